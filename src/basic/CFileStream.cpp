@@ -1,0 +1,122 @@
+#include "basic/CFileStream.h"
+
+#include <unistd.h>
+
+namespace Basic {
+
+CFileStream::CFileStream(const char* path, const char* mode) : handle_(std::fopen(path, mode)) {
+    Measure();
+}
+
+CFileStream::CFileStream(std::FILE* handle) : handle_(handle) {
+    Measure();
+}
+
+void CFileStream::Measure() {
+    if (!handle_) {
+        return;
+    }
+    start_ = ftello(handle_);
+    fseeko(handle_, 0, SEEK_END);
+    size_ = ftello(handle_);
+    fseeko(handle_, 0, SEEK_SET);
+    unsigned char mark[2] = {0, 0};
+    if (std::fread(mark, 1, 2, handle_) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+        hasBom_ = true;
+    } else {
+        fseeko(handle_, 0, SEEK_SET);
+    }
+    std::clearerr(handle_);
+}
+
+void CFileStream::Close() {
+    if (handle_) {
+        std::fclose(handle_);
+        handle_ = nullptr;
+    }
+}
+
+bool CFileStream::Read(void* buffer, size_t count) {
+    return count == 0 || std::fread(buffer, 1, count, handle_) == count;
+}
+
+bool CFileStream::Read(void* buffer, size_t elementSize, size_t elementCount) {
+    if (elementSize != 0 && elementCount > SIZE_MAX / elementSize) {
+        return false;
+    }
+    return Read(buffer, elementSize * elementCount);
+}
+
+int32_t CFileStream::ReadInt() {
+    unsigned char b[4];
+    if (!Read(b, 4)) {
+        return 0;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                static_cast<uint32_t>(b[2]) << 16 |
+                                static_cast<uint32_t>(b[3]) << 24);
+}
+
+void CFileStream::ReadWord(char* buffer, int maxLength) {
+    if (maxLength <= 0) {
+        return;
+    }
+    int i = 0;
+    for (; i < maxLength - 1; ++i) {
+        const int c = std::getc(handle_);
+        if (c == EOF || c == 0xFF || c == '\t' || c == '\n' || c == '\r' || c == ' ') {
+            break;
+        }
+        buffer[i] = static_cast<char>(c);
+    }
+    buffer[i] = 0;
+}
+
+bool CFileStream::Write(const void* buffer, size_t count) {
+    return count == 0 || std::fwrite(buffer, 1, count, handle_) == count;
+}
+
+bool CFileStream::Write(const void* buffer, size_t elementSize, size_t elementCount) {
+    if (elementSize != 0 && elementCount > SIZE_MAX / elementSize) {
+        return false;
+    }
+    return Write(buffer, elementSize * elementCount);
+}
+
+int CFileStream::WriteInt(int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 24)};
+    return Write(b, 4) ? 1 : 0;
+}
+
+int CFileStream::WriteByte(uint8_t value) {
+    return std::fputc(value, handle_) == EOF ? 0 : 1;
+}
+
+bool CFileStream::Flush() {
+    return std::fflush(handle_) == 0 && !std::ferror(handle_);
+}
+
+bool CFileStream::Sync() {
+    return Flush() && fsync(fileno(handle_)) == 0;
+}
+
+int64_t CFileStream::Tell() const {
+    return ftello(handle_) + start_;
+}
+
+bool CFileStream::Seek(int64_t position) {
+    return fseeko(handle_, start_ + position, SEEK_SET) == 0;
+}
+
+bool CFileStream::Skip(int64_t distance) {
+    return fseeko(handle_, distance, SEEK_CUR) == 0;
+}
+
+bool CFileStream::IsEof() const {
+    return ftello(handle_) >= size_;
+}
+
+} // namespace Basic

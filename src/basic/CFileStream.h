@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace Basic {
+
+/// The one file stream of the system, on the C library's buffered files.
+/// A plain record: it may be copied, and it does not close itself; whoever opened it
+/// calls Close exactly once. Opening skips a leading FF FE byte-order mark, in every mode.
+/// Integers are 32-bit little-endian.
+class CFileStream {
+public:
+    CFileStream() = default;
+    /// Opens path in mode ("rb" or "wb"); IsOpen tells whether it worked.
+    CFileStream(const char* path, const char* mode);
+    /// Adopts an already open C file (for example one made by fmemopen), positioned at its
+    /// start; the byte-order mark rule applies as for a file opened by path.
+    explicit CFileStream(std::FILE* handle);
+
+    void Close();
+    bool IsOpen() const { return handle_ != nullptr; }
+    std::FILE* GetHandle() const { return handle_; }
+    bool HasBom() const { return hasBom_; }
+
+    /// True when exactly count bytes were read.
+    bool Read(void* buffer, size_t count);
+    bool Read(void* buffer, size_t elementSize, size_t elementCount);
+    /// The next 4 bytes as a little-endian integer; 0 when they cannot be read.
+    int32_t ReadInt();
+    /// Reads one word ended by TAB, LF, CR, space, a 0xFF byte or the end of the file; the
+    /// delimiter is consumed. At most maxLength - 1 bytes are stored and the word is always
+    /// terminated; the rest of a longer word is left for the next call.
+    void ReadWord(char* buffer, int maxLength);
+
+    bool Write(const void* buffer, size_t count);
+    bool Write(const void* buffer, size_t elementSize, size_t elementCount);
+    /// Number of items written: 1 on success.
+    int WriteInt(int32_t value);
+    int WriteByte(uint8_t value);
+    /// Flushes the C library's buffer; false when the data could not be handed to the system.
+    bool Flush();
+    /// Flushes and asks the system to put the file's data on disk (fsync).
+    bool Sync();
+
+    /// The file's length, taken when it was opened.
+    int64_t GetSize() const { return size_ - start_; }
+    int64_t Tell() const;
+    bool Seek(int64_t position);
+    bool Skip(int64_t distance);
+    bool IsEof() const;
+
+private:
+    void Measure();
+
+    std::FILE* handle_ = nullptr;
+    int64_t start_ = 0;
+    int64_t size_ = 0;
+    bool hasBom_ = false;
+};
+
+} // namespace Basic

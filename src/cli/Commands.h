@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+
+namespace CLI {
+class App;
+}
+
+namespace ZentabCli {
+
+/// Where a command writes, and the exit code it returns once the arguments are parsed.
+struct SCommandContext {
+    std::ostream& out;
+    std::ostream& err;
+    std::function<int()> action; ///< set by the chosen sub-command's callback
+};
+
+/// Each adds its sub-command to app; when it is chosen, its callback stores the work to run
+/// in context.action.
+void AddBuildCommand(CLI::App& app, SCommandContext& context);
+void AddInfoCommand(CLI::App& app, SCommandContext& context);
+void AddExportCommand(CLI::App& app, SCommandContext& context);
+void AddConvertCommand(CLI::App& app, SCommandContext& context);
+
+} // namespace ZentabCli

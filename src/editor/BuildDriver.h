@@ -1,0 +1,36 @@
+#pragma once
+
+#include "basic/CCharString.h"
+
+#include <cstdint>
+
+namespace EditorBrin {
+
+class ABuildLog;
+class AProgressSink;
+class CGfxBuilder;
+
+/// What a build reads and how.
+struct SBuildSettings {
+    Basic::CCharString directory;    ///< searched for source files, sub-directories first
+    uint8_t libraryKind = 0;         ///< ELibraryKind
+    uint8_t interfaceImageKind = 0;  ///< EImageKind of interface builds
+    bool interfaceAnalyse = false;   ///< interface builds crop their images
+    int threads = 0;                 ///< read-stage workers; 0 = one per hardware thread
+};
+
+/// What a build produced, for summaries.
+struct SBuildSummary {
+    int sourceFiles = 0;
+    int textures = 0;
+    int objects = 0;
+    int warnings = 0; ///< "SERIOUS WARNING" lines
+    int errors = 0;   ///< "ERROR" lines
+};
+
+/// Runs the whole build of "Generate Textures" on library: gather, read and analyse, pack,
+/// create objects. Stages are shown on progress; findings go to log. Never stops early.
+SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& library,
+                               ABuildLog& log, AProgressSink& progress);
+
+} // namespace EditorBrin

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "basic/CCharString.h"
+#include "gfx/AGfxObject.h"
+#include "graphics/CCanvas.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace EditorBrin {
+
+class AProgressSink;
+
+/// How Load ended.
+enum class ELoadStatus {
+    Opened,        ///< the file was read
+    NewFile,       ///< no file at the path: a new, empty library
+    WrongPassword, ///< the stored password differs; the library stays empty
+    Damaged,       ///< the file exists but cannot be read as a library; the library stays empty
+};
+
+struct SLoadResult {
+    ELoadStatus status = ELoadStatus::NewFile;
+    Basic::CCharString reason; ///< for Damaged: what is wrong, for the user
+};
+
+/// The open ZivIdizo library: gfx objects, 256 x 256 textures, package password,
+/// 32-bit flag and the path of its file.
+class CGfxBuilder {
+public:
+    CGfxBuilder();
+    ~CGfxBuilder();
+    CGfxBuilder(const CGfxBuilder&) = delete;
+    CGfxBuilder& operator=(const CGfxBuilder&) = delete;
+
+    /// Reads the library file at path (versions 2, 1 and 0). Called once, right after
+    /// construction. A library that cannot be read stays empty and keeps path.
+    SLoadResult Load(const char* path, const char* password);
+    /// Writes the library to its path by way of path + ".tmp", which is renamed over the
+    /// file only when it was written completely. On false the previous file is unchanged
+    /// and reason (when given) says what failed.
+    bool Save(AProgressSink& progress, Basic::CCharString* reason = nullptr);
+
+    const std::vector<std::unique_ptr<GfxBrin::AGfxObject>>& GetObjects() const { return objects_; }
+    /// The first object with that handle; null for -1 or when there is none.
+    GfxBrin::AGfxObject* FindObject(int32_t handle) const;
+    /// Appends and takes ownership; nothing happens when the same object is already listed.
+    void AddObject(std::unique_ptr<GfxBrin::AGfxObject> object);
+    /// Destroys the first object with that handle.
+    void RemoveObject(int32_t handle);
+    void GetHandles(std::vector<int32_t>& handles) const;
+    /// Sets textureHandle -1 in every image of every object.
+    void MarkAllImagesUnplaced();
+
+    int32_t GetTextureCount() const { return static_cast<int32_t>(textures_.size()); }
+    /// The texture at index, or null when there is none.
+    Graphics::CCanvas* GetTexture(int32_t index) const;
+    /// Replaces the texture list; the library owns the new textures.
+    void SetTextures(std::vector<std::unique_ptr<Graphics::CCanvas>> textures);
+
+    bool Is32Bit() const { return is32Bit_; }
+    /// Switches to 32-bit textures; only while there are no textures.
+    bool Set32Bit();
+    /// Copies at most 31 characters of text.
+    void SetPassword(const char* text);
+    const char* GetPassword() const { return password_; }
+    const Basic::CCharString& GetFileName() const { return fileName_; }
+
+    /// The password given to libraries of format version 1, "b1rch7om" unless set otherwise.
+    static const char* GetDefaultPackagePassword();
+    static void SetDefaultPackagePassword(const char* text);
+
+private:
+    char password_[32] = {};
+    std::vector<std::unique_ptr<GfxBrin::AGfxObject>> objects_;
+    std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;
+    bool is32Bit_ = false;
+    Basic::CCharString fileName_;
+};
+
+} // namespace EditorBrin

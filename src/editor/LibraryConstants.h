@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+namespace EditorBrin {
+
+/// Fixed constants of the library file format. Files written with one set of values open
+/// only with the same values, so they never change.
+inline constexpr int32_t kLibraryMagic = 123456;
+inline constexpr int32_t kLibraryVersion = 2;
+/// XORed into each of the eight words of the password block.
+inline constexpr uint32_t kPasswordKey = 0x5A3C96E1u;
+/// The word the first pixel of a texture is XORed with, by texture depth.
+inline constexpr uint32_t kTextureSeed32 = 0x9E3779B9u;
+inline constexpr uint16_t kTextureSeed16 = 0x6D2Bu;
+
+/// The package password given to libraries of format version 1 unless the configuration or
+/// the command line sets another.
+inline constexpr const char* kDefaultPackagePassword = "b1rch7om";
+
+/// Library kinds and their file extensions.
+enum ELibraryKind : uint8_t {
+    LIBRARY_INTERFACE = 0,   ///< ".igcl": interface sprites and animations
+    LIBRARY_LARGE_IMAGE = 3, ///< ".lgcl": large images
+};
+
+/// Kinds of source file of interface builds.
+enum EImageKind : uint8_t {
+    IMAGE_KIND_TGA = 0, ///< "*.tga"
+    IMAGE_KIND_KTR = 1, ///< "*.ktr"
+};
+
+} // namespace EditorBrin

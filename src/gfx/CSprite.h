@@ -1,0 +1,50 @@
+#pragma once
+
+#include "gfx/AGfxObject.h"
+#include "gfx/CCellGrid.h"
+#include "gfx/CImage.h"
+
+#include <memory>
+
+namespace GfxBrin {
+
+/// A single image.
+class CSprite : public AGfxObject {
+public:
+    CImage* GetImage() override { return image_.get(); }
+    const CImage* GetImage() const { return image_.get(); }
+    /// Replaces (and releases) the current image.
+    void SetImage(std::unique_ptr<CImage> image) { image_ = std::move(image); }
+
+    bool Read(Basic::CFileStream& stream) override;
+    bool Write(Basic::CFileStream& stream) const override;
+    EGfxType GetType() const override { return GFX_SPRITE; }
+
+private:
+    std::unique_ptr<CImage> image_;
+};
+
+class CInterfaceSprite : public CSprite {
+public:
+    EGfxType GetType() const override { return GFX_INTERFACESPRITE; }
+};
+
+/// A sprite with a blocking grid.
+class CCellSprite : public CSprite {
+public:
+    bool Read(Basic::CFileStream& stream) override;
+    bool Write(Basic::CFileStream& stream) const override;
+    EGfxType GetType() const override { return GFX_CELLSPRITE; }
+
+    bool IsCellSet(int32_t x, int32_t y) const override { return grid_.IsCellSet(x, y); }
+    int32_t GetCellsX() const override { return grid_.cellsX; }
+    int32_t GetCellsY() const override { return grid_.cellsY; }
+    int32_t GetCellOffsetX() const override { return grid_.cellOffsetX; }
+    int32_t GetCellOffsetY() const override { return grid_.cellOffsetY; }
+    CCellGrid& GetGrid() { return grid_; }
+
+private:
+    CCellGrid grid_;
+};
+
+} // namespace GfxBrin
