@@ -12,11 +12,11 @@ class CGfxBuilder;
 
 /// What a build reads and how.
 struct SBuildSettings {
-    Basic::CCharString directory;    ///< searched for source files, sub-directories first
-    uint8_t libraryKind = 0;         ///< ELibraryKind
-    uint8_t interfaceImageKind = 0;  ///< EImageKind of interface builds
-    bool interfaceAnalyse = false;   ///< interface builds crop their images
-    int threads = 0;                 ///< read-stage workers; 0 = one per hardware thread
+    Basic::CCharString directory;   ///< searched for source files, sub-directories first
+    uint8_t libraryKind = 0;        ///< ELibraryKind
+    uint8_t interfaceImageKind = 0; ///< EImageKind of interface builds
+    bool interfaceAnalyse = false;  ///< interface builds crop their images
+    int threads = 0;                ///< read-stage workers; 0 = one per hardware thread
 };
 
 /// What a build produced, for summaries.
@@ -30,7 +30,7 @@ struct SBuildSummary {
 
 /// Runs the whole build of "Generate Textures" on library: gather, read and analyse, pack,
 /// create objects. Stages are shown on progress; findings go to log. Never stops early.
-SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& library,
-                               ABuildLog& log, AProgressSink& progress);
+SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& library, ABuildLog& log,
+                               AProgressSink& progress);
 
 } // namespace EditorBrin

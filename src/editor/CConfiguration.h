@@ -8,10 +8,10 @@ namespace EditorBrin {
 
 /// The settings of "zentab_config.txt".
 struct SConfiguration {
-    Basic::CCharString outputPath;       ///< where new libraries are created
-    uint8_t interfaceImageKind = 0;      ///< EImageKind
+    Basic::CCharString outputPath;  ///< where new libraries are created
+    uint8_t interfaceImageKind = 0; ///< EImageKind
     bool interfaceAnalyse = false;
-    Basic::CCharString defaultPassword;  ///< for libraries of format version 1
+    Basic::CCharString defaultPassword; ///< for libraries of format version 1
 };
 
 /// Reads the configuration file at path. Without a file, or for keys it does not hold,

@@ -25,7 +25,8 @@ enum ECanvasFormat : int32_t {
 /// the canvas whatever the descriptor says. Returns false when the file cannot be opened
 /// or read; then reason (when given) says why, naming no path, and the canvas is left
 /// empty (a file that cannot be opened leaves it untouched).
-bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason = nullptr);
+bool LoadTGA(const char* path, CCanvas& canvas, int32_t format,
+             Basic::CCharString* reason = nullptr);
 /// The same on an open stream positioned at the start of the TGA data.
 bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
              Basic::CCharString* reason = nullptr);

@@ -22,11 +22,13 @@ CTempDir::~CTempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string CTempDir::Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
+std::string CTempDir::Write(const std::string& name,
+                            const std::vector<unsigned char>& bytes) const {
     const std::filesystem::path p = path_ / name;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream f(p, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     return p.string();
 }
 

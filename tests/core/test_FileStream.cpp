@@ -55,8 +55,9 @@ TEST(CFileStream, ReadsWordsUpToEachDelimiter) {
 
 TEST(CFileStream, ByteFFEndsAWordAndLongWordsAreSplit) {
     CTempDir dir;
-    CFileStream s(dir.Write("w", std::vector<unsigned char>{'a', 0xFF, 'b', 'c', 'd', 'e', 'f'}).c_str(),
-                  "rb");
+    CFileStream s(
+        dir.Write("w", std::vector<unsigned char>{'a', 0xFF, 'b', 'c', 'd', 'e', 'f'}).c_str(),
+        "rb");
     ASSERT_TRUE(s.IsOpen());
     EXPECT_EQ(ReadWords(s, 3, 4), (std::vector<std::string>{"a", "bcd", "ef"}));
     s.Close();
@@ -101,10 +102,14 @@ TEST(Directory, PatternMatchIgnoresCase) {
         const char* name;
         const char* pattern;
         bool match;
-    } const cases[] = {{"A.TGA", "*.tga", true},   {"a.tga", "*.TGA", true},
-                       {"a.tgax", "*.tga", false}, {"x.tga.bak", "*.tga", false},
-                       {"abc", "a?c", true},       {"ac", "a?c", false},
-                       {"", "*", true},            {"a.b.tga", "*.tga", true}};
+    } const cases[] = {{"A.TGA", "*.tga", true},
+                       {"a.tga", "*.TGA", true},
+                       {"a.tgax", "*.tga", false},
+                       {"x.tga.bak", "*.tga", false},
+                       {"abc", "a?c", true},
+                       {"ac", "a?c", false},
+                       {"", "*", true},
+                       {"a.b.tga", "*.tga", true}};
     for (const auto& c : cases) {
         EXPECT_EQ(Basic::MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
     }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "basic/CCharString.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace EditorBrin {
+
+/// Edge length of a texture in pixels.
+inline constexpr int32_t kTextureSize = 256;
+
+/// One image to pack.
+struct SPackItem {
+    int32_t width = 0;  ///< 0 .. 256
+    int32_t height = 0; ///< 0 .. 256
+    const Basic::CCharString* path =
+        nullptr;          ///< breaks ties between equal areas (case-insensitive)
+    int32_t tieBreak = 0; ///< then this (a large-image piece's index), then input order
+};
+
+/// Where one item went.
+struct SPlacement {
+    int32_t item = 0;    ///< index into the input
+    int32_t texture = 0; ///< texture number, 0, 1, ...
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+/// Packs the items into 256 x 256 textures by first-fit corner-point placement, largest
+/// first, and returns the placements in placement order. Every item is placed.
+std::vector<SPlacement> PackTextures(const std::vector<SPackItem>& items);
+
+} // namespace EditorBrin
