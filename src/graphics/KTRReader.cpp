@@ -51,6 +51,7 @@ bool Decode(Basic::CFileStream& stream, AKTRHeader& header, CCanvas& canvas, int
                     "the header gives a negative size (" + std::to_string(width) + " x " +
                         std::to_string(height) + ")");
     }
+    // At most (2^31 - 1)^2 pixels: four planes of them still fit in 64 unsigned bits.
     const int64_t pixelCount = header.GetPixelCount();
     // The four planes must be in the file before anything is allocated for them.
     const int64_t remaining = stream.GetSize() - stream.Tell();
@@ -58,8 +59,9 @@ bool Decode(Basic::CFileStream& stream, AKTRHeader& header, CCanvas& canvas, int
         return Fail(canvas, reason,
                     "the file ends before its pixel planes do (a " + std::to_string(width) + " x " +
                         std::to_string(height) + " image needs " +
-                        std::to_string(pixelCount * kPlaneCount) + " bytes of planes, " +
-                        std::to_string(remaining < 0 ? 0 : remaining) + " are left)");
+                        std::to_string(static_cast<uint64_t>(pixelCount) * kPlaneCount) +
+                        " bytes of planes, " + std::to_string(remaining < 0 ? 0 : remaining) +
+                        " are left)");
     }
     const auto n = static_cast<size_t>(pixelCount);
     std::unique_ptr<uint8_t[]> planes(new (std::nothrow) uint8_t[n * kPlaneCount]);
