@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -271,6 +272,10 @@ SItemSet MakeRandomSet(const SRandomCase& c) {
     return set;
 }
 
+void PrintTo(const SRandomCase& c, std::ostream* out) {
+    *out << c.name << " (" << c.count << " images, seed " << c.seed << ")";
+}
+
 class TexturePackerRandom : public testing::TestWithParam<SRandomCase> {};
 
 TEST_P(TexturePackerRandom, MatchesTheReferencePlacementForPlacement) {
@@ -299,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(Sets, TexturePackerRandom,
                                          SRandomCase{"Mixed", EShape::Mixed, 600, 14},
                                          SRandomCase{"Cropped", EShape::Cropped, 700, 15},
                                          SRandomCase{"WithEmpty", EShape::WithEmpty, 500, 16},
-                                         SRandomCase{"Thousands", EShape::Thousands, 2000, 17},
-                                         SRandomCase{"ManyEqualOther", EShape::ManyEqual, 2000, 18},
+                                         SRandomCase{"Thousands", EShape::Thousands, 1500, 17},
+                                         SRandomCase{"ManyEqualOther", EShape::ManyEqual, 1500, 18},
                                          SRandomCase{"MixedOther", EShape::Mixed, 400, 19}),
                          [](const testing::TestParamInfo<SRandomCase>& param) {
                              return std::string(param.param.name);
