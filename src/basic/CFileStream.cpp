@@ -1,8 +1,22 @@
 #include "basic/CFileStream.h"
 
+#include <atomic>
 #include <unistd.h>
 
 namespace Basic {
+
+namespace {
+std::atomic<CFileStream::FFaultHook> faultHook{nullptr};
+} // namespace
+
+void CFileStream::SetFaultHook(FFaultHook hook) {
+    faultHook.store(hook);
+}
+
+bool CFileStream::IsFaultInjected() {
+    const FFaultHook hook = faultHook.load(std::memory_order_relaxed);
+    return hook != nullptr && hook();
+}
 
 CFileStream::CFileStream(const char* path, const char* mode) : handle_(std::fopen(path, mode)) {
     Measure();
@@ -29,11 +43,14 @@ void CFileStream::Measure() {
     std::clearerr(handle_);
 }
 
-void CFileStream::Close() {
-    if (handle_) {
-        std::fclose(handle_);
-        handle_ = nullptr;
+bool CFileStream::Close() {
+    if (!handle_) {
+        return true;
     }
+    const bool failed = IsFaultInjected();
+    const bool closed = std::fclose(handle_) == 0;
+    handle_ = nullptr;
+    return closed && !failed;
 }
 
 bool CFileStream::Read(void* buffer, size_t count) {
@@ -73,6 +90,9 @@ void CFileStream::ReadWord(char* buffer, int maxLength) {
 }
 
 bool CFileStream::Write(const void* buffer, size_t count) {
+    if (IsFaultInjected()) {
+        return false;
+    }
     return count == 0 || std::fwrite(buffer, 1, count, handle_) == count;
 }
 
@@ -92,15 +112,21 @@ int CFileStream::WriteInt(int32_t value) {
 }
 
 int CFileStream::WriteByte(uint8_t value) {
+    if (IsFaultInjected()) {
+        return 0;
+    }
     return std::fputc(value, handle_) == EOF ? 0 : 1;
 }
 
 bool CFileStream::Flush() {
+    if (IsFaultInjected()) {
+        return false;
+    }
     return std::fflush(handle_) == 0 && !std::ferror(handle_);
 }
 
 bool CFileStream::Sync() {
-    return Flush() && fsync(fileno(handle_)) == 0;
+    return Flush() && !IsFaultInjected() && fsync(fileno(handle_)) == 0;
 }
 
 int64_t CFileStream::Tell() const {

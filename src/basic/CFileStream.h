@@ -18,7 +18,8 @@ public:
     /// start; the byte-order mark rule applies as for a file opened by path.
     explicit CFileStream(std::FILE* handle);
 
-    void Close();
+    /// Closes the file; false when the C library could not write out what it still held.
+    bool Close();
     bool IsOpen() const { return handle_ != nullptr; }
     std::FILE* GetHandle() const { return handle_; }
     bool HasBom() const { return hasBom_; }
@@ -42,6 +43,15 @@ public:
     bool Flush();
     /// Flushes and asks the system to put the file's data on disk (fsync).
     bool Sync();
+
+    /// Fault injection for tests: while a hook is set, every Write, WriteInt, WriteByte, Flush,
+    /// Sync and Close asks it first, and fails without doing anything when it answers true
+    /// (as on a full disk). CSafeFileWriter asks it before each
+    /// step of its commit as well.
+    using FFaultHook = bool (*)();
+    static void SetFaultHook(FFaultHook hook);
+    /// True when a hook is set and answers true.
+    static bool IsFaultInjected();
 
     /// The file's length, taken when it was opened.
     int64_t GetSize() const { return size_ - start_; }

@@ -23,6 +23,9 @@ enum class ELoadStatus {
 struct SLoadResult {
     ELoadStatus status = ELoadStatus::NewFile;
     Basic::CCharString reason; ///< for Damaged: what is wrong, for the user
+    /// The file's format version as stored (0 for a file without the magic word); 0 when
+    /// there was no file.
+    int32_t version = 0;
 };
 
 /// The open ZivIdizo library: gfx objects, 256 x 256 textures, package password,
@@ -39,7 +42,9 @@ public:
     SLoadResult Load(const char* path, const char* password);
     /// Writes the library to its path by way of path + ".tmp", which is renamed over the
     /// file only when it was written completely. On false the previous file is unchanged
-    /// and reason (when given) says what failed.
+    /// and reason (when given) says what failed. A library whose Load found a wrong password
+    /// or a damaged file is never saved: that would replace the stored library with an
+    /// empty one.
     bool Save(AProgressSink& progress, Basic::CCharString* reason = nullptr);
 
     const std::vector<std::unique_ptr<GfxBrin::AGfxObject>>& GetObjects() const { return objects_; }
@@ -77,6 +82,7 @@ private:
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;
     bool is32Bit_ = false;
     Basic::CCharString fileName_;
+    bool readRefused_ = false; ///< Load found a file it could not read
 };
 
 } // namespace EditorBrin

@@ -8,15 +8,23 @@
 
 namespace Graphics {
 
-bool CCanvas::Create(int32_t width, int32_t height, int32_t bitsPerPixel) {
+void CCanvas::Clear() {
     pixels_.reset();
     width_ = height_ = bitsPerPixel_ = pitch_ = size_ = 0;
+}
+
+bool CCanvas::Create(int32_t width, int32_t height, int32_t bitsPerPixel) {
+    Clear();
     if (width < 0 || height < 0 || bitsPerPixel < 0) {
         return false;
     }
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    // The pixel count is checked too: with fewer than 8 bits per pixel the byte count is 0
+    // whatever the size, and GetPixelCount must still not overflow.
+    const int64_t pixelCount = static_cast<int64_t>(width) * height;
     const int64_t pitch = static_cast<int64_t>(bitsPerPixel / 8) * width;
     const int64_t size = pitch * height;
-    if (pitch > std::numeric_limits<int32_t>::max() || size > std::numeric_limits<int32_t>::max()) {
+    if (pixelCount > kMax || pitch > kMax || size > kMax) {
         return false;
     }
     pixels_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]());

@@ -20,9 +20,11 @@ public:
     CCanvas& operator=(const CCanvas&) = delete;
 
     /// Frees the old pixels and allocates width x height pixels of bitsPerPixel, all 0.
-    /// False, with every field 0, for negative sizes, a size whose byte count does not fit
-    /// in 32 bits, or a failed allocation.
+    /// False, with every field 0, for negative sizes, a pixel count or byte count that does
+    /// not fit in 32 bits, or a failed allocation.
     virtual bool Create(int32_t width, int32_t height, int32_t bitsPerPixel);
+    /// Frees the pixels and sets every field to 0, as in a new canvas.
+    void Clear();
     /// The pixel array (null for an empty canvas).
     virtual uint8_t* Lock() { return pixels_.get(); }
     virtual void Unlock() {}

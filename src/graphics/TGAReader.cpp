@@ -1,0 +1,391 @@
+#include "graphics/TGAReader.h"
+
+#include "basic/CFileStream.h"
+#include "graphics/CCanvas.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace Graphics {
+
+namespace {
+
+constexpr int kHeaderSize = 18;
+constexpr int kMaxPacketPixels = 128;
+/// Size of the read-ahead buffer that run-length-encoded pixel data is decoded from.
+constexpr size_t kRleChunkSize = 64 * 1024;
+
+/// Image types of the TGA header.
+enum class ETgaType : uint8_t {
+    NoImage = 0,
+    ColourMapped = 1,
+    TrueColour = 2,
+    Grey = 3,
+    RleColourMapped = 9,
+    RleTrueColour = 10,
+    RleGrey = 11,
+    HuffmanColourMapped = 32,
+    HuffmanQuadtreeColourMapped = 33,
+};
+
+constexpr uint8_t kColourMapPresent = 1;
+
+struct STgaHeader {
+    uint8_t idLength = 0;
+    uint8_t colourMapType = 0;
+    uint8_t imageType = 0;
+    uint16_t colourMapFirst = 0;
+    uint16_t colourMapLength = 0;
+    uint8_t colourMapEntrySize = 0;
+    uint16_t xOrigin = 0;
+    uint16_t yOrigin = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t pixelDepth = 0;
+    uint8_t descriptor = 0;
+};
+
+uint16_t Word(const uint8_t* b) {
+    return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+STgaHeader ParseHeader(const uint8_t* b) {
+    STgaHeader h;
+    h.idLength = b[0];
+    h.colourMapType = b[1];
+    h.imageType = b[2];
+    h.colourMapFirst = Word(b + 3);
+    h.colourMapLength = Word(b + 5);
+    h.colourMapEntrySize = b[7];
+    h.xOrigin = Word(b + 8);
+    h.yOrigin = Word(b + 10);
+    h.width = Word(b + 12);
+    h.height = Word(b + 14);
+    h.pixelDepth = b[16];
+    h.descriptor = b[17];
+    return h;
+}
+
+const char* TypeName(uint8_t type) {
+    switch (static_cast<ETgaType>(type)) {
+    case ETgaType::NoImage:
+        return "no image data";
+    case ETgaType::ColourMapped:
+        return "colour-mapped";
+    case ETgaType::TrueColour:
+        return "true colour";
+    case ETgaType::Grey:
+        return "grey";
+    case ETgaType::RleColourMapped:
+        return "run-length-encoded colour-mapped";
+    case ETgaType::RleTrueColour:
+        return "run-length-encoded true colour";
+    case ETgaType::RleGrey:
+        return "run-length-encoded grey";
+    case ETgaType::HuffmanColourMapped:
+    case ETgaType::HuffmanQuadtreeColourMapped:
+        return "compressed colour-mapped";
+    }
+    return "unknown";
+}
+
+void Put16(uint8_t* out, uint32_t word) {
+    out[0] = static_cast<uint8_t>(word);
+    out[1] = static_cast<uint8_t>(word >> 8);
+}
+
+void Put0RGB(uint8_t* out, uint8_t r, uint8_t g, uint8_t b) {
+    out[0] = 0;
+    out[1] = r;
+    out[2] = g;
+    out[3] = b;
+}
+
+/// Converts one row of source pixels (Depth bits each, in file order) into Format.
+/// 16-bit sources: red bits 10-14, green 5-9, blue 0-4, bit 15 not used. 24-bit: B, G, R.
+/// 32-bit: B, G, R, A. Only a 32-bit source gives CF_16_ALPHA an alpha and keeps its four
+/// bytes in CF_32_ALPHA; every other 32-bit result is the bytes 0, R, G, B.
+template <int Depth, int32_t Format> void ConvertRow(const uint8_t* in, uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x, in += Depth / 8) {
+        if constexpr (Depth == 16) {
+            const uint32_t w = Word(in);
+            const uint32_t r5 = w >> 10 & 0x1F;
+            const uint32_t g5 = w >> 5 & 0x1F;
+            const uint32_t b5 = w & 0x1F;
+            if constexpr (Format == CF_16_OPAQUE) {
+                Put16(out + 2 * x, r5 << 11 | g5 << 6 | b5);
+            } else if constexpr (Format == CF_16_ALPHA) {
+                Put16(out + 2 * x, (r5 >> 1) << 8 | (g5 >> 1) << 4 | b5 >> 1);
+            } else {
+                Put0RGB(out + 4 * x, static_cast<uint8_t>(r5 << 3), static_cast<uint8_t>(g5 << 3),
+                        static_cast<uint8_t>(b5 << 3));
+            }
+        } else {
+            const uint32_t b = in[0];
+            const uint32_t g = in[1];
+            const uint32_t r = in[2];
+            if constexpr (Format == CF_16_OPAQUE) {
+                Put16(out + 2 * x, (r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+            } else if constexpr (Format == CF_16_ALPHA) {
+                const uint32_t a = Depth == 32 ? in[3] : 0;
+                Put16(out + 2 * x, (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+            } else if constexpr (Format == CF_32_ALPHA && Depth == 32) {
+                std::memcpy(out + 4 * x, in, 4);
+            } else {
+                Put0RGB(out + 4 * x, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                        static_cast<uint8_t>(b));
+            }
+        }
+    }
+}
+
+using FConvertRow = void (*)(const uint8_t*, uint8_t*, int);
+
+template <int Depth> FConvertRow PickForFormat(int32_t format) {
+    switch (format) {
+    case CF_16_OPAQUE:
+        return ConvertRow<Depth, CF_16_OPAQUE>;
+    case CF_16_ALPHA:
+        return ConvertRow<Depth, CF_16_ALPHA>;
+    case CF_32_OPAQUE:
+        return ConvertRow<Depth, CF_32_OPAQUE>;
+    case CF_32_ALPHA:
+        return ConvertRow<Depth, CF_32_ALPHA>;
+    default:
+        return nullptr;
+    }
+}
+
+FConvertRow PickConverter(int depth, int32_t format) {
+    switch (depth) {
+    case 16:
+        return PickForFormat<16>(format);
+    case 24:
+        return PickForFormat<24>(format);
+    case 32:
+        return PickForFormat<32>(format);
+    default:
+        return nullptr;
+    }
+}
+
+bool Fail(CCanvas& canvas, Basic::CCharString* reason, const std::string& text) {
+    canvas.Clear();
+    if (reason) {
+        *reason = text;
+    }
+    return false;
+}
+
+/// Decodes run-length-encoded pixels from the stream, one row at a time, through a
+/// read-ahead buffer. Packets may cross rows; none may run past the image.
+class CRleDecoder {
+public:
+    CRleDecoder(Basic::CFileStream& stream, int64_t available, int bytesPerPixel,
+                int64_t pixelCount, std::unique_ptr<uint8_t[]> chunk)
+        : stream_(stream), available_(available), bytesPerPixel_(bytesPerPixel),
+          pixelsLeft_(pixelCount), chunk_(std::move(chunk)) {}
+
+    /// Fills row with count pixels; false with reason when the data is damaged or ends.
+    bool DecodeRow(uint8_t* row, int count, std::string& reason) {
+        int x = 0;
+        while (x < count) {
+            if (packetLeft_ == 0 && !StartPacket(reason)) {
+                return false;
+            }
+            const int take = std::min(packetLeft_, count - x);
+            uint8_t* out = row + static_cast<size_t>(x) * bytesPerPixel_;
+            if (repeat_) {
+                for (int i = 0; i < take; ++i, out += bytesPerPixel_) {
+                    std::memcpy(out, pixel_, static_cast<size_t>(bytesPerPixel_));
+                }
+            } else if (!Take(out, static_cast<size_t>(take) * bytesPerPixel_)) {
+                reason = "the file ends inside its run-length-encoded pixels";
+                return false;
+            }
+            packetLeft_ -= take;
+            x += take;
+        }
+        return true;
+    }
+
+private:
+    bool StartPacket(std::string& reason) {
+        uint8_t head = 0;
+        if (!Take(&head, 1)) {
+            reason = "the file ends inside its run-length-encoded pixels";
+            return false;
+        }
+        repeat_ = (head & 0x80) != 0;
+        packetLeft_ = (head & 0x7F) + 1;
+        if (packetLeft_ > pixelsLeft_) {
+            reason = "a run-length packet runs past the end of the image";
+            return false;
+        }
+        pixelsLeft_ -= packetLeft_;
+        if (repeat_ && !Take(pixel_, static_cast<size_t>(bytesPerPixel_))) {
+            reason = "the file ends inside its run-length-encoded pixels";
+            return false;
+        }
+        return true;
+    }
+
+    /// Copies count bytes out of the read-ahead buffer, refilling it from the stream.
+    bool Take(uint8_t* out, size_t count) {
+        while (count > 0) {
+            if (chunkPos_ == chunkEnd_) {
+                const auto want = static_cast<size_t>(
+                    std::min<int64_t>(available_, static_cast<int64_t>(kRleChunkSize)));
+                if (want == 0 || !stream_.Read(chunk_.get(), want)) {
+                    return false;
+                }
+                available_ -= static_cast<int64_t>(want);
+                chunkPos_ = 0;
+                chunkEnd_ = want;
+            }
+            const size_t n = std::min(count, chunkEnd_ - chunkPos_);
+            std::memcpy(out, chunk_.get() + chunkPos_, n);
+            chunkPos_ += n;
+            out += n;
+            count -= n;
+        }
+        return true;
+    }
+
+    Basic::CFileStream& stream_;
+    int64_t available_;
+    int bytesPerPixel_;
+    int64_t pixelsLeft_;
+    std::unique_ptr<uint8_t[]> chunk_;
+    size_t chunkPos_ = 0;
+    size_t chunkEnd_ = 0;
+    int packetLeft_ = 0;
+    bool repeat_ = false;
+    uint8_t pixel_[4] = {};
+};
+
+std::string Size(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+} // namespace
+
+bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason) {
+    Basic::CFileStream stream(path, "rb");
+    if (!stream.IsOpen()) {
+        if (reason) {
+            *reason = std::string("cannot open the file: ") + std::strerror(errno);
+        }
+        return false;
+    }
+    // The stream skips a leading FF FE as a byte-order mark; in a TGA those are the ID length
+    // and the colour-map type, so the header starts at byte 0 all the same.
+    if (stream.HasBom()) {
+        stream.Seek(0);
+    }
+    const bool ok = LoadTGA(stream, canvas, format, reason);
+    stream.Close();
+    return ok;
+}
+
+bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+             Basic::CCharString* reason) {
+    if (!stream.IsOpen()) {
+        if (reason) {
+            *reason = "the file is not open";
+        }
+        return false;
+    }
+    uint8_t headerBytes[kHeaderSize];
+    if (!stream.Read(headerBytes, kHeaderSize)) {
+        return Fail(canvas, reason, "the file ends inside its 18-byte header");
+    }
+    const STgaHeader header = ParseHeader(headerBytes);
+    const auto type = static_cast<ETgaType>(header.imageType);
+    if (type != ETgaType::TrueColour && type != ETgaType::RleTrueColour) {
+        return Fail(canvas, reason,
+                    "image type " + std::to_string(header.imageType) + " (" +
+                        TypeName(header.imageType) +
+                        ") is not supported; only true colour (types 2 and 10) is");
+    }
+    const int depth = header.pixelDepth;
+    if (depth != 16 && depth != 24 && depth != 32) {
+        return Fail(canvas, reason,
+                    "pixel depth " + std::to_string(depth) +
+                        " is not supported; only 16, 24 and 32 bits are");
+    }
+    const FConvertRow convert = PickConverter(depth, format);
+    if (!convert) {
+        return Fail(canvas, reason, "unknown target format " + std::to_string(format));
+    }
+    // The image-ID field comes first, then the colour map a true-colour file may carry
+    // (entries of entry-size bits, rounded up to whole bytes); the pixels follow.
+    int64_t skip = header.idLength;
+    if (header.colourMapType == kColourMapPresent) {
+        skip +=
+            static_cast<int64_t>(header.colourMapLength) * ((header.colourMapEntrySize + 7) / 8);
+    }
+    int64_t remaining = stream.GetSize() - stream.Tell();
+    if (skip > remaining) {
+        return Fail(canvas, reason,
+                    header.colourMapType == kColourMapPresent
+                        ? "the file ends inside its image-ID field or colour map"
+                        : "the file ends inside its image-ID field");
+    }
+    if (!stream.Skip(skip)) {
+        return Fail(canvas, reason, "cannot skip the image-ID field and colour map");
+    }
+    remaining -= skip;
+
+    const int width = header.width;
+    const int height = header.height;
+    const int bytesPerPixel = depth / 8;
+    const int64_t pixelCount = static_cast<int64_t>(width) * height;
+    const bool rle = type == ETgaType::RleTrueColour;
+    // Refuse sizes the file cannot hold before allocating: raw data needs every pixel; the
+    // smallest run-length encoding is one run packet (1 byte + 1 pixel) per 128 pixels.
+    const int64_t smallest =
+        rle ? (pixelCount + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + bytesPerPixel)
+            : pixelCount * bytesPerPixel;
+    if (smallest > remaining) {
+        return Fail(canvas, reason,
+                    "the file is too short for a " + Size(width, height) + " image of " +
+                        std::to_string(depth) + " bits (at least " + std::to_string(smallest) +
+                        " bytes of pixel data needed, " + std::to_string(remaining) + " are left)");
+    }
+    const int canvasDepth = format == CF_16_OPAQUE || format == CF_16_ALPHA ? 16 : 32;
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
+    std::unique_ptr<uint8_t[]> chunk;
+    if (rle) {
+        chunk.reset(new (std::nothrow) uint8_t[kRleChunkSize]);
+    }
+    if (!row || (rle && !chunk) || !canvas.Create(width, height, canvasDepth)) {
+        return Fail(canvas, reason, "not enough memory for " + Size(width, height) + " pixels");
+    }
+    CRleDecoder decoder(stream, remaining, bytesPerPixel, pixelCount, std::move(chunk));
+    uint8_t* pixels = canvas.Lock();
+    const size_t pitch = static_cast<size_t>(canvas.GetPitch());
+    // The first row of the file is the bottom row of the canvas, whatever the descriptor says.
+    for (int r = height - 1; r >= 0; --r) {
+        std::string failure;
+        if (rle) {
+            if (!decoder.DecodeRow(row.get(), width, failure)) {
+                canvas.Unlock();
+                return Fail(canvas, reason, failure);
+            }
+        } else if (!stream.Read(row.get(), rowBytes)) {
+            canvas.Unlock();
+            return Fail(canvas, reason, "the file ends before its pixels do");
+        }
+        convert(row.get(), pixels + pitch * static_cast<size_t>(r), width);
+    }
+    canvas.Unlock();
+    return true;
+}
+
+} // namespace Graphics

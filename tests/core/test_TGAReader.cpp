@@ -1,0 +1,287 @@
+#include "basic/CFileStream.h"
+#include "core/ImageFiles.h"
+#include "core/TempDir.h"
+#include "graphics/CCanvas.h"
+#include "graphics/TGAReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using Graphics::CCanvas;
+using ZentabTest::Bytes;
+using ZentabTest::MakeTga;
+using ZentabTest::STgaSpec;
+
+struct SLoad {
+    bool ok = false;
+    std::string reason;
+};
+
+SLoad Load(const Bytes& file, CCanvas& canvas, int32_t format) {
+    ZentabTest::CTempDir dir;
+    const std::string path = dir.Write("image.tga", file);
+    Basic::CCharString reason;
+    SLoad result;
+    result.ok = Graphics::LoadTGA(path.c_str(), canvas, format, &reason);
+    result.reason = reason.Str();
+    return result;
+}
+
+Bytes CanvasBytes(const CCanvas& canvas) {
+    return Bytes(canvas.GetPixels(), canvas.GetPixels() + canvas.GetSize());
+}
+
+// One source pixel read into each target format; the values come from the conversion table.
+struct SPixelCase {
+    int depth;
+    Bytes source;
+    int32_t format;
+    Bytes expected;
+};
+
+class TgaPixel : public testing::TestWithParam<SPixelCase> {};
+
+TEST_P(TgaPixel, ConvertsByTheTable) {
+    const SPixelCase& c = GetParam();
+    STgaSpec spec;
+    spec.depth = c.depth;
+    CCanvas canvas;
+    const SLoad result = Load(MakeTga(spec, c.source), canvas, c.format);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(canvas.GetBitsPerPixel(), c.format <= Graphics::CF_16_ALPHA ? 16 : 32);
+    EXPECT_EQ(CanvasBytes(canvas), c.expected);
+}
+
+using namespace Graphics;
+INSTANTIATE_TEST_SUITE_P(
+    Table, TgaPixel,
+    testing::Values(
+        // 32-bit B, G, R, A = 10 20 30 80
+        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, CF_16_OPAQUE, {0x02, 0x31}},
+        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, CF_16_ALPHA, {0x21, 0x83}},
+        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, CF_32_OPAQUE, {0x00, 0x30, 0x20, 0x10}},
+        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, CF_32_ALPHA, {0x10, 0x20, 0x30, 0x80}},
+        // 24-bit R = FF, G = 80, B = 01: R5G6B5 red 31 green 32 blue 0; A4R4G4B4 0 15 8 0
+        SPixelCase{24, {0x01, 0x80, 0xFF}, CF_16_OPAQUE, {0x00, 0xFC}},
+        SPixelCase{24, {0x01, 0x80, 0xFF}, CF_16_ALPHA, {0x80, 0x0F}},
+        SPixelCase{24, {0x01, 0x80, 0xFF}, CF_32_OPAQUE, {0x00, 0xFF, 0x80, 0x01}},
+        SPixelCase{24, {0x01, 0x80, 0xFF}, CF_32_ALPHA, {0x00, 0xFF, 0x80, 0x01}},
+        // 16-bit word FFFF: bit 15 ignored; R5G6B5 loses bit 5
+        SPixelCase{16, {0xFF, 0xFF}, CF_16_OPAQUE, {0xDF, 0xFF}},
+        SPixelCase{16, {0xFF, 0xFF}, CF_16_ALPHA, {0xFF, 0x0F}},
+        SPixelCase{16, {0xFF, 0xFF}, CF_32_OPAQUE, {0x00, 0xF8, 0xF8, 0xF8}},
+        SPixelCase{16, {0xFF, 0xFF}, CF_32_ALPHA, {0x00, 0xF8, 0xF8, 0xF8}},
+        // 16-bit red 0x11, green 0x0A, blue 0x05 (word 0x4545)
+        SPixelCase{16, {0x45, 0x45}, CF_16_OPAQUE, {0x85, 0x8A}},
+        SPixelCase{16, {0x45, 0x45}, CF_16_ALPHA, {0x52, 0x08}},
+        SPixelCase{16, {0x45, 0x45}, CF_32_ALPHA, {0x00, 0x88, 0x50, 0x28}}));
+
+TEST(TgaReader, SkipsTheImageIdAndAColourMap) {
+    struct SCase {
+        int idLength, mapType, mapLength, mapEntrySize;
+    };
+    // A colour map is skipped only when the colour-map type says one is present.
+    const SCase cases[] = {{0, 0, 0, 0},    {1, 0, 0, 0},  {255, 0, 0, 0}, {0, 1, 3, 24},
+                           {6, 1, 256, 32}, {2, 1, 5, 15}, {0, 0, 7, 24}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.idLength << " " << c.mapType << " " << c.mapLength);
+        STgaSpec spec;
+        spec.width = 2;
+        spec.idLength = c.idLength;
+        spec.colourMapType = c.mapType;
+        spec.colourMapLength = c.mapLength;
+        spec.colourMapEntrySize = c.mapEntrySize;
+        CCanvas canvas;
+        const SLoad result =
+            Load(MakeTga(spec, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}), canvas, CF_32_OPAQUE);
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 3, 2, 1, 0, 6, 5, 4}));
+    }
+}
+
+TEST(TgaReader, FirstFileRowIsTheBottomRowWhateverTheDescriptor) {
+    // 2 x 3 image, 24-bit; file rows hold the pixel values 1 2 | 3 4 | 5 6 in file order.
+    Bytes pixels;
+    for (uint8_t v = 1; v <= 6; ++v) {
+        pixels.insert(pixels.end(), {v, v, v});
+    }
+    const Bytes expected = {0, 5, 5, 5, 0, 6, 6, 6, 0, 3, 3, 3, 0, 4, 4, 4, 0, 1, 1, 1, 0, 2, 2, 2};
+    for (uint8_t descriptor : {uint8_t{0x00}, uint8_t{0x20}, uint8_t{0x28}}) {
+        for (bool rle : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "descriptor " << int(descriptor) << " rle " << rle);
+            STgaSpec spec;
+            spec.width = 2;
+            spec.height = 3;
+            spec.descriptor = descriptor;
+            spec.type = rle ? 10 : 2;
+            CCanvas canvas;
+            const SLoad result =
+                Load(MakeTga(spec, rle ? ZentabTest::EncodeRle(pixels, 3) : pixels), canvas,
+                     CF_32_ALPHA);
+            ASSERT_TRUE(result.ok) << result.reason;
+            EXPECT_EQ(CanvasBytes(canvas), expected);
+        }
+    }
+}
+
+TEST(TgaReader, DecodesRunLengthPacketsAcrossRows) {
+    // 3 x 2, 24-bit: a run of 4 (crossing the row end), then a raw packet of 2.
+    const Bytes data = {0x83, 9, 8, 7, 0x01, 1, 2, 3, 4, 5, 6};
+    STgaSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    spec.type = 10;
+    CCanvas canvas;
+    const SLoad result = Load(MakeTga(spec, data), canvas, CF_32_OPAQUE);
+    ASSERT_TRUE(result.ok) << result.reason;
+    // File row 0 (7 8 9 three times) is the bottom row.
+    EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 7, 8, 9, 0, 3, 2, 1, 0, 6, 5, 4, //
+                                          0, 7, 8, 9, 0, 7, 8, 9, 0, 7, 8, 9}));
+}
+
+TEST(TgaReader, EmptyImagesAreRead) {
+    struct SCase {
+        int width, height, type;
+        int32_t format;
+    };
+    const SCase cases[] = {{0, 5, 2, CF_16_ALPHA},
+                           {5, 0, 2, CF_32_ALPHA},
+                           {0, 0, 10, CF_16_OPAQUE},
+                           {7, 0, 10, CF_32_OPAQUE}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " type " << c.type);
+        STgaSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.type = c.type;
+        CCanvas canvas;
+        const SLoad result = Load(MakeTga(spec, {}), canvas, c.format);
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(canvas.GetWidth(), c.width);
+        EXPECT_EQ(canvas.GetHeight(), c.height);
+        EXPECT_EQ(canvas.GetSize(), 0);
+    }
+}
+
+// Damaged, unsupported and lying files: false, a reason, and an empty canvas.
+struct SBadCase {
+    const char* name;
+    Bytes file;
+    const char* reason;
+};
+
+Bytes Header(int type, int width, int height, int depth, int idLength = 0) {
+    STgaSpec spec;
+    spec.type = type;
+    spec.width = width;
+    spec.height = height;
+    spec.depth = depth;
+    spec.idLength = idLength;
+    Bytes file = MakeTga(spec, {});
+    file.resize(18);
+    return file;
+}
+
+Bytes Append(Bytes file, const Bytes& more) {
+    file.insert(file.end(), more.begin(), more.end());
+    return file;
+}
+
+std::vector<SBadCase> BadCases() {
+    Bytes mapPastEnd = Header(2, 1, 1, 24);
+    mapPastEnd[1] = 1;   // colour map present
+    mapPastEnd[5] = 200; // 200 entries
+    mapPastEnd[7] = 24;
+    return {
+        {"empty", {}, "ends inside its 18-byte header"},
+        {"short header", Bytes(10, 0), "ends inside its 18-byte header"},
+        {"no image data", Header(0, 1, 1, 24), "image type 0 (no image data)"},
+        {"colour-mapped", Header(1, 1, 1, 8), "image type 1 (colour-mapped)"},
+        {"grey", Header(3, 1, 1, 8), "image type 3 (grey)"},
+        {"rle colour-mapped", Header(9, 1, 1, 8), "image type 9 (run-length-encoded colour"},
+        {"rle grey", Header(11, 1, 1, 8), "image type 11 (run-length-encoded grey)"},
+        {"unknown type", Header(77, 1, 1, 24), "image type 77 (unknown)"},
+        {"8-bit true colour", Append(Header(2, 1, 1, 8), {1}), "pixel depth 8"},
+        {"15-bit", Append(Header(2, 1, 1, 15), {1, 2}), "pixel depth 15"},
+        {"p_8 alike", Header(2, 128, 128, 8, 30), "pixel depth 8"},
+        {"id past end 24", Header(2, 1, 1, 24, 30), "ends inside its image-ID field"},
+        {"map past end", mapPastEnd, "image-ID field or colour map"},
+        {"raw truncated", Append(Header(2, 2, 2, 24), Bytes(11, 1)), "too short for a 2 x 2"},
+        {"raw huge", Append(Header(2, 65535, 65535, 32), Bytes(12, 0)), "too short"},
+        {"rle huge", Append(Header(10, 65535, 65535, 32), Bytes(12, 0)), "too short"},
+        {"rle truncated run",
+         Append(Header(10, 200, 1, 24), {0x80, 1, 2, 3, 0x80, 1, 2, 3, 0xFF, 1, 2}),
+         "ends inside its run-length-encoded pixels"},
+        {"rle truncated raw", Append(Header(10, 200, 1, 24), {0xFF, 1, 2, 3, 0x47, 1, 2, 3, 4}),
+         "ends inside its run-length-encoded pixels"},
+        {"rle packet past image", Append(Header(10, 2, 2, 24), {0x84, 1, 2, 3, 0, 0, 0, 0}),
+         "runs past the end of the image"},
+    };
+}
+
+TEST(TgaReader, RefusesBadFilesWithAReasonAndAnEmptyCanvas) {
+    for (const SBadCase& c : BadCases()) {
+        SCOPED_TRACE(c.name);
+        for (int32_t format : {CF_16_OPAQUE, CF_16_ALPHA, CF_32_OPAQUE, CF_32_ALPHA}) {
+            CCanvas canvas;
+            ASSERT_TRUE(canvas.Create(4, 4, 16));
+            const SLoad result = Load(c.file, canvas, format);
+            EXPECT_FALSE(result.ok);
+            EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+            EXPECT_EQ(canvas.GetWidth(), 0);
+            EXPECT_EQ(canvas.GetHeight(), 0);
+            EXPECT_EQ(canvas.GetSize(), 0);
+            EXPECT_EQ(canvas.GetPixels(), nullptr);
+        }
+    }
+}
+
+TEST(TgaReader, RefusesAnUnknownTargetFormat) {
+    CCanvas canvas;
+    const SLoad result = Load(Append(Header(2, 1, 1, 24), {1, 2, 3}), canvas, 3);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.find("target format 3"), std::string::npos) << result.reason;
+}
+
+TEST(TgaReader, AMissingFileLeavesTheCanvasUntouched) {
+    ZentabTest::CTempDir dir;
+    CCanvas canvas;
+    ASSERT_TRUE(canvas.Create(3, 3, 32));
+    Basic::CCharString reason;
+    EXPECT_FALSE(Graphics::LoadTGA(dir.File("missing.tga").c_str(), canvas, CF_32_ALPHA, &reason));
+    EXPECT_NE(reason.Str().find("cannot open the file"), std::string::npos) << reason.GetText();
+    EXPECT_EQ(reason.Str().find("missing.tga"), std::string::npos) << "callers add the path";
+    EXPECT_EQ(canvas.GetWidth(), 3);
+    EXPECT_EQ(canvas.GetSize(), 36);
+}
+
+TEST(TgaReader, AFileBeginningLikeAByteOrderMarkIsReadFromItsFirstByte) {
+    // ID length 0xFF and colour-map type 0xFE are the bytes FF FE.
+    STgaSpec spec;
+    spec.idLength = 0xFF;
+    spec.colourMapType = 0xFE;
+    CCanvas canvas;
+    const SLoad result = Load(MakeTga(spec, {0x10, 0x20, 0x30}), canvas, CF_32_OPAQUE);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 0x30, 0x20, 0x10}));
+}
+
+TEST(TgaReader, ReadsFromAMemoryStream) {
+    STgaSpec spec;
+    spec.width = 2;
+    spec.depth = 32;
+    Bytes file = MakeTga(spec, {1, 2, 3, 4, 5, 6, 7, 8});
+    std::FILE* memory = fmemopen(file.data(), file.size(), "rb");
+    ASSERT_NE(memory, nullptr);
+    Basic::CFileStream stream(memory);
+    CCanvas canvas;
+    Basic::CCharString reason;
+    EXPECT_TRUE(Graphics::LoadTGA(stream, canvas, CF_32_ALPHA, &reason)) << reason.GetText();
+    stream.Close();
+    EXPECT_EQ(CanvasBytes(canvas), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+} // namespace
