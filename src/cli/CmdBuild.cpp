@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "PasswordOptions.h"
 
 #include "basic/Directory.h"
 #include "editor/ABuildLog.h"
@@ -31,6 +32,7 @@ struct SBuildOptions {
     std::string configFile = "zentab_config.txt";
     bool configGiven = false;
     int threads = 0;
+    SPasswordOptions passwords;
 };
 
 /// The library kind by --kind, else by the file's extension; nullopt (with a message) when
@@ -83,7 +85,16 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     const std::string startDirectory = std::filesystem::current_path(ignored).string();
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
-    EditorBrin::CGfxBuilder::SetDefaultPackagePassword(configuration.defaultPassword.GetText());
+    std::string password;
+    std::string defaultPassword = configuration.defaultPassword.Str();
+    std::string error;
+    bool defaultGiven = false;
+    if (!ResolvePassword(options.passwords, password, error) ||
+        !ResolveDefaultPassword(options.passwords, defaultPassword, defaultGiven, error)) {
+        err << "zentab build: " << error << "\n";
+        return 2;
+    }
+    EditorBrin::CGfxBuilder::SetDefaultPackagePassword(defaultPassword.c_str());
 
     EditorBrin::SBuildSettings settings;
     settings.directory = options.sourceDirectory;
@@ -95,7 +106,6 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     settings.threads = options.threads;
 
-    const std::string password;
     EditorBrin::CGfxBuilder library;
     const EditorBrin::SLoadResult loaded =
         library.Load(options.libraryFile.c_str(), password.c_str());
@@ -109,6 +119,7 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
             << loaded.reason.GetText() << "); the library was not changed\n";
         return 1;
     case EditorBrin::ELoadStatus::NewFile:
+        // A new library is protected by the password given, or by none.
         library.SetPassword(password.c_str());
         if (options.use32Bit) {
             library.Set32Bit();
@@ -178,6 +189,7 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("--threads", options->threads,
                     "Workers reading the source files; 0 = one per hardware thread")
         ->check(CLI::NonNegativeNumber);
+    AddPasswordOptions(cmd, options->passwords);
     cmd->callback([&context, options, cmd] {
         options->configGiven = cmd->count("--config") > 0;
         context.action = [&context, options] {

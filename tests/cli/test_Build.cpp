@@ -43,6 +43,7 @@ class BuildCommand : public testing::Test {
 protected:
     BuildCommand() : previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(work.Path());
+        unsetenv("ZENTAB_PASSWORD");
     }
     ~BuildCommand() override { std::filesystem::current_path(previous_); }
 
@@ -70,7 +71,8 @@ TEST_F(BuildCommand, PrintsTheLogAndWritesTheLibrary) {
         << r.out;
     EXPECT_NE(r.err.find("Reading TGA-files..."), std::string::npos);
     EXPECT_NE(r.err.find("Done"), std::string::npos);
-    EXPECT_NE(r.err.find("1 textures, 2 objects, 1 warnings"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 textures, 2 objects, 0 warnings, 0 errors"), std::string::npos)
+        << r.err;
 
     EditorBrin::CGfxBuilder library;
     EXPECT_EQ(library.Load(work.File("ui.igcl").c_str(), "").status,
@@ -153,6 +155,32 @@ TEST_F(BuildCommand, ThirtyTwoBitNewLibrary) {
     EXPECT_TRUE(library.Is32Bit());
     ASSERT_EQ(RunCli({"build", Sources(), "plain.igcl"}).code, 0);
     EXPECT_EQ(RunCli({"build", Sources(), "plain.igcl", "--32bit"}).code, 2);
+}
+
+TEST_F(BuildCommand, PasswordOfNewAndExistingLibraries) {
+    Source("1.tga");
+    work.Write("secret.txt", std::string("open sesame\n"));
+    work.Write("wrong.txt", std::string("guess\n"));
+    ASSERT_EQ(RunCli({"build", Sources(), "ui.igcl", "--password-file", "secret.txt"}).code, 0);
+    EditorBrin::CGfxBuilder library;
+    EXPECT_EQ(library.Load(work.File("ui.igcl").c_str(), "open sesame").status,
+              EditorBrin::ELoadStatus::Opened);
+
+    // A wrong password never overwrites the library.
+    const std::vector<unsigned char> before = ReadFileBytes(work.File("ui.igcl"));
+    SResult r = RunCli({"build", Sources(), "ui.igcl", "--password-file", "wrong.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("wrong password"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("guess"), std::string::npos);
+    r = RunCli({"build", Sources(), "ui.igcl"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadFileBytes(work.File("ui.igcl")), before);
+
+    setenv("ZENTAB_PASSWORD", "open sesame", 1);
+    r = RunCli({"build", Sources(), "ui.igcl"});
+    unsetenv("ZENTAB_PASSWORD");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(RunCli({"build", Sources(), "ui.igcl", "--password-file", "none.txt"}).code, 2);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         SConfigCase{"defaultPassword", "defaultpassword: s3cret interface: KTR true", false, 1,
                     true, "s3cret"},
         SConfigCase{"noTrailingNewline", "interface: KTR true", false, 1, true}),
-    [](const testing::TestParamInfo<SConfigCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SConfigCase>& param) { return param.param.name; });
 
 TEST(Configuration, MissingFileGivesDefaults) {
     ZentabTest::CTempDir dir;
