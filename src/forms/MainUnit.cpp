@@ -160,7 +160,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
             &TMainForm::animpopup_pasteframesClick);
 
     // A list item counts as chosen when the selection moves to it (mouse or keys) and when
-    // the item that is already current is clicked again.
+    // the item that is already selected is clicked again.
     choiceLists = {{ui->lb_textures, &TMainForm::lb_texturesClick, false},
                    {ui->lb_sprites, &TMainForm::lb_spritesClick, false},
                    {ui->lb_animations, &TMainForm::lb_animationsClick, false},
@@ -171,11 +171,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         QListWidget* list = choiceLists[i].list;
         list->setContextMenuPolicy(Qt::PreventContextMenu);
         list->viewport()->installEventFilter(this);
-        connect(list, &QListWidget::currentRowChanged, this,
-                [this, i](int) { (this->*choiceLists[i].handler)(); });
+        connect(list, &QListWidget::itemSelectionChanged, this,
+                [this, i] { (this->*choiceLists[i].handler)(); });
         connect(list, &QListWidget::itemClicked, this, [this, i](QListWidgetItem*) {
-            if (choiceLists[i].pressedOnCurrent) {
-                choiceLists[i].pressedOnCurrent = false;
+            if (choiceLists[i].pressedOnSelected) {
+                choiceLists[i].pressedOnSelected = false;
                 (this->*choiceLists[i].handler)();
             }
         });
@@ -518,8 +518,8 @@ void TMainForm::ShowError(const QString& text) {
 }
 
 void TMainForm::lb_texturesClick() {
-    const QListWidgetItem* item = ui->lb_textures->currentItem();
-    if (!builder || item == nullptr || !item->isSelected()) {
+    const QListWidgetItem* item = SelectedItem(ui->lb_textures);
+    if (!builder || item == nullptr) {
         return;
     }
     const int32_t index = item->text().toInt();
@@ -640,9 +640,14 @@ void TMainForm::TextureImageMouseDown(Qt::MouseButton button, int x, int y) {
 
 // ---- object panels ------------------------------------------------------------------------
 
+const QListWidgetItem* TMainForm::SelectedItem(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? nullptr : items.first();
+}
+
 bool TMainForm::SelectedHandle(const QListWidget* list, int32_t& handle) const {
-    const QListWidgetItem* item = list->currentItem();
-    if (item == nullptr || !item->isSelected()) {
+    const QListWidgetItem* item = SelectedItem(list);
+    if (item == nullptr) {
         return false;
     }
     handle = item->data(Qt::UserRole).toInt();
@@ -695,8 +700,8 @@ void TMainForm::lb_largeClick() {
 }
 
 void TMainForm::lb_a_framesClick() {
-    const QListWidgetItem* item = ui->lb_a_frames->currentItem();
-    if (item == nullptr || !item->isSelected()) {
+    const QListWidgetItem* item = SelectedItem(ui->lb_a_frames);
+    if (item == nullptr) {
         ClearAnimationInfo();
         return;
     }
@@ -704,8 +709,8 @@ void TMainForm::lb_a_framesClick() {
 }
 
 void TMainForm::lb_li_piecesClick() {
-    const QListWidgetItem* item = ui->lb_li_pieces->currentItem();
-    if (item == nullptr || !item->isSelected()) {
+    const QListWidgetItem* item = SelectedItem(ui->lb_li_pieces);
+    if (item == nullptr) {
         ClearLargeImageInfo();
         return;
     }
@@ -870,8 +875,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (type == QEvent::MouseButtonPress) {
-            const QModelIndex index = choice.list->indexAt(mouse->position().toPoint());
-            choice.pressedOnCurrent = index.isValid() && index.row() == choice.list->currentRow();
+            const QListWidgetItem* item = choice.list->itemAt(mouse->position().toPoint());
+            choice.pressedOnSelected = item != nullptr && item->isSelected();
         }
         break;
     }

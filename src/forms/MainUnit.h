@@ -25,6 +25,7 @@ class QFileDialog;
 class QFileSystemModel;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QAction;
 class TEditForm;
@@ -117,11 +118,11 @@ private:
         QLabel* gfxHandle;
     };
     /// A list whose "choose" handler runs on selection changes and on clicks of the item
-    /// that is already current.
+    /// that is already selected.
     struct SChoiceList {
         QListWidget* list;
         void (TMainForm::*handler)();
-        bool pressedOnCurrent;
+        bool pressedOnSelected;
     };
 
     void DirectoryListBoxChange();
@@ -161,6 +162,7 @@ private:
     void ShowImageInfo(const SPanelLabels& panel, const GfxBrin::CImage& image,
                        const GfxBrin::AGfxObject& object);
     void ClearPanel(const SPanelLabels& panel);
+    static const QListWidgetItem* SelectedItem(const QListWidget* list);
     /// The handle of the selected item of list, or false when none is selected.
     bool SelectedHandle(const QListWidget* list, int32_t& handle) const;
 

@@ -73,6 +73,15 @@ void CMainWindowHarness::ClickGenerate() {
     QTest::mouseClick(Get<QPushButton>("btn_generate_textures"), Qt::LeftButton);
 }
 
+void CMainWindowHarness::ClickItem(QListWidget* list, int row, bool twice) {
+    const QPoint centre = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    if (twice) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+}
+
 const QImage& CMainWindowHarness::View() {
     return Get<CTextureView>("TextureImage")->GetBitmap();
 }

@@ -7,6 +7,7 @@
 #include "NewLibUnit.h"
 
 #include <QImage>
+#include <QListWidget>
 #include <QString>
 
 #include <memory>
@@ -40,6 +41,10 @@ public:
     /// Chooses the directory in the directory list.
     void ChooseDirectory(const QString& path);
     void ClickGenerate();
+
+    /// Clicks (or double-clicks, as a person does: press, release, double click, release)
+    /// row of the list with the mouse.
+    static void ClickItem(QListWidget* list, int row, bool twice = false);
 
     /// The texture view's picture.
     const QImage& View();
