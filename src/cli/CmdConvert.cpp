@@ -1,15 +1,138 @@
 #include "Commands.h"
+#include "PngWriter.h"
+
+#include "graphics/CCanvas.h"
+#include "graphics/KTRReader.h"
+#include "graphics/PixelLayout.h"
+#include "graphics/TGAReader.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
 namespace ZentabCli {
 
+namespace {
+
+struct SConvertOptions {
+    std::string image;
+    std::string output;
+    std::string format = "16-alpha";
+};
+
+struct SFormat {
+    int32_t code;                  ///< target format of LoadTGA
+    Graphics::EPixelLayout layout; ///< how the canvas's pixels are decoded
+    int channels;                  ///< 4 with alpha, 3 without
+};
+
+const std::map<std::string, SFormat>& Formats() {
+    static const std::map<std::string, SFormat> formats = {
+        {"16-alpha", {Graphics::CF_16_ALPHA, Graphics::EPixelLayout::A4R4G4B4, 4}},
+        {"16-opaque", {Graphics::CF_16_OPAQUE, Graphics::EPixelLayout::R5G6B5, 3}},
+        {"32-alpha", {Graphics::CF_32_ALPHA, Graphics::EPixelLayout::ARGB32, 4}},
+        {"32-opaque", {Graphics::CF_32_OPAQUE, Graphics::EPixelLayout::ARGB32, 3}},
+    };
+    return formats;
+}
+
+bool IsKtrPath(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string extension = path.substr(path.size() - 4);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".ktr";
+}
+
+int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& context) {
+    const bool ktr = IsKtrPath(options.image);
+    SFormat format = Formats().at(options.format);
+    Graphics::CCanvas canvas;
+    Basic::CCharString reason;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    bool read = false;
+    if (ktr) {
+        // A KTR image is always read into 16-bit A4R4G4B4, as the build reads it.
+        if (formatGiven && options.format != "16-alpha") {
+            context.err << "zentab: note: KTR images are always read as 16-alpha; --format "
+                        << options.format << " is ignored\n";
+        }
+        format = Formats().at("16-alpha");
+        read = Graphics::LoadKTR(options.image.c_str(), canvas, originX, originY, &reason);
+    } else {
+        read = Graphics::LoadTGA(options.image.c_str(), canvas, format.code, &reason);
+    }
+    if (!read) {
+        context.err << "zentab: cannot read '" << options.image << "': " << reason.GetText()
+                    << "\n";
+        return 1;
+    }
+
+    const int width = canvas.GetWidth();
+    const int height = canvas.GetHeight();
+    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const int bytesPerPixel = Graphics::BytesPerPixel(format.layout);
+    std::unique_ptr<uint8_t[]> rgba(new (std::nothrow)
+                                        uint8_t[pixelCount * static_cast<size_t>(format.channels)]);
+    if (!rgba) {
+        context.err << "zentab: cannot convert '" << options.image << "': not enough memory\n";
+        return 1;
+    }
+    // The texels are decoded as the texture view shows them; a 32-bit canvas is decoded
+    // from its four bytes as stored (B, G, R, A), so what the build will see is what appears.
+    const uint8_t* texel = canvas.Lock();
+    uint8_t* out = rgba.get();
+    for (size_t i = 0; i < pixelCount; ++i, texel += bytesPerPixel) {
+        const Graphics::SRgba c = Graphics::DecodeTexel(format.layout, texel);
+        *out++ = c.r;
+        *out++ = c.g;
+        *out++ = c.b;
+        if (format.channels == 4) {
+            *out++ = c.a;
+        }
+    }
+    canvas.Unlock();
+
+    if (!WritePng(options.output.c_str(), width, height, format.channels, rgba.get(), &reason)) {
+        context.err << "zentab: cannot write '" << options.output << "': " << reason.GetText()
+                    << "\n";
+        return 1;
+    }
+    context.out << options.output << ": " << width << " x " << height << " pixels, "
+                << (ktr ? "16-alpha (KTR)" : options.format.c_str());
+    if (ktr) {
+        context.out << ", origin " << originX << ", " << originY;
+    }
+    context.out << "\n";
+    return 0;
+}
+
+} // namespace
+
 void AddConvertCommand(CLI::App& app, SCommandContext& context) {
-    CLI::App* cmd = app.add_subcommand("convert", "not available yet");
-    cmd->callback([&context] {
-        context.action = [&context] {
-            context.err << "zentab: 'convert' is not available yet\n";
-            return 1;
+    auto options = std::make_shared<SConvertOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "convert", "Reads one TGA or KTR image as a build reads it and writes it as a PNG");
+    cmd->add_option("image", options->image, "TGA or KTR source image (.ktr by its extension)")
+        ->required();
+    cmd->add_option("output", options->output, "PNG file to write")->required();
+    CLI::Option* formatOption =
+        cmd->add_option("--format", options->format,
+                        "canvas format the image is read into (KTR images are always 16-alpha)")
+            ->check(CLI::IsMember({"16-alpha", "16-opaque", "32-alpha", "32-opaque"}))
+            ->capture_default_str();
+    cmd->callback([&context, options, formatOption] {
+        const bool formatGiven = formatOption->count() > 0;
+        context.action = [&context, options, formatGiven] {
+            return Convert(*options, formatGiven, context);
         };
     });
 }

@@ -1,0 +1,402 @@
+#include "editor/TexturePacker.h"
+
+#include "basic/CRect.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <numeric>
+
+namespace EditorBrin {
+
+namespace {
+
+using Basic::CCharString;
+using Basic::CRect;
+
+constexpr int32_t kWordsPerRow = kTextureSize / 64;
+constexpr int32_t kSizeSteps = kTextureSize + 1; // widths and heights 0 .. 256
+constexpr int32_t kNone = -1;
+constexpr size_t kReservedCorners = 1024;
+
+/// A candidate top-left point. Its staircase says, for every height h, how wide a free
+/// rectangle with its top-left pixel at the corner can be; it is kept exact for the used
+/// pixels (zero-sized used rectangles are tested separately).
+struct SCorner {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t key = 0;         ///< trial order: y * 256 + x, then insertion order
+    int32_t stairLength = 0; ///< heights 1 .. stairLength have a free width above 0
+    int32_t maxArea = 0;     ///< the largest area of a free rectangle at the corner
+    bool alive = true;       ///< false once the corner was used
+};
+
+/// All images of one width and height: they give identical fit results, so they share
+/// what they have already learnt about the corners of the current texture.
+struct SSizeClass {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t textureEpoch = 0; ///< the texture for which testedUpTo holds
+    /// Every corner appended before this one has been used or fails for this size (a
+    /// corner that fails once fails for the rest of the texture: the used pixels only grow).
+    int32_t testedUpTo = 0;
+};
+
+const char* PathText(const SPackItem& item) {
+    return item.path != nullptr ? item.path->GetText() : "";
+}
+
+bool Overlap(const CRect& r, const CRect& u) {
+    return r.left < u.right && u.left < r.right && r.top < u.bottom && u.top < r.bottom;
+}
+
+/// First-fit corner-point packing. The trial order of images and corners is that of the
+/// straightforward search; what is faster is how the first fitting pair is found:
+/// - the scan goes over size classes (the first unplaced image of each) instead of images;
+/// - a class tests only the corners appended since it last failed;
+/// - the fit test is a table look-up in the corner's staircase, which is recomputed from an
+///   occupancy bitmap only when a placed image cuts into it;
+/// - areas above the largest free rectangle at the corners in question are skipped whole.
+class CCornerPacker {
+public:
+    explicit CCornerPacker(const std::vector<SPackItem>& items);
+    std::vector<SPlacement> Run();
+
+private:
+    struct SFound {
+        int32_t position = kNone;
+        int32_t corner = kNone;
+    };
+
+    void StartTexture();
+    void Place(int32_t position, int32_t corner, int32_t x, int32_t y);
+    SFound Scan(int32_t lastPlaced);
+    int32_t TestClass(int32_t sizeClass);
+    bool Fits(const SSizeClass& sizeClass, int32_t corner) const;
+    bool FitsByRects(const CRect& r) const;
+    void MarkUsed(const CRect& r);
+    void UpdateStairs(const CRect& r);
+    void AddCorner(int32_t x, int32_t y);
+    void ComputeStair(int32_t corner);
+    int32_t FreeRun(int32_t y, int32_t x, int32_t limit) const;
+    int32_t NextHead(int32_t from, int32_t end) const;
+    int32_t FirstPositionWithAreaAtMost(int32_t area) const;
+
+    const std::vector<SPackItem>& items_;
+    int32_t count_ = 0;
+    std::vector<int32_t> order_;       ///< position -> item index
+    std::vector<int32_t> area_;        ///< position -> area, never increasing
+    std::vector<int32_t> classOf_;     ///< position -> size class
+    std::vector<int32_t> nextInClass_; ///< position -> next position of the class, or kNone
+    std::vector<uint64_t> heads_;      ///< bit per position: first unplaced image of its class
+    std::vector<SSizeClass> classes_;
+
+    std::vector<SPlacement> placements_;
+    int32_t texture_ = 0;
+    uint32_t epoch_ = 0;
+    std::array<std::array<uint64_t, kWordsPerRow>, kTextureSize> rows_{};
+    std::vector<SCorner> corners_;
+    std::vector<uint16_t> stairs_; ///< kTextureSize entries per corner: free width for h - 1
+    std::vector<CRect> usedRects_;
+    std::vector<CRect> emptyRects_; ///< used rectangles of zero width or height
+    int32_t allArea_ = 0;           ///< the largest maxArea of the corners alive
+};
+
+CCornerPacker::CCornerPacker(const std::vector<SPackItem>& items)
+    : items_(items), count_(static_cast<int32_t>(items.size())) {
+    order_.resize(items.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    const auto side = [](int32_t v) { return std::clamp(v, 0, kTextureSize); };
+    const auto areaOf = [&](const SPackItem& item) { return side(item.width) * side(item.height); };
+    std::sort(order_.begin(), order_.end(), [&](int32_t a, int32_t b) {
+        const SPackItem& ia = items_[a];
+        const SPackItem& ib = items_[b];
+        const int32_t areaA = areaOf(ia);
+        const int32_t areaB = areaOf(ib);
+        if (areaA != areaB) {
+            return areaA > areaB;
+        }
+        const int byPath = CCharString::Compare(PathText(ia), PathText(ib));
+        if (byPath != 0) {
+            return byPath < 0;
+        }
+        if (ia.tieBreak != ib.tieBreak) {
+            return ia.tieBreak < ib.tieBreak;
+        }
+        return a < b;
+    });
+
+    area_.resize(items.size());
+    classOf_.resize(items.size());
+    nextInClass_.assign(items.size(), kNone);
+    heads_.assign((items.size() + 63) / 64, 0);
+    std::vector<int32_t> classBySize(static_cast<size_t>(kSizeSteps * kSizeSteps), kNone);
+    std::vector<int32_t> lastOfClass;
+    for (int32_t pos = 0; pos < count_; ++pos) {
+        const SPackItem& item = items_[order_[pos]];
+        const int32_t w = side(item.width);
+        const int32_t h = side(item.height);
+        area_[pos] = w * h;
+        int32_t& sizeClass = classBySize[static_cast<size_t>(w * kSizeSteps + h)];
+        if (sizeClass == kNone) {
+            sizeClass = static_cast<int32_t>(classes_.size());
+            SSizeClass added;
+            added.width = w;
+            added.height = h;
+            classes_.push_back(added);
+            lastOfClass.push_back(pos);
+            heads_[pos / 64] |= uint64_t{1} << (pos % 64);
+        } else {
+            nextInClass_[lastOfClass[sizeClass]] = pos;
+            lastOfClass[sizeClass] = pos;
+        }
+        classOf_[pos] = sizeClass;
+    }
+    placements_.reserve(items.size());
+    corners_.reserve(kReservedCorners);
+}
+
+std::vector<SPlacement> CCornerPacker::Run() {
+    for (int32_t first = NextHead(0, count_); first < count_; first = NextHead(0, count_)) {
+        StartTexture();
+        Place(first, kNone, 0, 0);
+        for (int32_t last = first;;) {
+            const SFound found = Scan(last);
+            if (found.position == kNone) {
+                break;
+            }
+            const SCorner& corner = corners_[found.corner];
+            Place(found.position, found.corner, corner.x, corner.y);
+            last = found.position;
+        }
+        ++texture_;
+    }
+    return std::move(placements_);
+}
+
+void CCornerPacker::StartTexture() {
+    ++epoch_;
+    for (auto& row : rows_) {
+        row.fill(0);
+    }
+    corners_.clear();
+    stairs_.clear();
+    usedRects_.clear();
+    emptyRects_.clear();
+}
+
+void CCornerPacker::Place(int32_t position, int32_t corner, int32_t x, int32_t y) {
+    const int32_t sizeClass = classOf_[position];
+    const int32_t w = classes_[sizeClass].width;
+    const int32_t h = classes_[sizeClass].height;
+    placements_.push_back({order_[position], texture_, x, y});
+
+    heads_[position / 64] &= ~(uint64_t{1} << (position % 64));
+    const int32_t next = nextInClass_[position];
+    if (next != kNone) {
+        heads_[next / 64] |= uint64_t{1} << (next % 64);
+    }
+    if (corner != kNone) {
+        corners_[corner].alive = false;
+    }
+
+    const CRect r(x, y, x + w, y + h);
+    usedRects_.push_back(r);
+    if (w == 0 || h == 0) {
+        emptyRects_.push_back(r);
+    } else {
+        MarkUsed(r);
+    }
+    UpdateStairs(r);
+    AddCorner(x + w, y);
+    AddCorner(x, y + h);
+}
+
+CCornerPacker::SFound CCornerPacker::Scan(int32_t lastPlaced) {
+    // Every class whose first image lies before the one placed last failed at every corner
+    // that existed then, so only the two corners just appended can take it.
+    const size_t newest = corners_.size() - 2;
+    const int32_t newArea = std::max(corners_[newest].maxArea, corners_[newest + 1].maxArea);
+    for (int32_t pos = NextHead(FirstPositionWithAreaAtMost(newArea), lastPlaced); pos < lastPlaced;
+         pos = NextHead(pos + 1, lastPlaced)) {
+        const int32_t corner = TestClass(classOf_[pos]);
+        if (corner != kNone) {
+            return {pos, corner};
+        }
+    }
+    const int32_t from = std::max(lastPlaced, FirstPositionWithAreaAtMost(allArea_));
+    for (int32_t pos = NextHead(from, count_); pos < count_; pos = NextHead(pos + 1, count_)) {
+        const int32_t corner = TestClass(classOf_[pos]);
+        if (corner != kNone) {
+            return {pos, corner};
+        }
+    }
+    return {};
+}
+
+int32_t CCornerPacker::TestClass(int32_t sizeClass) {
+    SSizeClass& k = classes_[sizeClass];
+    if (k.textureEpoch != epoch_) {
+        k.textureEpoch = epoch_;
+        k.testedUpTo = 0;
+    }
+    const int32_t cornerCount = static_cast<int32_t>(corners_.size());
+    int32_t best = kNone;
+    int32_t otherPassing = cornerCount;
+    for (int32_t id = k.testedUpTo; id < cornerCount; ++id) {
+        if (!corners_[id].alive || !Fits(k, id)) {
+            continue;
+        }
+        if (best == kNone) {
+            best = id;
+        } else if (corners_[id].key < corners_[best].key) {
+            otherPassing = std::min(otherPassing, best);
+            best = id;
+        } else {
+            otherPassing = std::min(otherPassing, id);
+        }
+    }
+    // After a placement the corners that passed besides the used one must be tried again.
+    k.testedUpTo = best == kNone ? cornerCount : otherPassing;
+    return best;
+}
+
+bool CCornerPacker::Fits(const SSizeClass& k, int32_t corner) const {
+    const SCorner& c = corners_[corner];
+    const CRect r(c.x, c.y, c.x + k.width, c.y + k.height);
+    if (k.width == 0 || k.height == 0) {
+        return FitsByRects(r);
+    }
+    if (k.height > c.stairLength ||
+        k.width > stairs_[static_cast<size_t>(corner) * kTextureSize + (k.height - 1)]) {
+        return false;
+    }
+    return std::none_of(emptyRects_.begin(), emptyRects_.end(),
+                        [&](const CRect& u) { return Overlap(r, u); });
+}
+
+bool CCornerPacker::FitsByRects(const CRect& r) const {
+    if (r.left < 0 || r.top < 0 || r.right > kTextureSize || r.bottom > kTextureSize) {
+        return false;
+    }
+    return std::none_of(usedRects_.begin(), usedRects_.end(),
+                        [&](const CRect& u) { return Overlap(r, u); });
+}
+
+void CCornerPacker::MarkUsed(const CRect& r) {
+    std::array<uint64_t, kWordsPerRow> mask{};
+    for (int32_t word = 0; word < kWordsPerRow; ++word) {
+        const int32_t lo = std::max(r.left, word * 64);
+        const int32_t hi = std::min(r.right, word * 64 + 64);
+        if (lo < hi) {
+            const int32_t bits = hi - lo;
+            const uint64_t run = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+            mask[word] = run << (lo - word * 64);
+        }
+    }
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        for (int32_t word = 0; word < kWordsPerRow; ++word) {
+            rows_[y][word] |= mask[word];
+        }
+    }
+}
+
+void CCornerPacker::UpdateStairs(const CRect& r) {
+    const bool cutsPixels = r.right > r.left && r.bottom > r.top;
+    allArea_ = 0;
+    for (size_t id = 0; id < corners_.size(); ++id) {
+        const SCorner& c = corners_[id];
+        if (!c.alive) {
+            continue;
+        }
+        // The staircase is the region {cy <= y < cy + length, cx <= x < cx + stair[y - cy]};
+        // since its widths never grow downwards, r cuts it exactly when it does so in its
+        // topmost row inside the staircase.
+        if (cutsPixels && c.stairLength > 0 && r.right > c.x && r.bottom > c.y) {
+            const int32_t row = std::max(r.top, c.y) - c.y;
+            if (row < c.stairLength && r.left < c.x + stairs_[id * kTextureSize + row]) {
+                ComputeStair(static_cast<int32_t>(id));
+            }
+        }
+        allArea_ = std::max(allArea_, c.maxArea);
+    }
+}
+
+void CCornerPacker::AddCorner(int32_t x, int32_t y) {
+    SCorner corner;
+    corner.x = x;
+    corner.y = y;
+    corner.key = y * kTextureSize + x;
+    corners_.push_back(corner);
+    stairs_.resize(corners_.size() * kTextureSize);
+    ComputeStair(static_cast<int32_t>(corners_.size() - 1));
+    allArea_ = std::max(allArea_, corners_.back().maxArea);
+}
+
+void CCornerPacker::ComputeStair(int32_t id) {
+    SCorner& c = corners_[id];
+    uint16_t* stair = &stairs_[static_cast<size_t>(id) * kTextureSize];
+    int32_t limit = kTextureSize - c.x;
+    int32_t length = 0;
+    int32_t maxArea = 0;
+    for (int32_t y = c.y; y < kTextureSize && limit > 0; ++y) {
+        limit = FreeRun(y, c.x, limit);
+        if (limit == 0) {
+            break;
+        }
+        stair[length++] = static_cast<uint16_t>(limit);
+        maxArea = std::max(maxArea, length * limit);
+    }
+    c.stairLength = length;
+    c.maxArea = maxArea;
+}
+
+int32_t CCornerPacker::FreeRun(int32_t y, int32_t x, int32_t limit) const {
+    const auto& row = rows_[y];
+    const int32_t end = x + limit;
+    int32_t word = x / 64;
+    uint64_t bits = row[word] & (~uint64_t{0} << (x % 64));
+    for (;;) {
+        if (bits != 0) {
+            return std::min(word * 64 + std::countr_zero(bits), end) - x;
+        }
+        ++word;
+        if (word * 64 >= end) {
+            return limit;
+        }
+        bits = row[word];
+    }
+}
+
+int32_t CCornerPacker::NextHead(int32_t from, int32_t end) const {
+    if (from >= end) {
+        return end;
+    }
+    int32_t word = from / 64;
+    uint64_t bits = heads_[word] & (~uint64_t{0} << (from % 64));
+    const int32_t lastWord = (end - 1) / 64;
+    for (;;) {
+        if (bits != 0) {
+            return std::min(word * 64 + std::countr_zero(bits), end);
+        }
+        if (++word > lastWord) {
+            return end;
+        }
+        bits = heads_[word];
+    }
+}
+
+int32_t CCornerPacker::FirstPositionWithAreaAtMost(int32_t area) const {
+    const auto it = std::partition_point(area_.begin(), area_.end(),
+                                         [area](int32_t value) { return value > area; });
+    return static_cast<int32_t>(it - area_.begin());
+}
+
+} // namespace
+
+std::vector<SPlacement> PackTextures(const std::vector<SPackItem>& items) {
+    CCornerPacker packer(items);
+    return packer.Run();
+}
+
+} // namespace EditorBrin

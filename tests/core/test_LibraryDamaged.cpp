@@ -1,0 +1,189 @@
+#include "core/LibraryFixtures.h"
+#include "core/TempDir.h"
+#include "editor/AProgressSink.h"
+#include "editor/CGfxBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace EditorBrin;
+using namespace ZentabTest;
+
+namespace {
+
+/// A saved library with every object type and one 16-bit texture.
+std::vector<unsigned char> SmallLibraryFile(const CTempDir& dir) {
+    const std::string path = dir.File("source.igcl");
+    auto library = MakeFullLibrary(path, false, 1);
+    library->SetPassword("");
+    CNullProgress progress;
+    EXPECT_TRUE(library->Save(progress));
+    return ReadFileBytes(path);
+}
+
+SLoadResult LoadBytes(const CTempDir& dir, const std::vector<unsigned char>& bytes,
+                      CGfxBuilder& library) {
+    return library.Load(dir.Write("damaged.igcl", bytes).c_str(), "");
+}
+
+void ExpectDamaged(const CGfxBuilder& library, const SLoadResult& result, const std::string& what) {
+    EXPECT_EQ(result.status, ELoadStatus::Damaged) << what;
+    EXPECT_TRUE(result.reason.HasText()) << what;
+    EXPECT_TRUE(library.GetObjects().empty()) << what;
+    EXPECT_EQ(library.GetTextureCount(), 0) << what;
+}
+
+} // namespace
+
+TEST(LibraryDamaged, EveryTruncationIsDamaged) {
+    CTempDir dir;
+    const std::vector<unsigned char> file = SmallLibraryFile(dir);
+    const std::string path = dir.Write("cut.igcl", file);
+    // Every cut inside the header, the tables and the records, then a stride through the
+    // texture, cutting the file shorter step by step.
+    const size_t recordsEnd = file.size() - 131092;
+    std::vector<size_t> lengths;
+    for (size_t length = file.size() - 1; length > recordsEnd + 64; length -= 251) {
+        lengths.push_back(length);
+    }
+    for (size_t length = recordsEnd + 64;; --length) {
+        lengths.push_back(length);
+        if (length == 0) {
+            break;
+        }
+    }
+    for (size_t length : lengths) {
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(length)), 0);
+        CGfxBuilder library;
+        const SLoadResult result = library.Load(path.c_str(), "");
+        ExpectDamaged(library, result, "cut at " + std::to_string(length));
+    }
+}
+
+TEST(LibraryDamaged, BadWordsAreDamagedWithAReason) {
+    CTempDir dir;
+    const std::vector<unsigned char> file = SmallLibraryFile(dir);
+    const uint32_t objects = WordAt(file, 8);
+    const size_t objectTable = 56;
+    const size_t textureTable = objectTable + 16 * objects;
+    const uint32_t size = static_cast<uint32_t>(file.size());
+    const uint32_t textureOffset = WordAt(file, textureTable + 4);
+    struct SCase {
+        const char* name;
+        size_t offset;
+        uint32_t value;
+        const char* fragment;
+    };
+    const SCase cases[] = {
+        {"object count 0x7FFFFFFF", 8, 0x7FFFFFFF, "tables"},
+        {"object count -1", 8, 0xFFFFFFFF, "negative"},
+        {"object count 0x80000000", 8, 0x80000000, "negative"},
+        {"object count 0x10000", 8, 0x10000, "tables"},
+        {"texture count 0x7FFFFFFF", 48, 0x7FFFFFFF, "tables"},
+        {"texture count -1", 48, 0xFFFFFFFF, "negative"},
+        {"texture count + 1", 48, 2, "textures need more bytes"},
+        {"texture count 0x1000", 48, 0x1000, "textures need more bytes"},
+        {"object offset = size", objectTable + 12, size, "outside the file"},
+        {"object offset -1", objectTable + 12, 0xFFFFFFFF, "outside the file"},
+        {"object offset 0x7FFFFFFF", objectTable + 12, 0x7FFFFFFF, "outside the file"},
+        {"object offset at the end of a texture", objectTable + 12, size - 2,
+         "past the end of the file"},
+        {"unknown type 7", objectTable + 4, 7, "unknown type code 7"},
+        {"unknown type 255", objectTable + 4, 0x3FF, "unknown type code 255"},
+        {"texture offset past the end", textureTable + 4, size - 100, "past the end"},
+        {"texture offset -20", textureTable + 4, 0xFFFFFFEC, "past the end"},
+        {"texture offset off by two", textureTable + 4, textureOffset - 2, "not a 256 x 256"},
+        {"texture width 512", textureOffset, 512, "not a 256 x 256"},
+        {"texture size 262144", textureOffset + 16, 262144, "not a 256 x 256"},
+        {"second object reads the first's larger record too", objectTable + 16 + 12,
+         WordAt(file, objectTable + 12), "overlaps"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<unsigned char> bytes = file;
+        PutWordAt(bytes, c.offset, c.value);
+        CGfxBuilder library;
+        const SLoadResult result = LoadBytes(dir, bytes, library);
+        ExpectDamaged(library, result, c.name);
+        EXPECT_NE(result.reason.Str().find(c.fragment), std::string::npos)
+            << c.name << ": " << result.reason.GetText();
+    }
+}
+
+TEST(LibraryDamaged, TypeCodesKeepTheirLowByte) {
+    CTempDir dir;
+    std::vector<unsigned char> file = SmallLibraryFile(dir);
+    PutWordAt(file, 56 + 4, WordAt(file, 56 + 4) | 0xABCD00);
+    CGfxBuilder library;
+    EXPECT_EQ(LoadBytes(dir, file, library).status, ELoadStatus::Opened);
+}
+
+TEST(LibraryDamaged, SharedRecordsCannotMultiplyMemory) {
+    CTempDir dir;
+    // 4096 texture entries that all name one texture record: 4096 x 128 KiB if believed.
+    std::vector<uint32_t> words = {123456, 1, 0, 0, 4096, 0};
+    const uint32_t record = static_cast<uint32_t>(24 + 8 * 4096);
+    for (uint32_t i = 0; i < 4096; ++i) {
+        words.insert(words.end(), {i, record});
+    }
+    words.insert(words.end(), {256, 256, 16, 512, 131072});
+    std::vector<unsigned char> file = LeWords(words);
+    file.resize(file.size() + 131072 * 4096 / 256); // far too short for 4096 records
+    CGfxBuilder library;
+    ExpectDamaged(library, LoadBytes(dir, file, library), "texture entries sharing a record");
+
+    // Object entries that all name one large animation record.
+    std::vector<uint32_t> objects = {123456, 1, 2048, 0, 0, 0};
+    const uint32_t animation = static_cast<uint32_t>(24 + 16 * 2048);
+    for (uint32_t i = 0; i < 2048; ++i) {
+        objects.insert(objects.end(), {i, 1, 0, animation});
+    }
+    objects.push_back(8192);
+    for (int i = 0; i < 8192; ++i) {
+        objects.insert(objects.end(), {1, 0, 0, 0, 0, 0, 0, 0});
+    }
+    objects.push_back(0);
+    CGfxBuilder second;
+    ExpectDamaged(second, LoadBytes(dir, LeWords(objects), second), "objects sharing a record");
+}
+
+TEST(LibraryDamaged, OddFilesAreDamagedNotNew) {
+    CTempDir dir;
+    CGfxBuilder empty;
+    const SLoadResult emptyResult = empty.Load(dir.Write("empty.igcl", std::string()).c_str(), "");
+    ExpectDamaged(empty, emptyResult, "empty file");
+    std::filesystem::create_directory(dir.File("folder.igcl"));
+    CGfxBuilder folder;
+    ExpectDamaged(folder, folder.Load(dir.File("folder.igcl").c_str(), ""), "a directory");
+    CGfxBuilder shortFile;
+    ExpectDamaged(shortFile, LoadBytes(dir, {0x40, 0xE2, 0x01}, shortFile), "three bytes");
+    // A password block without a terminator cannot hold a password.
+    std::vector<unsigned char> block = LeWords({123456, 2, 0});
+    for (int i = 0; i < 8; ++i) {
+        const std::vector<unsigned char> word = LeWords({0x41414141u ^ 0x5A3C96E1u});
+        block.insert(block.end(), word.begin(), word.end());
+    }
+    const std::vector<unsigned char> rest = LeWords({0, 0, 0});
+    block.insert(block.end(), rest.begin(), rest.end());
+    CGfxBuilder noTerminator;
+    ExpectDamaged(noTerminator, LoadBytes(dir, block, noTerminator), "unterminated password");
+}
+
+TEST(LibraryDamaged, ADamagedLibraryIsNeverSavedOverItsFile) {
+    CTempDir dir;
+    std::vector<unsigned char> file = SmallLibraryFile(dir);
+    PutWordAt(file, 56 + 4, 9);
+    const std::string path = dir.Write("damaged.igcl", file);
+    CGfxBuilder library;
+    ASSERT_EQ(library.Load(path.c_str(), "").status, ELoadStatus::Damaged);
+    CNullProgress progress;
+    Basic::CCharString reason;
+    EXPECT_FALSE(library.Save(progress, &reason));
+    EXPECT_NE(reason.Str().find("not overwritten"), std::string::npos) << reason.GetText();
+    EXPECT_EQ(ReadFileBytes(path), file);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
