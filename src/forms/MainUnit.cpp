@@ -4,9 +4,9 @@
 #include "MessageBoxes.h"
 #include "NewLibUnit.h"
 
-#include "basic/CFileStream.h"
 #include "basic/CPoint.h"
 #include "editor/BuildDriver.h"
+#include "editor/BuildLogFile.h"
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
 #include "gfx/AGfxObject.h"
@@ -447,20 +447,9 @@ void TMainForm::btn_setPasswordClick() {
 
 void TMainForm::btn_write_buildlogClick() {
     const CCharString path = startDirectory + "/buildlog.txt";
-    Basic::CFileStream stream(path.GetText(), "wb");
-    if (!stream.IsOpen()) {
-        ShowError(QStringLiteral("Couldn't write %1").arg(FromBytes(path)));
-        return;
-    }
-    bool written = true;
-    for (const CCharString& line : logLines) {
-        written = written && stream.Write(line.GetText(), static_cast<size_t>(line.GetLength()));
-        written = written && stream.Write("\r\n", 2);
-    }
-    written = stream.Flush() && written;
-    stream.Close();
-    if (!written) {
-        ShowError(QStringLiteral("Couldn't write %1").arg(FromBytes(path)));
+    CCharString reason;
+    if (!EditorBrin::WriteBuildLogFile(path.GetText(), logLines, &reason)) {
+        ShowError(QStringLiteral("Couldn't write %1: %2").arg(FromBytes(path), FromBytes(reason)));
     }
 }
 

@@ -23,8 +23,6 @@ using GuiTest::CMainWindowHarness;
 
 namespace {
 
-const QRgb kOutline = qRgb(255, 127, 127);
-
 std::unique_ptr<Graphics::CCanvas> MakeTexture(int bitsPerPixel) {
     auto texture = std::make_unique<Graphics::CCanvas>();
     texture->Create(256, 256, bitsPerPixel);
@@ -113,44 +111,6 @@ QStringList PanelTexts(CMainWindowHarness& h, const char* prefix) {
     return texts;
 }
 
-/// Pixels of the view whose colour is the outline's.
-int OutlinePixels(const QImage& view) {
-    int count = 0;
-    for (int y = 0; y < view.height(); ++y) {
-        for (int x = 0; x < view.width(); ++x) {
-            count += view.pixel(x, y) == kOutline;
-        }
-    }
-    return count;
-}
-
-/// True when every outline pixel lies on the border of (x, y, w, h), and each of its four
-/// edges has some.
-bool OutlinedExactly(const QImage& view, int x0, int y0, int w, int h) {
-    int top = 0, bottom = 0, left = 0, right = 0;
-    for (int y = 0; y < view.height(); ++y) {
-        for (int x = 0; x < view.width(); ++x) {
-            if (view.pixel(x, y) != kOutline) {
-                continue;
-            }
-            const bool inX = x >= x0 && x < x0 + w;
-            const bool inY = y >= y0 && y < y0 + h;
-            if (!inX || !inY) {
-                return false;
-            }
-            const bool onEdge = x == x0 || x == x0 + w - 1 || y == y0 || y == y0 + h - 1;
-            if (!onEdge) {
-                return false;
-            }
-            top += y == y0;
-            bottom += y == y0 + h - 1;
-            left += x == x0;
-            right += x == x0 + w - 1;
-        }
-    }
-    return top > 0 && bottom > 0 && left > 0 && right > 0;
-}
-
 } // namespace
 
 class TestMainFormView : public QObject {
@@ -224,8 +184,8 @@ private slots:
 
         h.Get<QListWidget>("lb_sprites")->setCurrentRow(0);
         QCOMPARE(h.Form().GetSelectedTexture(), 1);
-        QVERIFY(OutlinedExactly(h.View(), 10, 20, 30, 40));
-        QCOMPARE(h.View().pixel(10, 20), kOutline);
+        QVERIFY(GuiTest::OutlinedExactly(h.View(), 10, 20, 30, 40));
+        QCOMPARE(h.View().pixel(10, 20), GuiTest::kOutline);
         QCOMPARE(PanelTexts(h, "s"),
                  (QStringList{QStringLiteral("-10"), QStringLiteral("7"), QStringLiteral("30"),
                               QStringLiteral("40"), QStringLiteral("1"), QStringLiteral("10"),
@@ -233,11 +193,11 @@ private slots:
         // The texture list lost its selection; choosing the texture shows it bare.
         QVERIFY(h.Get<QListWidget>("lb_textures")->selectedItems().isEmpty());
         h.Get<QListWidget>("lb_textures")->setCurrentRow(1);
-        QCOMPARE(OutlinePixels(h.View()), 0);
+        QCOMPARE(GuiTest::OutlinePixels(h.View()), 0);
 
         // Clicking the sprite that is still chosen shows it again.
         h.ClickItem(h.Get<QListWidget>("lb_sprites"), 0);
-        QVERIFY(OutlinedExactly(h.View(), 10, 20, 30, 40));
+        QVERIFY(GuiTest::OutlinedExactly(h.View(), 10, 20, 30, 40));
         QVERIFY(h.Messages().Messages().empty());
     }
 
@@ -263,7 +223,7 @@ private slots:
         QCOMPARE(h.Form().GetSelectedSprite(), first);
         QCOMPARE(h.Get<QTabWidget>("PageControl")->currentIndex(), 0);
         QCOMPARE(h.Get<QLabel>("l_s_gfxhandle")->text(), QStringLiteral("40"));
-        QVERIFY(OutlinedExactly(h.View(), 10, 10, 20, 20));
+        QVERIFY(GuiTest::OutlinedExactly(h.View(), 10, 10, 20, 20));
 
         // Right and bottom edges are outside the image.
         h.ClickView(Qt::LeftButton, 30, 30);
@@ -314,7 +274,7 @@ private slots:
             pieceList->setCurrentRow(i);
             QCOMPARE(h.Form().GetSelectedTexture(), i / 2);
             QCOMPARE(h.Get<QLabel>("l_li_offsetx")->text(), QString::number((i % 2) * 128));
-            QVERIFY(OutlinedExactly(h.View(), (i % 2) * 128, 0, 128, 100));
+            QVERIFY(GuiTest::OutlinedExactly(h.View(), (i % 2) * 128, 0, 128, 100));
         }
         // A large-image library offers no way into the editor.
         QVERIFY(!h.Get<QPushButton>("btn_s_edit")->isEnabled());
@@ -398,7 +358,7 @@ private slots:
         frames->setCurrentRow(2);
         QCOMPARE(h.Form().GetSelectedTexture(), 1);
         QCOMPARE(h.Get<QLabel>("l_a_offsety")->text(), QStringLiteral("48"));
-        QVERIFY(OutlinedExactly(h.View(), 32, 48, 16, 8));
+        QVERIFY(GuiTest::OutlinedExactly(h.View(), 32, 48, 16, 8));
         frames->setCurrentRow(1);
         QCOMPARE(PanelTexts(h, "a"), QStringList(8, QStringLiteral("-")));
         QVERIFY(h.Messages().Messages().empty());

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -94,6 +95,37 @@ QByteArray ReadFile(const QString& path) {
         return {};
     }
     return file.readAll();
+}
+
+int OutlinePixels(const QImage& view) {
+    int count = 0;
+    for (int y = 0; y < view.height(); ++y) {
+        for (int x = 0; x < view.width(); ++x) {
+            count += view.pixel(x, y) == kOutline;
+        }
+    }
+    return count;
+}
+
+bool OutlinedExactly(const QImage& view, int x0, int y0, int w, int h) {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (int y = 0; y < view.height(); ++y) {
+        for (int x = 0; x < view.width(); ++x) {
+            if (view.pixel(x, y) != kOutline) {
+                continue;
+            }
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            const bool onEdge = x == x0 || x == x0 + w - 1 || y == y0 || y == y0 + h - 1;
+            if (!inside || !onEdge) {
+                return false;
+            }
+            top += y == y0;
+            bottom += y == y0 + h - 1;
+            left += x == x0;
+            right += x == x0 + w - 1;
+        }
+    }
+    return top > 0 && bottom > 0 && left > 0 && right > 0;
 }
 
 void UseOffscreenPlatform() {

@@ -84,6 +84,14 @@ QByteArray MakeTga(int width, int height, uint32_t argb);
 
 QByteArray ReadFile(const QString& path);
 
+/// The colour of the texture view's outline.
+inline constexpr unsigned kOutline = 0xFFFF7F7Fu;
+/// Pixels of the view in the outline's colour.
+int OutlinePixels(const QImage& view);
+/// True when every outline pixel lies on the border of (x, y, w, h) and each of its four
+/// edges has some.
+bool OutlinedExactly(const QImage& view, int x, int y, int w, int h);
+
 /// Finds the child of parent with that object name and type, failing the test when absent.
 template <typename T> T* Find(QObject* parent, const char* name) {
     T* child = parent->findChild<T*>(QString::fromLatin1(name));
