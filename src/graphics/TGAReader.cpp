@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace Graphics {
 
@@ -284,7 +285,7 @@ bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharStri
     Basic::CFileStream stream(path, "rb");
     if (!stream.IsOpen()) {
         if (reason) {
-            *reason = std::string("cannot open the file: ") + std::strerror(errno);
+            *reason = "cannot open the file: " + std::generic_category().message(errno);
         }
         return false;
     }

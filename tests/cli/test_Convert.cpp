@@ -139,6 +139,16 @@ TEST(Convert, BadInputNamesTheFileAndTheReason) {
     }
 }
 
+TEST(Convert, NotesAnImageWithoutVisiblePixels) {
+    CTempDir dir;
+    ZentabTest::STgaSpec spec;
+    const std::string image = dir.Write("rgb.tga", ZentabTest::MakeTga(spec, {1, 2, 3}));
+    const SRun run = RunCli({"convert", image, dir.File("rgb.png")});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("has alpha 0"), std::string::npos) << run.err;
+    EXPECT_EQ(RunCli({"convert", image, dir.File("rgb.png"), "--format", "16-opaque"}).err, "");
+}
+
 TEST(Convert, UsageErrorsGiveExitCode2) {
     CTempDir dir;
     const std::string image = dir.Write("two.tga", TwoPixelTga());
@@ -146,6 +156,10 @@ TEST(Convert, UsageErrorsGiveExitCode2) {
     EXPECT_EQ(RunCli({"convert", image, dir.File("x.png"), "--format", "8-bit"}).code, 2);
     EXPECT_EQ(RunCli({"convert", image, dir.File("x.png"), "extra"}).code, 2);
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.png")));
+    const SRun same = RunCli({"convert", image, dir.File("./two.tga")});
+    EXPECT_EQ(same.code, 2);
+    EXPECT_NE(same.err.find("would replace the source image"), std::string::npos) << same.err;
+    EXPECT_EQ(ZentabTest::ReadFileBytes(image), TwoPixelTga());
 }
 
 } // namespace
