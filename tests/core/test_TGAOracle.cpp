@@ -94,15 +94,15 @@ TEST(TgaOracle, EveryDepthOriginAndEncodingMatchesStbImage) {
                                  << type << ", " << width << "x" << height);
                     const int bytesPerPixel = depth / 8;
                     const Bytes pixels = MakePixels(width * height, bytesPerPixel, seed++);
-                    ZentabTest::STgaSpec spec;
-                    spec.width = width;
-                    spec.height = height;
-                    spec.depth = depth;
-                    spec.type = type;
-                    spec.descriptor = descriptor;
-                    spec.idLength = width % 4;
+                    ZentabTest::STgaFields fields;
+                    fields.width = width;
+                    fields.height = height;
+                    fields.depth = depth;
+                    fields.type = type;
+                    fields.descriptor = descriptor;
+                    fields.idLength = width % 4;
                     const Bytes file = ZentabTest::MakeTga(
-                        spec, type == 10 ? ZentabTest::EncodeRle(pixels, bytesPerPixel) : pixels);
+                        fields, type == 10 ? ZentabTest::EncodeRle(pixels, bytesPerPixel) : pixels);
                     const std::string path = dir.Write("oracle.tga", file);
 
                     int w = 0, h = 0, n = 0;
