@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -36,6 +37,10 @@ using Graphics::CCanvas;
 /// not flood the log with billions of lines.
 constexpr uint32_t kMaxListedGap = 10000;
 constexpr uint64_t kMaxListedHandles = 100000;
+
+/// More workers than this only cost memory and start-up time; reading is bound by the disk
+/// long before.
+constexpr size_t kMaxReadWorkers = 256;
 
 constexpr int64_t kTexturePixels = int64_t{kTextureSize} * kTextureSize;
 
@@ -230,6 +235,9 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
     } catch (const std::bad_alloc&) {
         result = SReadResult();
         result.lines.push_back(quoted + " could not be read (out of memory)");
+    } catch (const std::exception& e) {
+        result = SReadResult();
+        result.lines.push_back(quoted + " could not be read (" + e.what() + ")");
     }
     return result;
 }
@@ -255,7 +263,7 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
 
     size_t workers = threads_ > 0 ? static_cast<size_t>(threads_)
                                   : std::max(1u, std::thread::hardware_concurrency());
-    workers = std::min(workers, count);
+    workers = std::min({workers, count, kMaxReadWorkers});
     if (workers <= 1) {
         for (const CCharString& file : files_) {
             take(ReadOne(file, analyse));
