@@ -202,9 +202,13 @@ private slots:
         QTest::newRow("missing directory")
             << QByteArray("outputpath: /no/such/zentab/dir interface: TGA false") << false << 0
             << false;
-        QTest::newRow("path with a blank") << QByteArray("outputpath: @ x") << true << 0 << false;
+        QTest::newRow("path with a blank")
+            << QByteArray("outputpath: @/My Out interface: KTR") << false << 1 << false;
+        QTest::newRow("word after the path") << QByteArray("outputpath: @ x") << true << 0 << false;
         QTest::newRow("interface last") << QByteArray("interface:") << false << 0 << false;
         QTest::newRow("dinosaurs") << QByteArray("dinosaurs: KTR true") << false << 0 << false;
+        QTest::newRow("dinosaurs take keys as values")
+            << QByteArray("dinosaurs: interface: KTR true") << false << 0 << false;
     }
 
     void configuration() {
