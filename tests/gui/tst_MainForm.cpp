@@ -392,6 +392,27 @@ private slots:
         QVERIFY(!h.Form().isVisible());
     }
 
+    void failedSaveKeepsTheLibrary() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("blocked")));
+        // A directory where the library file should go: the save cannot replace it.
+        QVERIFY(QDir(h.Start().Path()).mkdir(QStringLiteral("blocked.igcl")));
+        QTest::mouseClick(h.Get<QPushButton>("btn_setPassword"), Qt::LeftButton);
+        h.SaveAll();
+        QCOMPARE(h.Messages().Texts(), QStringList{QStringLiteral("Error saving file")});
+        QCOMPARE(h.Get<QLabel>("l_progressinfo")->text(), QStringLiteral("Done"));
+        QVERIFY(h.Form().IsLibraryChanged());
+
+        // Yes to the question saves; when that fails, the library is not given up.
+        h.Messages().Reset();
+        h.Messages().QueueAnswer(EMessageAnswer::Yes);
+        QVERIFY(!h.NewLibrary(QStringLiteral("next")));
+        QCOMPARE(h.Messages().Texts(), (QStringList{QStringLiteral("Do you want to save library ?"),
+                                                    QStringLiteral("Error saving file")}));
+        QCOMPARE(h.Get<QLabel>("l_active_gfxlib")->text(),
+                 h.Start().File(QStringLiteral("blocked.igcl")));
+    }
+
     void wrongPasswordIsReportedAndNotSavedOver() {
         CMainWindowHarness h;
         h.Get<QLineEdit>("e_password")->setText(QStringLiteral("right"));
