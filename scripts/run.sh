@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Builds zentab and runs the main job on the bundled samples: builds the sample libraries
-# and prints their build logs.
+# Builds zentab and runs the main job on the bundled samples: draws the sample source images
+# (samples/MakeSamples.cpp), builds the interface and the large-image sample libraries,
+# printing their build logs; the libraries and logs go to samples/out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 cmake -S . -B build/dev -G Ninja
-cmake --build build/dev -j "$(nproc)" --target zentab
+cmake --build build/dev -j "$(nproc)" --target zentab zentab_make_samples
 
+zentab=./build/dev/src/cli/zentab
 out=samples/out
+./build/dev/samples/zentab_make_samples samples
 mkdir -p "$out"
-./build/dev/src/cli/zentab build samples/interface "$out/interface.igcl"
+
+echo "== Interface library: samples/interface -> $out/interface.igcl"
+"$zentab" build samples/interface "$out/interface.igcl" --crop --log "$out/interface-buildlog.txt"
+echo
+echo "== Large-image library: samples/large -> $out/large.lgcl"
+"$zentab" build samples/large "$out/large.lgcl" --log "$out/large-buildlog.txt"
+echo

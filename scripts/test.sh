@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds zentab and runs every test: the normal build (warnings are errors), then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build of the core and command-line tests.
+# AddressSanitizer + UndefinedBehaviorSanitizer build of the core and command-line tests, then
+# the fuzzers (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,3 +18,7 @@ cmake -S . -B build/asan -G Ninja -DZENTAB_WERROR=ON -DZENTAB_SANITIZE=ON \
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs"
+
+# The fuzzers (clang, in build/fuzz): every seed and regression input once, then each
+# target fuzzed for 30 s, the four in parallel.
+FUZZ_JOBS="$jobs" bash scripts/fuzz.sh ci 30

@@ -1,15 +1,199 @@
 #include "Commands.h"
+#include "ConsoleProgress.h"
+#include "PasswordOptions.h"
+
+#include "basic/Directory.h"
+#include "editor/ABuildLog.h"
+#include "editor/BuildDriver.h"
+#include "editor/BuildLogFile.h"
+#include "editor/CConfiguration.h"
+#include "editor/CGfxBuilder.h"
+#include "editor/LibraryConstants.h"
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
 namespace ZentabCli {
 
+namespace {
+
+struct SBuildOptions {
+    std::string sourceDirectory;
+    std::string libraryFile;
+    std::string kind;
+    std::optional<bool> ktr;
+    std::optional<bool> crop;
+    bool use32Bit = false;
+    std::string logFile;
+    std::string configFile = "zentab_config.txt";
+    bool configGiven = false;
+    int threads = 0;
+    SPasswordOptions passwords;
+};
+
+/// The library kind by --kind, else by the file's extension; nullopt (with a message) when
+/// neither tells or they disagree.
+std::optional<uint8_t> LibraryKind(const SBuildOptions& options, std::ostream& err) {
+    std::string extension = std::filesystem::path(options.libraryFile).extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::optional<uint8_t> byExtension;
+    if (extension == ".igcl") {
+        byExtension = EditorBrin::LIBRARY_INTERFACE;
+    } else if (extension == ".lgcl") {
+        byExtension = EditorBrin::LIBRARY_LARGE_IMAGE;
+    }
+    std::optional<uint8_t> byOption;
+    if (options.kind == "interface") {
+        byOption = EditorBrin::LIBRARY_INTERFACE;
+    } else if (options.kind == "large") {
+        byOption = EditorBrin::LIBRARY_LARGE_IMAGE;
+    }
+    if (byOption && byExtension && *byOption != *byExtension) {
+        err << "zentab build: --kind " << options.kind << " does not match the extension '"
+            << extension << "' of " << options.libraryFile << "\n";
+        return std::nullopt;
+    }
+    if (!byOption && !byExtension) {
+        err << "zentab build: cannot tell the library kind of " << options.libraryFile
+            << ": use the extension .igcl (interface) or .lgcl (large image), or --kind\n";
+        return std::nullopt;
+    }
+    return byOption ? byOption : byExtension;
+}
+
+int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err) {
+    if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
+        err << "zentab build: source directory '" << options.sourceDirectory
+            << "' does not exist\n";
+        return 2;
+    }
+    const std::optional<uint8_t> kind = LibraryKind(options, err);
+    if (!kind) {
+        return 2;
+    }
+    if (options.configGiven && !Basic::FileExists(options.configFile.c_str())) {
+        err << "zentab build: configuration file '" << options.configFile << "' cannot be read\n";
+        return 2;
+    }
+    std::error_code ignored;
+    const std::string startDirectory = std::filesystem::current_path(ignored).string();
+    const EditorBrin::SConfiguration configuration =
+        EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
+    std::string password;
+    std::string defaultPassword = configuration.defaultPassword.Str();
+    std::string error;
+    bool defaultGiven = false;
+    if (!ResolvePassword(options.passwords, password, error) ||
+        !ResolveDefaultPassword(options.passwords, defaultPassword, defaultGiven, error)) {
+        err << "zentab build: " << error << "\n";
+        return 2;
+    }
+    EditorBrin::CGfxBuilder::SetDefaultPackagePassword(defaultPassword.c_str());
+
+    EditorBrin::SBuildSettings settings;
+    settings.directory = options.sourceDirectory;
+    settings.libraryKind = *kind;
+    settings.interfaceImageKind =
+        options.ktr.value_or(configuration.interfaceImageKind == EditorBrin::IMAGE_KIND_KTR)
+            ? EditorBrin::IMAGE_KIND_KTR
+            : EditorBrin::IMAGE_KIND_TGA;
+    settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
+    settings.threads = options.threads;
+
+    EditorBrin::CGfxBuilder library;
+    const EditorBrin::SLoadResult loaded =
+        library.Load(options.libraryFile.c_str(), password.c_str());
+    switch (loaded.status) {
+    case EditorBrin::ELoadStatus::WrongPassword:
+        err << "zentab build: " << options.libraryFile
+            << ": wrong password; the library was not changed\n";
+        return 1;
+    case EditorBrin::ELoadStatus::Damaged:
+        err << "zentab build: " << options.libraryFile << " cannot be read ("
+            << loaded.reason.GetText() << "); the library was not changed\n";
+        return 1;
+    case EditorBrin::ELoadStatus::NewFile:
+        // A new library is protected by the password given, or by none.
+        library.SetPassword(password.c_str());
+        if (options.use32Bit) {
+            library.Set32Bit();
+        }
+        break;
+    case EditorBrin::ELoadStatus::Opened:
+        if (options.use32Bit && !library.Is32Bit()) {
+            err << "zentab build: " << options.libraryFile
+                << " is a 16-bit library; --32bit applies to new libraries only\n";
+            return 2;
+        }
+        break;
+    }
+
+    EditorBrin::CLineLog log;
+    CConsoleProgress progress(err, CConsoleProgress::IsTerminal(err));
+    const EditorBrin::SBuildSummary summary =
+        EditorBrin::GenerateTextures(settings, library, log, progress);
+    for (const Basic::CCharString& line : log.GetLines()) {
+        out << line.GetText() << '\n';
+    }
+    out << std::flush;
+
+    Basic::CCharString reason;
+    EditorBrin::CNullProgress quiet;
+    if (!library.Save(quiet, &reason)) {
+        err << "zentab build: " << options.libraryFile << " could not be written ("
+            << reason.GetText() << ")\n";
+        return 1;
+    }
+    int result = 0;
+    if (!options.logFile.empty() &&
+        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), log.GetLines(), &reason)) {
+        err << "zentab build: build log not written: " << reason.GetText() << "\n";
+        result = 1;
+    }
+    err << "zentab build: wrote " << options.libraryFile << ": " << summary.textures
+        << " textures, " << summary.objects << " objects, " << summary.warnings << " warnings, "
+        << summary.errors << " errors\n";
+    return result;
+}
+
+} // namespace
+
 void AddBuildCommand(CLI::App& app, SCommandContext& context) {
-    CLI::App* cmd = app.add_subcommand("build", "not available yet");
-    cmd->callback([&context] {
-        context.action = [&context] {
-            context.err << "zentab: 'build' is not available yet\n";
-            return 1;
+    auto options = std::make_shared<SBuildOptions>();
+    CLI::App* cmd =
+        app.add_subcommand("build", "Build a ZivIdizo library from a directory of source images");
+    cmd->add_option("source-dir", options->sourceDirectory,
+                    "Directory searched for source images (sub-directories first)")
+        ->required();
+    cmd->add_option("library-file", options->libraryFile,
+                    "Library to create or update (.igcl interface, .lgcl large image)")
+        ->required();
+    cmd->add_option("--kind", options->kind, "Library kind when the extension does not tell")
+        ->check(CLI::IsMember({"interface", "large"}));
+    cmd->add_flag_function(
+        "--ktr,!--tga", [options](int64_t n) { options->ktr = n > 0; },
+        "Interface builds read *.ktr (or *.tga) files; overrides the configuration");
+    cmd->add_flag_function(
+        "--crop,!--no-crop", [options](int64_t n) { options->crop = n > 0; },
+        "Interface builds crop images to their visible pixels; overrides the configuration");
+    cmd->add_flag("--32bit", options->use32Bit, "A new library gets 32-bit textures");
+    cmd->add_option("--log", options->logFile, "Also write the build log to this file (CR LF)");
+    cmd->add_option("--config", options->configFile,
+                    "Configuration file (default: zentab_config.txt in the current directory)");
+    cmd->add_option("--threads", options->threads,
+                    "Workers reading the source files; 0 = one per hardware thread")
+        ->check(CLI::NonNegativeNumber);
+    AddPasswordOptions(cmd, options->passwords);
+    cmd->callback([&context, options, cmd] {
+        options->configGiven = cmd->count("--config") > 0;
+        context.action = [&context, options] {
+            return RunBuild(*options, context.out, context.err);
         };
     });
 }

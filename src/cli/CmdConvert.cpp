@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace ZentabCli {
 
@@ -52,6 +54,11 @@ bool IsKtrPath(const std::string& path) {
 }
 
 int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& context) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(options.image, options.output, ec)) {
+        context.err << "zentab: the PNG would replace the source image '" << options.image << "'\n";
+        return 2;
+    }
     const bool ktr = IsKtrPath(options.image);
     SFormat format = Formats().at(options.format);
     Graphics::CCanvas canvas;
@@ -90,6 +97,7 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
     // from its four bytes as stored (B, G, R, A), so what the build will see is what appears.
     const uint8_t* texel = canvas.Lock();
     uint8_t* out = rgba.get();
+    bool anyVisible = false;
     for (size_t i = 0; i < pixelCount; ++i, texel += bytesPerPixel) {
         const Graphics::SRgba c = Graphics::DecodeTexel(format.layout, texel);
         *out++ = c.r;
@@ -98,8 +106,15 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
         if (format.channels == 4) {
             *out++ = c.a;
         }
+        anyVisible = anyVisible || c.a != 0;
     }
     canvas.Unlock();
+    if (format.channels == 4 && pixelCount > 0 && !anyVisible) {
+        // Sources without alpha (16- and 24-bit TGA) read into 16-alpha are invisible to
+        // the build's analysis; say so rather than leave the artist puzzling over it.
+        context.err << "zentab: note: every pixel of '" << options.image
+                    << "' has alpha 0 in this format\n";
+    }
 
     if (!WritePng(options.output.c_str(), width, height, format.channels, rgba.get(), &reason)) {
         context.err << "zentab: cannot write '" << options.output << "': " << reason.GetText()

@@ -1,16 +1,117 @@
 #include "Commands.h"
+#include "LibraryCommand.h"
+#include "PngWriter.h"
+
+#include "editor/LibraryConstants.h"
+#include "graphics/PixelLayout.h"
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
 namespace ZentabCli {
 
-void AddExportCommand(CLI::App& app, SCommandContext& context) {
-    CLI::App* cmd = app.add_subcommand("export", "not available yet");
-    cmd->callback([&context] {
-        context.action = [&context] {
-            context.err << "zentab: 'export' is not available yet\n";
+namespace {
+
+struct SExportOptions {
+    std::string library;
+    std::string outputDirectory;
+    std::string kind; ///< "interface" or "large"; empty = by the library's extension
+    SPasswordOptions passwords;
+};
+
+/// Writes texture_<index>.png and, with alpha, texture_<index>_alpha.png.
+bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EPixelLayout layout,
+                   bool withAlpha, const std::filesystem::path& directory,
+                   SCommandContext& context) {
+    const int width = texture.GetWidth();
+    const int height = texture.GetHeight();
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const int bytesPerPixel = Graphics::BytesPerPixel(layout);
+    std::vector<uint8_t> colour(pixels * 3);
+    std::vector<uint8_t> alpha(withAlpha ? pixels : 0);
+    const uint8_t* texel = texture.GetPixels();
+    for (size_t i = 0; i < pixels; ++i, texel += bytesPerPixel) {
+        const Graphics::SRgba c = Graphics::DecodeTexel(layout, texel);
+        colour[3 * i] = c.r;
+        colour[3 * i + 1] = c.g;
+        colour[3 * i + 2] = c.b;
+        if (withAlpha) {
+            alpha[i] = c.a;
+        }
+    }
+    const std::string stem = "texture_" + std::to_string(index);
+    const std::string colourPath = (directory / (stem + ".png")).string();
+    Basic::CCharString reason;
+    if (!WritePng(colourPath.c_str(), width, height, 3, colour.data(), &reason)) {
+        context.err << "zentab: cannot write '" << colourPath << "': " << reason.GetText() << "\n";
+        return false;
+    }
+    if (withAlpha) {
+        const std::string alphaPath = (directory / (stem + "_alpha.png")).string();
+        if (!WritePng(alphaPath.c_str(), width, height, 1, alpha.data(), &reason)) {
+            context.err << "zentab: cannot write '" << alphaPath << "': " << reason.GetText()
+                        << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+int Export(const SExportOptions& options, SCommandContext& context) {
+    uint8_t kind = LibraryKindOfPath(options.library);
+    if (!options.kind.empty()) {
+        kind = options.kind == "large" ? uint8_t{EditorBrin::LIBRARY_LARGE_IMAGE}
+                                       : uint8_t{EditorBrin::LIBRARY_INTERFACE};
+    }
+    EditorBrin::CGfxBuilder library;
+    EditorBrin::SLoadResult result;
+    if (!LoadLibraryForCommand(options.library, options.passwords, library, result, context.err)) {
+        return 1;
+    }
+    const std::filesystem::path directory(options.outputDirectory);
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!std::filesystem::is_directory(directory)) {
+        context.err << "zentab: cannot create the directory '" << options.outputDirectory << "'"
+                    << (error ? ": " + error.message() : std::string()) << "\n";
+        return 1;
+    }
+    const Graphics::EPixelLayout layout = Graphics::TextureLayout(library.Is32Bit(), kind);
+    // Interface textures carry alpha; large images are opaque pictures.
+    const bool withAlpha = kind == EditorBrin::LIBRARY_INTERFACE;
+    for (int32_t i = 0; i < library.GetTextureCount(); ++i) {
+        if (!ExportTexture(*library.GetTexture(i), i, layout, withAlpha, directory, context)) {
             return 1;
-        };
+        }
+    }
+    context.out << "exported " << library.GetTextureCount() << " texture"
+                << (library.GetTextureCount() == 1 ? "" : "s") << (withAlpha ? " with alpha" : "")
+                << " to " << options.outputDirectory << "\n";
+    return 0;
+}
+
+} // namespace
+
+void AddExportCommand(CLI::App& app, SCommandContext& context) {
+    auto options = std::make_shared<SExportOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "export", "writes every texture of a library as texture_<i>.png, with its alpha channel "
+                  "as texture_<i>_alpha.png in interface libraries");
+    cmd->add_option("library", options->library, "the library file (.igcl or .lgcl)")->required();
+    cmd->add_option("out-dir", options->outputDirectory, "the directory for the PNG files")
+        ->required();
+    cmd->add_option("--kind", options->kind,
+                    "interface or large (default: large for .lgcl files, else interface)")
+        ->check(CLI::IsMember({"interface", "large"}));
+    AddPasswordOptions(cmd, options->passwords);
+    cmd->callback([&context, options] {
+        context.action = [&context, options] { return Export(*options, context); };
     });
 }
 

@@ -1,16 +1,153 @@
 #include "Commands.h"
+#include "LibraryCommand.h"
+
+#include "gfx/CAnimation.h"
+#include "gfx/CLargeImage.h"
+#include "gfx/CSprite.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <memory>
+#include <string>
+
 namespace ZentabCli {
 
+namespace {
+
+struct SInfoOptions {
+    std::string library;
+    SPasswordOptions passwords;
+};
+
+const char* TypeName(int type) {
+    switch (type) {
+    case GfxBrin::GFX_SPRITE:
+        return "CSprite";
+    case GfxBrin::GFX_ANIMATION:
+        return "CAnimation";
+    case GfxBrin::GFX_LARGEIMAGE:
+        return "CLargeImage";
+    case GfxBrin::GFX_CELLSPRITE:
+        return "CCellSprite";
+    case GfxBrin::GFX_CELLANIMATION:
+        return "CCellAnimation";
+    case GfxBrin::GFX_INTERFACESPRITE:
+        return "CInterfaceSprite";
+    case GfxBrin::GFX_INTERFACEANIMATION:
+        return "CInterfaceAnimation";
+    default:
+        return "unknown";
+    }
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+std::string Plural(int64_t count, const char* word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+/// "image 0: texture 1, offset 16, 32, size 8 x 8, origin -2, 3" or "image 1: none".
+void PrintImage(std::ostream& out, const char* label, int32_t index, const GfxBrin::CImage* image) {
+    out << "  " << label << " " << index << ": ";
+    if (!image) {
+        out << "none\n";
+        return;
+    }
+    if (image->GetTextureHandle() < 0) {
+        out << "not placed";
+    } else {
+        out << "texture " << image->GetTextureHandle();
+    }
+    out << ", offset " << image->GetOffsetX() << ", " << image->GetOffsetY() << ", size "
+        << image->GetWidth() << " x " << image->GetHeight() << ", origin " << image->GetOriginX()
+        << ", " << image->GetOriginY() << "\n";
+}
+
+void PrintFrame(std::ostream& out, size_t index, const GfxBrin::SFrame& frame) {
+    out << "  frame " << index << ": ";
+    switch (frame.image) {
+    case GfxBrin::FRAME_STOP:
+        out << "stop\n";
+        return;
+    case GfxBrin::FRAME_JUMP:
+        out << "jump to " << frame.delay << "\n";
+        return;
+    case GfxBrin::FRAME_BREAK:
+        out << "break\n";
+        return;
+    default:
+        break;
+    }
+    out << "image " << frame.image << ", delay " << frame.delay << " ms, diffuse "
+        << Hex(frame.diffuse) << ", specular " << Hex(frame.specular) << "\n";
+}
+
+void PrintObject(std::ostream& out, const GfxBrin::AGfxObject& object) {
+    out << "object " << static_cast<uint32_t>(object.GetHandle()) << ": "
+        << TypeName(object.GetType()) << ", flags " << Hex(object.GetFlags());
+    if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
+        out << ", " << Plural(animation->GetImageCount(), "image") << ", "
+            << Plural(static_cast<int64_t>(animation->GetFrames().size()), "frame");
+    } else if (const auto* large = dynamic_cast<const GfxBrin::CLargeImage*>(&object)) {
+        out << ", " << Plural(large->GetPieceCount(), "piece") << ", "
+            << Plural(large->GetColumns(), "column");
+    }
+    if (object.GetType() == GfxBrin::GFX_CELLSPRITE ||
+        object.GetType() == GfxBrin::GFX_CELLANIMATION) {
+        out << ", grid " << object.GetCellsX() << " x " << object.GetCellsY() << " at "
+            << object.GetCellOffsetX() << ", " << object.GetCellOffsetY();
+    }
+    out << "\n";
+
+    if (const auto* sprite = dynamic_cast<const GfxBrin::CSprite*>(&object)) {
+        PrintImage(out, "image", 0, sprite->GetImage());
+    } else if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
+        for (int32_t i = 0; i < animation->GetImageCount(); ++i) {
+            PrintImage(out, "image", i, animation->GetImageAt(i));
+        }
+        const auto& frames = animation->GetFrames();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            PrintFrame(out, i, frames[i]);
+        }
+    } else if (const auto* large = dynamic_cast<const GfxBrin::CLargeImage*>(&object)) {
+        for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
+            PrintImage(out, "piece", i, large->GetPieceAt(i));
+        }
+    }
+}
+
+int Info(const SInfoOptions& options, SCommandContext& context) {
+    EditorBrin::CGfxBuilder library;
+    EditorBrin::SLoadResult result;
+    if (!LoadLibraryForCommand(options.library, options.passwords, library, result, context.err)) {
+        return 1;
+    }
+    std::ostream& out = context.out;
+    out << "library: " << options.library << "\n";
+    out << "version: " << result.version << "\n";
+    out << "32-bit textures: " << (library.Is32Bit() ? "yes" : "no") << "\n";
+    out << "objects: " << library.GetObjects().size() << "\n";
+    out << "textures: " << library.GetTextureCount() << "\n";
+    for (const auto& object : library.GetObjects()) {
+        PrintObject(out, *object);
+    }
+    return 0;
+}
+
+} // namespace
+
 void AddInfoCommand(CLI::App& app, SCommandContext& context) {
-    CLI::App* cmd = app.add_subcommand("info", "not available yet");
-    cmd->callback([&context] {
-        context.action = [&context] {
-            context.err << "zentab: 'info' is not available yet\n";
-            return 1;
-        };
+    auto options = std::make_shared<SInfoOptions>();
+    CLI::App* cmd = app.add_subcommand("info", "prints the objects and textures of a library");
+    cmd->add_option("library", options->library, "the library file (.igcl or .lgcl)")->required();
+    AddPasswordOptions(cmd, options->passwords);
+    cmd->callback([&context, options] {
+        context.action = [&context, options] { return Info(*options, context); };
     });
 }
 

@@ -9,6 +9,7 @@
 #include "gfx/CSprite.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -63,39 +64,72 @@ void CodePasswordBlock(const unsigned char* in, unsigned char* out) {
 }
 
 /// Each stored word is the plain word XORed with the previous stored word (the seed for the
-/// first). Words are little-endian in the pixel array as in the file.
+/// first); words are little-endian in the pixel array as in the file. The pass works on
+/// 64-bit groups of four 16-bit or two 32-bit words: a prefix XOR inside the group, then the
+/// last stored word of the group before, spread over every lane.
 void ScrambleTexture(const uint8_t* plain, uint8_t* stored, bool is32Bit) {
-    if (is32Bit) {
-        uint32_t prev = kTextureSeed32;
-        for (int32_t i = 0; i < kTexturePixels; ++i) {
-            prev ^= GetWord(plain + 4 * i);
-            PutWord(stored + 4 * i, prev);
+    const int32_t bytes = kTexturePixels * (is32Bit ? 4 : 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        const int lane = is32Bit ? 32 : 16;
+        const uint64_t spread = is32Bit ? 0x0000000100000001ull : 0x0001000100010001ull;
+        uint64_t carry = (is32Bit ? uint64_t{kTextureSeed32} : uint64_t{kTextureSeed16}) * spread;
+        for (int32_t i = 0; i < bytes; i += 8) {
+            uint64_t group;
+            std::memcpy(&group, plain + i, 8);
+            group ^= group << lane;
+            if (!is32Bit) {
+                group ^= group << 32;
+            }
+            group ^= carry;
+            std::memcpy(stored + i, &group, 8);
+            carry = (group >> (64 - lane)) * spread;
         }
         return;
     }
-    uint16_t prev = kTextureSeed16;
-    for (int32_t i = 0; i < kTexturePixels; ++i) {
-        prev ^= static_cast<uint16_t>(plain[2 * i] | plain[2 * i + 1] << 8);
-        stored[2 * i] = static_cast<uint8_t>(prev);
-        stored[2 * i + 1] = static_cast<uint8_t>(prev >> 8);
+    const int wordBytes = is32Bit ? 4 : 2;
+    uint32_t prev = is32Bit ? kTextureSeed32 : kTextureSeed16;
+    for (int32_t i = 0; i < bytes; i += wordBytes) {
+        uint32_t word = 0;
+        for (int b = 0; b < wordBytes; ++b) {
+            word |= static_cast<uint32_t>(plain[i + b]) << (8 * b);
+        }
+        prev ^= word;
+        for (int b = 0; b < wordBytes; ++b) {
+            stored[i + b] = static_cast<uint8_t>(prev >> (8 * b));
+        }
     }
 }
 
-/// The inverse of ScrambleTexture, in place: plain[i] = stored[i] XOR stored[i - 1]. Walking
-/// backwards leaves stored[i - 1] unchanged until it is needed.
+/// The inverse of ScrambleTexture, in place: plain[i] = stored[i] XOR stored[i - 1], one pass
+/// of independent 64-bit groups.
 void UnscrambleTexture(uint8_t* pixels, bool is32Bit) {
-    if (is32Bit) {
-        for (int32_t i = kTexturePixels - 1; i > 0; --i) {
-            PutWord(pixels + 4 * i, GetWord(pixels + 4 * i) ^ GetWord(pixels + 4 * (i - 1)));
+    const int32_t bytes = kTexturePixels * (is32Bit ? 4 : 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        const int lane = is32Bit ? 32 : 16;
+        uint64_t previous =
+            is32Bit ? uint64_t{kTextureSeed32} << 32 : uint64_t{kTextureSeed16} << 48;
+        for (int32_t i = 0; i < bytes; i += 8) {
+            uint64_t group;
+            std::memcpy(&group, pixels + i, 8);
+            const uint64_t plain = group ^ (group << lane | previous >> (64 - lane));
+            std::memcpy(pixels + i, &plain, 8);
+            previous = group;
         }
-        PutWord(pixels, GetWord(pixels) ^ kTextureSeed32);
         return;
     }
-    for (int32_t i = 2 * kTexturePixels - 1; i >= 2; --i) {
-        pixels[i] ^= pixels[i - 2];
+    const int wordBytes = is32Bit ? 4 : 2;
+    uint32_t prev = is32Bit ? kTextureSeed32 : kTextureSeed16;
+    for (int32_t i = 0; i < bytes; i += wordBytes) {
+        uint32_t word = 0;
+        for (int b = 0; b < wordBytes; ++b) {
+            word |= static_cast<uint32_t>(pixels[i + b]) << (8 * b);
+        }
+        const uint32_t plain = word ^ prev;
+        prev = word;
+        for (int b = 0; b < wordBytes; ++b) {
+            pixels[i + b] = static_cast<uint8_t>(plain >> (8 * b));
+        }
     }
-    pixels[0] ^= static_cast<uint8_t>(kTextureSeed16);
-    pixels[1] ^= static_cast<uint8_t>(kTextureSeed16 >> 8);
 }
 
 int32_t TextureDepth(bool is32Bit) {

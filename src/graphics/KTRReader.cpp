@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace Graphics {
 
@@ -100,7 +101,7 @@ bool LoadKTR(const char* path, CCanvas& canvas, int32_t& originX, int32_t& origi
     Basic::CFileStream stream(path, "rb");
     if (!stream.IsOpen()) {
         if (reason) {
-            *reason = std::string("cannot open the file: ") + std::strerror(errno);
+            *reason = "cannot open the file: " + std::generic_category().message(errno);
         }
         return false;
     }

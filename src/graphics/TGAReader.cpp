@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace Graphics {
 
@@ -200,8 +201,14 @@ public:
             const int take = std::min(packetLeft_, count - x);
             uint8_t* out = row + static_cast<size_t>(x) * bytesPerPixel_;
             if (repeat_) {
-                for (int i = 0; i < take; ++i, out += bytesPerPixel_) {
-                    std::memcpy(out, pixel_, static_cast<size_t>(bytesPerPixel_));
+                // Fill by doubling the copied span: few copies even for long runs.
+                const size_t total = static_cast<size_t>(take) * bytesPerPixel_;
+                size_t filled = static_cast<size_t>(bytesPerPixel_);
+                std::memcpy(out, pixel_, filled);
+                while (filled < total) {
+                    const size_t n = std::min(filled, total - filled);
+                    std::memcpy(out + filled, out, n);
+                    filled += n;
                 }
             } else if (!Take(out, static_cast<size_t>(take) * bytesPerPixel_)) {
                 reason = "the file ends inside its run-length-encoded pixels";
@@ -278,7 +285,7 @@ bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharStri
     Basic::CFileStream stream(path, "rb");
     if (!stream.IsOpen()) {
         if (reason) {
-            *reason = std::string("cannot open the file: ") + std::strerror(errno);
+            *reason = "cannot open the file: " + std::generic_category().message(errno);
         }
         return false;
     }
@@ -371,8 +378,8 @@ bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
     uint8_t* pixels = canvas.Lock();
     const size_t pitch = static_cast<size_t>(canvas.GetPitch());
     // The first row of the file is the bottom row of the canvas, whatever the descriptor says.
+    std::string failure;
     for (int r = height - 1; r >= 0; --r) {
-        std::string failure;
         if (rle) {
             if (!decoder.DecodeRow(row.get(), width, failure)) {
                 canvas.Unlock();

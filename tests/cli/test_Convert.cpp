@@ -50,10 +50,10 @@ SPng ReadPng(const std::string& path) {
 
 // A 1 x 2 32-bit TGA: file row 0 holds B, G, R, A = 10 20 30 80, file row 1 holds 01 02 F3 FF.
 Bytes TwoPixelTga() {
-    ZentabTest::STgaSpec spec;
-    spec.height = 2;
-    spec.depth = 32;
-    return ZentabTest::MakeTga(spec, {0x10, 0x20, 0x30, 0x80, 0x01, 0x02, 0xF3, 0xFF});
+    ZentabTest::STgaFields fields;
+    fields.height = 2;
+    fields.depth = 32;
+    return ZentabTest::MakeTga(fields, {0x10, 0x20, 0x30, 0x80, 0x01, 0x02, 0xF3, 0xFF});
 }
 
 TEST(Convert, WritesWhatTheCanvasHoldsInEachFormat) {
@@ -110,7 +110,7 @@ TEST(Convert, BadInputNamesTheFileAndTheReason) {
     grey[2] = 3;
     Bytes cut = TwoPixelTga();
     cut.pop_back();
-    ZentabTest::STgaSpec empty;
+    ZentabTest::STgaFields empty;
     empty.width = 0;
     empty.height = 5;
     struct SCase {
@@ -139,6 +139,16 @@ TEST(Convert, BadInputNamesTheFileAndTheReason) {
     }
 }
 
+TEST(Convert, NotesAnImageWithoutVisiblePixels) {
+    CTempDir dir;
+    ZentabTest::STgaFields fields;
+    const std::string image = dir.Write("rgb.tga", ZentabTest::MakeTga(fields, {1, 2, 3}));
+    const SRun run = RunCli({"convert", image, dir.File("rgb.png")});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("has alpha 0"), std::string::npos) << run.err;
+    EXPECT_EQ(RunCli({"convert", image, dir.File("rgb.png"), "--format", "16-opaque"}).err, "");
+}
+
 TEST(Convert, UsageErrorsGiveExitCode2) {
     CTempDir dir;
     const std::string image = dir.Write("two.tga", TwoPixelTga());
@@ -146,6 +156,10 @@ TEST(Convert, UsageErrorsGiveExitCode2) {
     EXPECT_EQ(RunCli({"convert", image, dir.File("x.png"), "--format", "8-bit"}).code, 2);
     EXPECT_EQ(RunCli({"convert", image, dir.File("x.png"), "extra"}).code, 2);
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.png")));
+    const SRun same = RunCli({"convert", image, dir.File("./two.tga")});
+    EXPECT_EQ(same.code, 2);
+    EXPECT_NE(same.err.find("would replace the source image"), std::string::npos) << same.err;
+    EXPECT_EQ(ZentabTest::ReadFileBytes(image), TwoPixelTga());
 }
 
 } // namespace

@@ -24,7 +24,7 @@ inline void PutWord32(Bytes& out, int32_t value) {
 }
 
 /// The header fields of a generated TGA file.
-struct STgaSpec {
+struct STgaFields {
     int width = 1;
     int height = 1;
     int depth = 24;
@@ -38,26 +38,27 @@ struct STgaSpec {
 
 /// A TGA file: header, an image-ID field of idLength bytes, a colour map of
 /// colourMapLength entries when colourMapType is 1 (filled with 0xEE), then data as given.
-inline Bytes MakeTga(const STgaSpec& spec, const Bytes& data) {
+inline Bytes MakeTga(const STgaFields& fields, const Bytes& data) {
     Bytes out;
-    out.push_back(static_cast<uint8_t>(spec.idLength));
-    out.push_back(static_cast<uint8_t>(spec.colourMapType));
-    out.push_back(static_cast<uint8_t>(spec.type));
+    out.push_back(static_cast<uint8_t>(fields.idLength));
+    out.push_back(static_cast<uint8_t>(fields.colourMapType));
+    out.push_back(static_cast<uint8_t>(fields.type));
     PutWord16(out, 0);
-    PutWord16(out, spec.colourMapLength);
-    out.push_back(static_cast<uint8_t>(spec.colourMapEntrySize));
+    PutWord16(out, fields.colourMapLength);
+    out.push_back(static_cast<uint8_t>(fields.colourMapEntrySize));
     PutWord16(out, 0);
     PutWord16(out, 0);
-    PutWord16(out, spec.width);
-    PutWord16(out, spec.height);
-    out.push_back(static_cast<uint8_t>(spec.depth));
-    out.push_back(spec.descriptor);
-    for (int i = 0; i < spec.idLength; ++i) {
+    PutWord16(out, fields.width);
+    PutWord16(out, fields.height);
+    out.push_back(static_cast<uint8_t>(fields.depth));
+    out.push_back(fields.descriptor);
+    for (int i = 0; i < fields.idLength; ++i) {
         out.push_back(static_cast<uint8_t>('a' + i % 26));
     }
-    if (spec.colourMapType == 1) {
+    if (fields.colourMapType == 1) {
         out.insert(out.end(),
-                   static_cast<size_t>(spec.colourMapLength) * ((spec.colourMapEntrySize + 7) / 8),
+                   static_cast<size_t>(fields.colourMapLength) *
+                       ((fields.colourMapEntrySize + 7) / 8),
                    0xEE);
     }
     out.insert(out.end(), data.begin(), data.end());

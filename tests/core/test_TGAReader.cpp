@@ -13,7 +13,7 @@ namespace {
 using Graphics::CCanvas;
 using ZentabTest::Bytes;
 using ZentabTest::MakeTga;
-using ZentabTest::STgaSpec;
+using ZentabTest::STgaFields;
 
 struct SLoad {
     bool ok = false;
@@ -46,10 +46,10 @@ class TgaPixel : public testing::TestWithParam<SPixelCase> {};
 
 TEST_P(TgaPixel, ConvertsByTheTable) {
     const SPixelCase& c = GetParam();
-    STgaSpec spec;
-    spec.depth = c.depth;
+    STgaFields fields;
+    fields.depth = c.depth;
     CCanvas canvas;
-    const SLoad result = Load(MakeTga(spec, c.source), canvas, c.format);
+    const SLoad result = Load(MakeTga(fields, c.source), canvas, c.format);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(canvas.GetBitsPerPixel(), c.format <= Graphics::CF_16_ALPHA ? 16 : 32);
     EXPECT_EQ(CanvasBytes(canvas), c.expected);
@@ -88,15 +88,15 @@ TEST(TgaReader, SkipsTheImageIdAndAColourMap) {
                            {6, 1, 256, 32}, {2, 1, 5, 15}, {0, 0, 7, 24}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.idLength << " " << c.mapType << " " << c.mapLength);
-        STgaSpec spec;
-        spec.width = 2;
-        spec.idLength = c.idLength;
-        spec.colourMapType = c.mapType;
-        spec.colourMapLength = c.mapLength;
-        spec.colourMapEntrySize = c.mapEntrySize;
+        STgaFields fields;
+        fields.width = 2;
+        fields.idLength = c.idLength;
+        fields.colourMapType = c.mapType;
+        fields.colourMapLength = c.mapLength;
+        fields.colourMapEntrySize = c.mapEntrySize;
         CCanvas canvas;
         const SLoad result =
-            Load(MakeTga(spec, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}), canvas, CF_32_OPAQUE);
+            Load(MakeTga(fields, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}), canvas, CF_32_OPAQUE);
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 3, 2, 1, 0, 6, 5, 4}));
     }
@@ -112,14 +112,14 @@ TEST(TgaReader, FirstFileRowIsTheBottomRowWhateverTheDescriptor) {
     for (uint8_t descriptor : {uint8_t{0x00}, uint8_t{0x20}, uint8_t{0x28}}) {
         for (bool rle : {false, true}) {
             SCOPED_TRACE(testing::Message() << "descriptor " << int(descriptor) << " rle " << rle);
-            STgaSpec spec;
-            spec.width = 2;
-            spec.height = 3;
-            spec.descriptor = descriptor;
-            spec.type = rle ? 10 : 2;
+            STgaFields fields;
+            fields.width = 2;
+            fields.height = 3;
+            fields.descriptor = descriptor;
+            fields.type = rle ? 10 : 2;
             CCanvas canvas;
             const SLoad result =
-                Load(MakeTga(spec, rle ? ZentabTest::EncodeRle(pixels, 3) : pixels), canvas,
+                Load(MakeTga(fields, rle ? ZentabTest::EncodeRle(pixels, 3) : pixels), canvas,
                      CF_32_ALPHA);
             ASSERT_TRUE(result.ok) << result.reason;
             EXPECT_EQ(CanvasBytes(canvas), expected);
@@ -130,12 +130,12 @@ TEST(TgaReader, FirstFileRowIsTheBottomRowWhateverTheDescriptor) {
 TEST(TgaReader, DecodesRunLengthPacketsAcrossRows) {
     // 3 x 2, 24-bit: a run of 4 (crossing the row end), then a raw packet of 2.
     const Bytes data = {0x83, 9, 8, 7, 0x01, 1, 2, 3, 4, 5, 6};
-    STgaSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.type = 10;
+    STgaFields fields;
+    fields.width = 3;
+    fields.height = 2;
+    fields.type = 10;
     CCanvas canvas;
-    const SLoad result = Load(MakeTga(spec, data), canvas, CF_32_OPAQUE);
+    const SLoad result = Load(MakeTga(fields, data), canvas, CF_32_OPAQUE);
     ASSERT_TRUE(result.ok) << result.reason;
     // File row 0 (7 8 9 three times) is the bottom row.
     EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 7, 8, 9, 0, 3, 2, 1, 0, 6, 5, 4, //
@@ -153,12 +153,12 @@ TEST(TgaReader, EmptyImagesAreRead) {
                            {7, 0, 10, CF_32_OPAQUE}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " type " << c.type);
-        STgaSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.type = c.type;
+        STgaFields fields;
+        fields.width = c.width;
+        fields.height = c.height;
+        fields.type = c.type;
         CCanvas canvas;
-        const SLoad result = Load(MakeTga(spec, {}), canvas, c.format);
+        const SLoad result = Load(MakeTga(fields, {}), canvas, c.format);
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(canvas.GetWidth(), c.width);
         EXPECT_EQ(canvas.GetHeight(), c.height);
@@ -174,13 +174,13 @@ struct SBadCase {
 };
 
 Bytes Header(int type, int width, int height, int depth, int idLength = 0) {
-    STgaSpec spec;
-    spec.type = type;
-    spec.width = width;
-    spec.height = height;
-    spec.depth = depth;
-    spec.idLength = idLength;
-    Bytes file = MakeTga(spec, {});
+    STgaFields fields;
+    fields.type = type;
+    fields.width = width;
+    fields.height = height;
+    fields.depth = depth;
+    fields.idLength = idLength;
+    Bytes file = MakeTga(fields, {});
     file.resize(18);
     return file;
 }
@@ -260,20 +260,20 @@ TEST(TgaReader, AMissingFileLeavesTheCanvasUntouched) {
 
 TEST(TgaReader, AFileBeginningLikeAByteOrderMarkIsReadFromItsFirstByte) {
     // ID length 0xFF and colour-map type 0xFE are the bytes FF FE.
-    STgaSpec spec;
-    spec.idLength = 0xFF;
-    spec.colourMapType = 0xFE;
+    STgaFields fields;
+    fields.idLength = 0xFF;
+    fields.colourMapType = 0xFE;
     CCanvas canvas;
-    const SLoad result = Load(MakeTga(spec, {0x10, 0x20, 0x30}), canvas, CF_32_OPAQUE);
+    const SLoad result = Load(MakeTga(fields, {0x10, 0x20, 0x30}), canvas, CF_32_OPAQUE);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 0x30, 0x20, 0x10}));
 }
 
 TEST(TgaReader, ReadsFromAMemoryStream) {
-    STgaSpec spec;
-    spec.width = 2;
-    spec.depth = 32;
-    Bytes file = MakeTga(spec, {1, 2, 3, 4, 5, 6, 7, 8});
+    STgaFields fields;
+    fields.width = 2;
+    fields.depth = 32;
+    Bytes file = MakeTga(fields, {1, 2, 3, 4, 5, 6, 7, 8});
     std::FILE* memory = fmemopen(file.data(), file.size(), "rb");
     ASSERT_NE(memory, nullptr);
     Basic::CFileStream stream(memory);

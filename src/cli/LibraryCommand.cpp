@@ -1,0 +1,51 @@
+#include "LibraryCommand.h"
+
+#include "editor/LibraryConstants.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ZentabCli {
+
+bool LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
+                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
+                           std::ostream& err) {
+    std::string password;
+    std::string defaultPassword;
+    std::string error;
+    bool defaultGiven = false;
+    if (!ResolvePassword(options, password, error) ||
+        !ResolveDefaultPassword(options, defaultPassword, defaultGiven, error)) {
+        err << "zentab: " << error << "\n";
+        return false;
+    }
+    if (defaultGiven) {
+        EditorBrin::CGfxBuilder::SetDefaultPackagePassword(defaultPassword.c_str());
+    }
+    result = library.Load(path.c_str(), password.c_str());
+    switch (result.status) {
+    case EditorBrin::ELoadStatus::Opened:
+        return true;
+    case EditorBrin::ELoadStatus::NewFile:
+        err << "zentab: '" << path << "': no such library\n";
+        return false;
+    case EditorBrin::ELoadStatus::WrongPassword:
+        err << "zentab: '" << path
+            << "': wrong password (give it with --password-file or ZENTAB_PASSWORD)\n";
+        return false;
+    case EditorBrin::ELoadStatus::Damaged:
+        break;
+    }
+    err << "zentab: '" << path << "' is not a readable library: " << result.reason.GetText()
+        << "\n";
+    return false;
+}
+
+uint8_t LibraryKindOfPath(const std::string& path) {
+    std::string extension = path.size() >= 5 ? path.substr(path.size() - 5) : std::string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".lgcl" ? EditorBrin::LIBRARY_LARGE_IMAGE : EditorBrin::LIBRARY_INTERFACE;
+}
+
+} // namespace ZentabCli

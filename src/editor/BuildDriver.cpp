@@ -1,0 +1,76 @@
+#include "editor/BuildDriver.h"
+
+#include "editor/ABuildLog.h"
+#include "editor/AProgressSink.h"
+#include "editor/CGfxBuilder.h"
+#include "editor/CTextureBuilder.h"
+#include "editor/LibraryConstants.h"
+
+#include <cstring>
+
+namespace EditorBrin {
+
+namespace {
+
+/// Passes every line on and counts the findings a summary names.
+class CCountingLog : public ABuildLog {
+public:
+    CCountingLog(ABuildLog& target, SBuildSummary& summary) : target_(target), summary_(summary) {}
+
+    void Clear() override {
+        target_.Clear();
+        summary_.warnings = 0;
+        summary_.errors = 0;
+    }
+    void AppendLine(const Basic::CCharString& line) override {
+        if (std::strncmp(line.GetText(), "SERIOUS WARNING", 15) == 0) {
+            ++summary_.warnings;
+        } else if (std::strncmp(line.GetText(), "ERROR", 5) == 0) {
+            ++summary_.errors;
+        }
+        target_.AppendLine(line);
+    }
+
+private:
+    ABuildLog& target_;
+    SBuildSummary& summary_;
+};
+
+} // namespace
+
+SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& library, ABuildLog& log,
+                               AProgressSink& progress) {
+    SBuildSummary summary;
+    CCountingLog counting(log, summary);
+    const bool interfaceLibrary = settings.libraryKind != LIBRARY_LARGE_IMAGE;
+    {
+        CTextureBuilder builder;
+        builder.SetThreads(settings.threads);
+        builder.GatherImages(interfaceLibrary ? settings.interfaceImageKind
+                                              : uint8_t{IMAGE_KIND_TGA},
+                             settings.directory.GetText(), counting, library.Is32Bit());
+        summary.sourceFiles = builder.GetFileCount();
+        progress.SetMaximum(builder.GetFileCount());
+        // The same text while KTR files are read.
+        progress.ShowStage("Reading TGA-files...");
+        builder.ReadImages(progress, interfaceLibrary && settings.interfaceAnalyse,
+                           settings.libraryKind);
+        progress.SetPosition(0);
+        progress.ShowStage("Building Textures...");
+        builder.BuildTextures(progress);
+        progress.SetPosition(0);
+        progress.ShowStage("Creating objects...");
+        if (interfaceLibrary) {
+            builder.CreateInterfaceObjects(progress, library);
+        } else {
+            builder.CreateLargeImageObjects(progress, library);
+        }
+        progress.SetPosition(0);
+    }
+    progress.ShowStage("Done");
+    summary.textures = library.GetTextureCount();
+    summary.objects = static_cast<int>(library.GetObjects().size());
+    return summary;
+}
+
+} // namespace EditorBrin

@@ -1,0 +1,606 @@
+#include "editor/CTextureBuilder.h"
+
+#include "basic/Directory.h"
+#include "editor/ABuildLog.h"
+#include "editor/AProgressSink.h"
+#include "editor/CGfxBuilder.h"
+#include "editor/LibraryConstants.h"
+#include "editor/SourceName.h"
+#include "editor/TexturePacker.h"
+#include "gfx/CAnimation.h"
+#include "gfx/CLargeImage.h"
+#include "gfx/CSprite.h"
+#include "graphics/KTRReader.h"
+#include "graphics/TGAReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace EditorBrin {
+
+namespace {
+
+using Basic::CCharString;
+using Graphics::CCanvas;
+
+/// A gap in the handles longer than this is reported as one range line, and so is every
+/// gap once this many single lines were written: a single file named 4000000000.tga must
+/// not flood the log with billions of lines.
+constexpr uint32_t kMaxListedGap = 10000;
+constexpr uint64_t kMaxListedHandles = 100000;
+
+constexpr int64_t kTexturePixels = int64_t{kTextureSize} * kTextureSize;
+
+std::string Unsigned(int32_t handle) {
+    return std::to_string(static_cast<uint32_t>(handle));
+}
+
+int64_t ByteSize(const CCanvas& canvas) {
+    return int64_t{canvas.GetWidth()} * canvas.GetHeight() * (canvas.GetBitsPerPixel() / 8);
+}
+
+bool IsVisible(const uint8_t* pixels, int32_t pitch, int32_t bytesPerPixel, int32_t x, int32_t y) {
+    const uint8_t* p = pixels + int64_t{y} * pitch + int64_t{x} * bytesPerPixel;
+    // A4R4G4B4: alpha is the top nibble of the little-endian word; 32-bit: byte 3.
+    return bytesPerPixel == 4 ? p[3] != 0 : (p[1] & 0xF0) != 0;
+}
+
+/// Copies the w x h rectangle at (sx, sy) of source into a new canvas of the same depth.
+std::unique_ptr<CCanvas> CopyRect(const CCanvas& source, int32_t sx, int32_t sy, int32_t w,
+                                  int32_t h) {
+    auto piece = std::make_unique<CCanvas>();
+    if (!piece->Create(w, h, source.GetBitsPerPixel())) {
+        return nullptr;
+    }
+    const int32_t bytesPerPixel = source.GetBitsPerPixel() / 8;
+    const size_t rowBytes = static_cast<size_t>(w) * bytesPerPixel;
+    uint8_t* target = piece->Lock();
+    if (rowBytes != 0 && h != 0) {
+        for (int32_t row = 0; row < h; ++row) {
+            std::memcpy(target + static_cast<size_t>(row) * piece->GetPitch(),
+                        source.GetPixels() + static_cast<int64_t>(sy + row) * source.GetPitch() +
+                            static_cast<int64_t>(sx) * bytesPerPixel,
+                        rowBytes);
+        }
+    }
+    piece->Unlock();
+    return piece;
+}
+
+} // namespace
+
+/// What reading one source file gave: the records to pack (none, one, or the pieces of a
+/// large image), the log lines and the counters of that file.
+struct CTextureBuilder::SReadResult {
+    std::vector<std::unique_ptr<SImageInfo>> accepted;
+    std::vector<CCharString> lines;
+    int64_t readBytes = 0;
+    int64_t analysedBytes = 0;
+    int64_t pixelsCutOff = 0;
+};
+
+CTextureBuilder::CTextureBuilder() = default;
+CTextureBuilder::~CTextureBuilder() = default;
+
+void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABuildLog& log,
+                                   bool use32Bit) {
+    buildLog_ = &log;
+    use32Bit_ = use32Bit;
+    buildLog_->Clear();
+    pixelsCutOff_ = 0;
+    readBytes_ = 0;
+    analysedBytes_ = 0;
+    Basic::ListFiles(files_, directory, imageKind == IMAGE_KIND_KTR ? "*.ktr" : "*.tga", true);
+    imageKind_ = imageKind;
+
+    buildLog_->AppendLine(CCharString("Number of Images read: ") + CCharString(GetFileCount()));
+    buildLog_->AppendLine("");
+
+    // Every number from 1 up to the largest handle that no file provides.
+    std::vector<uint32_t> handles;
+    handles.reserve(files_.size());
+    for (const CCharString& file : files_) {
+        handles.push_back(static_cast<uint32_t>(ReportHandle(file)));
+    }
+    std::sort(handles.begin(), handles.end());
+    uint32_t previous = 0;
+    uint64_t listed = 0;
+    for (uint32_t handle : handles) {
+        if (handle > previous + 1) {
+            const uint32_t gap = handle - previous - 1;
+            if (gap <= kMaxListedGap && listed + gap <= kMaxListedHandles) {
+                for (uint32_t k = previous + 1; k < handle; ++k) {
+                    buildLog_->AppendLine("Missing handle: " + std::to_string(k));
+                }
+                listed += gap;
+            } else {
+                buildLog_->AppendLine("Missing handles: " + std::to_string(previous + 1) + " to " +
+                                      std::to_string(handle - 1) + " (" + std::to_string(gap) +
+                                      " handles)");
+            }
+        }
+        previous = handle;
+    }
+}
+
+CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, bool analyse) const {
+    SReadResult result;
+    const CCharString quoted = CCharString("ERROR:  Image '") + path + "'";
+    try {
+        const bool interfaceLibrary = libraryKind_ != LIBRARY_LARGE_IMAGE;
+        if (interfaceLibrary) {
+            // A frame that lies outside its own animation has no entry to go to.
+            const SSourceName name = ParseSourceName(path, true);
+            if (name.isAnimation && name.frameIndex >= name.frameCount) {
+                result.lines.push_back(quoted + " names frame " + CCharString(name.frameIndex) +
+                                       " of " + CCharString(name.frameCount) +
+                                       " frames (the frame index must be below the frame count)");
+                return result;
+            }
+        }
+
+        auto record = std::make_unique<SImageInfo>();
+        record->path = path;
+        CCharString reason;
+        bool read = false;
+        if (imageKind_ == IMAGE_KIND_KTR) {
+            read = Graphics::LoadKTR(path.GetText(), *record->canvas, record->originX,
+                                     record->originY, &reason);
+        } else {
+            int32_t format = 0;
+            if (interfaceLibrary) {
+                format = use32Bit_ ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
+            } else {
+                format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
+            }
+            read = Graphics::LoadTGA(path.GetText(), *record->canvas, format, &reason);
+        }
+        // KTR files always give A4R4G4B4; a 32-bit build takes 32-bit pixels only.
+        if (read && use32Bit_ && record->canvas->GetBitsPerPixel() == 16 &&
+            !WidenTo32Bit(*record->canvas)) {
+            read = false;
+            reason = "out of memory";
+        }
+        if (!read) {
+            result.lines.push_back(quoted + " could not be read (" +
+                                   (reason.HasText() ? reason : CCharString("unknown reason")) +
+                                   ")");
+            return result;
+        }
+
+        result.readBytes = ByteSize(*record->canvas);
+        if (analyse) {
+            result.pixelsCutOff = CropImage(*record);
+        }
+        result.analysedBytes = ByteSize(*record->canvas);
+
+        const CCanvas& canvas = *record->canvas;
+        if (canvas.GetWidth() <= kTextureSize && canvas.GetHeight() <= kTextureSize) {
+            if (imageKind_ == IMAGE_KIND_TGA) {
+                record->originX = 0;
+                record->originY = 0;
+            }
+            if (!interfaceLibrary) {
+                // A picture that fits one texture is a grid of one piece.
+                record->originY = 1;
+                record->piecesPerRow = 1;
+            }
+            result.accepted.push_back(std::move(record));
+        } else if (interfaceLibrary) {
+            result.lines.push_back(quoted + " is bigger than a 256x256 texture");
+            result.analysedBytes = 0;
+        } else {
+            CutLargeImage(*record, result.accepted);
+        }
+    } catch (const std::bad_alloc&) {
+        result = SReadResult();
+        result.lines.push_back(quoted + " could not be read (out of memory)");
+    }
+    return result;
+}
+
+void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t libraryKind) {
+    libraryKind_ = libraryKind;
+    const size_t count = files_.size();
+
+    // Results are taken in file order whatever order the workers finish in, so the log, the
+    // counters and the order of images are those of a one-thread run.
+    auto take = [&](SReadResult result) {
+        for (const CCharString& line : result.lines) {
+            buildLog_->AppendLine(line);
+        }
+        readBytes_ += result.readBytes;
+        analysedBytes_ += result.analysedBytes;
+        pixelsCutOff_ += result.pixelsCutOff;
+        for (auto& record : result.accepted) {
+            images_.push_back(std::move(record));
+        }
+        progress.Step();
+    };
+
+    size_t workers = threads_ > 0 ? static_cast<size_t>(threads_)
+                                  : std::max(1u, std::thread::hardware_concurrency());
+    workers = std::min(workers, count);
+    if (workers <= 1) {
+        for (const CCharString& file : files_) {
+            take(ReadOne(file, analyse));
+        }
+    } else {
+        std::vector<std::optional<SReadResult>> done(count);
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> pool;
+        pool.reserve(workers);
+        for (size_t w = 0; w < workers; ++w) {
+            pool.emplace_back([&] {
+                for (size_t i = next++; i < count; i = next++) {
+                    SReadResult result = ReadOne(files_[i], analyse);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    done[i] = std::move(result);
+                    ready.notify_one();
+                }
+            });
+        }
+        for (size_t i = 0; i < count; ++i) {
+            std::optional<SReadResult> result;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ready.wait(lock, [&] { return done[i].has_value(); });
+                result = std::move(done[i]);
+                done[i].reset();
+            }
+            take(std::move(*result));
+        }
+        for (std::thread& worker : pool) {
+            worker.join();
+        }
+    }
+
+    buildLog_->AppendLine("");
+    buildLog_->AppendLine("Total size of read images:     " + std::to_string(readBytes_) +
+                          " bytes   ( converted to 16-bit )");
+    if (analyse) {
+        buildLog_->AppendLine("Total size of analysed images: " + std::to_string(analysedBytes_) +
+                              " bytes");
+        buildLog_->AppendLine("");
+        buildLog_->AppendLine("Pixels cut off in analysis:    " + std::to_string(pixelsCutOff_));
+        buildLog_->AppendLine("Datasize cut off in analysis:  " +
+                              std::to_string(readBytes_ - analysedBytes_) + " bytes");
+        buildLog_->AppendLine("");
+    }
+}
+
+int64_t CTextureBuilder::CropImage(SImageInfo& record) {
+    const CCanvas& source = *record.canvas;
+    const int32_t w = source.GetWidth();
+    const int32_t h = source.GetHeight();
+    const int32_t bytesPerPixel = source.GetBitsPerPixel() / 8;
+    if (w == 0 || h == 0 || (bytesPerPixel != 2 && bytesPerPixel != 4)) {
+        return 0;
+    }
+    const uint8_t* pixels = source.GetPixels();
+    const int32_t pitch = source.GetPitch();
+    auto visible = [&](int32_t x, int32_t y) {
+        return IsVisible(pixels, pitch, bytesPerPixel, x, y);
+    };
+
+    // Rows are scanned whole for the top and bottom; columns only between them.
+    int32_t top = -1;
+    for (int32_t y = 0; y < h && top < 0; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            if (visible(x, y)) {
+                top = y;
+                break;
+            }
+        }
+    }
+    int32_t left = 0;
+    int32_t right = 1;
+    int32_t bottom = 1;
+    const bool empty = top < 0;
+    if (empty) {
+        // No visible pixel: one transparent pixel at the top-left corner stays.
+        top = 0;
+    } else {
+        int32_t lastRow = top;
+        for (int32_t y = h - 1; y > top; --y) {
+            bool found = false;
+            for (int32_t x = 0; x < w && !found; ++x) {
+                found = visible(x, y);
+            }
+            if (found) {
+                lastRow = y;
+                break;
+            }
+        }
+        int32_t firstColumn = w;
+        int32_t lastColumn = -1;
+        for (int32_t y = top; y <= lastRow; ++y) {
+            for (int32_t x = 0; x < firstColumn; ++x) {
+                if (visible(x, y)) {
+                    firstColumn = x;
+                    break;
+                }
+            }
+            for (int32_t x = w - 1; x > lastColumn; --x) {
+                if (visible(x, y)) {
+                    lastColumn = x;
+                    break;
+                }
+            }
+        }
+        left = std::max(firstColumn - 1, 0);
+        right = lastColumn + 1;
+        top = std::max(top - 1, 0);
+        bottom = lastRow + 1;
+    }
+
+    std::unique_ptr<CCanvas> cropped = CopyRect(source, left, top, right - left, bottom - top);
+    if (!cropped) {
+        throw std::bad_alloc();
+    }
+    if (empty) {
+        std::memset(cropped->Lock(), 0, static_cast<size_t>(bytesPerPixel));
+        cropped->Unlock();
+    }
+    const int64_t cutOff = int64_t{w} * h - int64_t{right - left} * (bottom - top);
+    record.originX -= left;
+    record.originY -= top;
+    record.canvas = std::move(cropped);
+    return cutOff;
+}
+
+bool CTextureBuilder::WidenTo32Bit(CCanvas& canvas) {
+    if (canvas.GetBitsPerPixel() != 16) {
+        return canvas.GetBitsPerPixel() == 32;
+    }
+    CCanvas wide;
+    if (!wide.Create(canvas.GetWidth(), canvas.GetHeight(), 32)) {
+        return false;
+    }
+    const uint8_t* from = canvas.GetPixels();
+    uint8_t* to = wide.Lock();
+    const int64_t pixels = int64_t{canvas.GetWidth()} * canvas.GetHeight();
+    for (int64_t i = 0; i < pixels; ++i) {
+        const uint32_t word = static_cast<uint32_t>(from[2 * i] | from[2 * i + 1] << 8);
+        to[4 * i + 0] = static_cast<uint8_t>((word & 0xF) * 17);
+        to[4 * i + 1] = static_cast<uint8_t>((word >> 4 & 0xF) * 17);
+        to[4 * i + 2] = static_cast<uint8_t>((word >> 8 & 0xF) * 17);
+        to[4 * i + 3] = static_cast<uint8_t>((word >> 12 & 0xF) * 17);
+    }
+    wide.Unlock();
+    if (!canvas.Create(wide.GetWidth(), wide.GetHeight(), 32)) {
+        return false;
+    }
+    std::memcpy(canvas.Lock(), wide.GetPixels(), static_cast<size_t>(wide.GetSize()));
+    canvas.Unlock();
+    return true;
+}
+
+void CTextureBuilder::CutLargeImage(const SImageInfo& source,
+                                    std::vector<std::unique_ptr<SImageInfo>>& pieces) {
+    const CCanvas& canvas = *source.canvas;
+    const int32_t nx = canvas.GetWidth() / kTextureSize;
+    const int32_t rx = canvas.GetWidth() % kTextureSize;
+    const int32_t ny = canvas.GetHeight() / kTextureSize;
+    const int32_t ry = canvas.GetHeight() % kTextureSize;
+    const int32_t columns = nx + 1;
+    const int32_t count = columns * (ny + 1);
+
+    auto add = [&](int32_t q, int32_t r, int32_t w, int32_t h, int32_t index) {
+        auto piece = std::make_unique<SImageInfo>();
+        piece->canvas = CopyRect(canvas, q * kTextureSize, r * kTextureSize, w, h);
+        if (!piece->canvas) {
+            throw std::bad_alloc();
+        }
+        piece->path = source.path;
+        piece->originX = index;
+        piece->originY = count;
+        piece->piecesPerRow = columns;
+        pieces.push_back(std::move(piece));
+    };
+    // Full pieces row by row, then the last column, the last row and the corner.
+    for (int32_t r = 0; r < ny; ++r) {
+        for (int32_t q = 0; q < nx; ++q) {
+            add(q, r, kTextureSize, kTextureSize, r * columns + q);
+        }
+    }
+    for (int32_t r = 0; r < ny; ++r) {
+        add(nx, r, rx, kTextureSize, columns * (r + 1) - 1);
+    }
+    for (int32_t q = 0; q < nx; ++q) {
+        add(q, ny, kTextureSize, ry, ny * columns + q);
+    }
+    add(nx, ny, rx, ry, ny * columns + nx);
+}
+
+void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, int32_t x,
+                                      int32_t y) {
+    const int32_t w = image.GetWidth();
+    const int32_t h = image.GetHeight();
+    if (w == 0 || h == 0 || x < 0 || y < 0 || x + w > texture.GetWidth() ||
+        y + h > texture.GetHeight() || image.GetBitsPerPixel() != texture.GetBitsPerPixel()) {
+        return;
+    }
+    const int32_t bytesPerPixel = texture.GetBitsPerPixel() / 8;
+    const uint8_t* from = const_cast<CCanvas&>(image).Lock();
+    uint8_t* to = texture.Lock();
+    for (int32_t row = 0; row < h; ++row) {
+        std::memcpy(to + static_cast<int64_t>(y + row) * texture.GetPitch() +
+                        static_cast<int64_t>(x) * bytesPerPixel,
+                    from + static_cast<int64_t>(row) * image.GetPitch(),
+                    static_cast<size_t>(w) * bytesPerPixel);
+    }
+    const_cast<CCanvas&>(image).Unlock();
+    texture.Unlock();
+}
+
+void CTextureBuilder::BuildTextures(AProgressSink& progress) {
+    progress.SetMaximum(static_cast<int>(images_.size()));
+    std::vector<SPackItem> items(images_.size());
+    for (size_t i = 0; i < images_.size(); ++i) {
+        const SImageInfo& record = *images_[i];
+        items[i].width = record.canvas->GetWidth();
+        items[i].height = record.canvas->GetHeight();
+        items[i].path = &record.path;
+        // Equal pieces of one large image share their path; their grid index orders them.
+        items[i].tieBreak = libraryKind_ == LIBRARY_LARGE_IMAGE ? record.originX : 0;
+    }
+    const std::vector<SPlacement> placements = PackTextures(items);
+
+    const int32_t bitsPerPixel = use32Bit_ ? 32 : 16;
+    placedImages_.reserve(placements.size());
+    for (const SPlacement& placement : placements) {
+        while (static_cast<int32_t>(textures_.size()) <= placement.texture) {
+            auto texture = std::make_unique<CCanvas>();
+            texture->Create(kTextureSize, kTextureSize, bitsPerPixel);
+            textures_.push_back(std::move(texture));
+        }
+        std::unique_ptr<SImageInfo>& record = images_[static_cast<size_t>(placement.item)];
+        CopyIntoTexture(*textures_[static_cast<size_t>(placement.texture)], *record->canvas,
+                        placement.x, placement.y);
+        GfxBrin::CImage& image = *record->image;
+        image.SetTextureHandle(placement.texture);
+        image.SetOffset(placement.x, placement.y);
+        image.SetWidth(record->canvas->GetWidth());
+        image.SetHeight(record->canvas->GetHeight());
+        image.SetOrigin(record->originX, record->originY);
+        record->canvas.reset();
+        placedImages_.push_back(std::move(record));
+        progress.Step();
+    }
+    images_.clear();
+
+    const int64_t total =
+        static_cast<int64_t>(textures_.size()) * kTexturePixels * (use32Bit_ ? 4 : 2);
+    buildLog_->AppendLine("Total size of textures:     " + std::to_string(total) + " bytes");
+    buildLog_->AppendLine("  - analysed imagesize:     " + std::to_string(total - analysedBytes_) +
+                          " bytes    ( equals bytes lost in unused texture-space )");
+}
+
+void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilder& library) {
+    library.MarkAllImagesUnplaced();
+    progress.SetMaximum(GetFileCount());
+    for (std::unique_ptr<SImageInfo>& record : placedImages_) {
+        const SSourceName name = ParseSourceName(record->path, true);
+        GfxBrin::AGfxObject* object = library.FindObject(name.handle);
+        if (name.isAnimation) {
+            if (!object) {
+                auto animation = std::make_unique<GfxBrin::CInterfaceAnimation>();
+                animation->SetHandle(name.handle);
+                animation->AddEmptyImages(name.frameCount);
+                animation->SetImageAt(name.frameIndex, std::move(record->image));
+                library.AddObject(std::move(animation));
+            } else if (object->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
+                auto* animation = static_cast<GfxBrin::CAnimation*>(object);
+                // Frames added to the sources since the last build get entries of their own.
+                if (name.frameIndex >= animation->GetImageCount() &&
+                    name.frameIndex < name.frameCount) {
+                    animation->AddEmptyImages(name.frameCount - animation->GetImageCount());
+                }
+                const GfxBrin::CImage* old = animation->GetImageAt(name.frameIndex);
+                record->image->SetOrigin(old ? old->GetOriginX() : 0, old ? old->GetOriginY() : 0);
+                animation->SetImageAt(name.frameIndex, std::move(record->image));
+            }
+        } else {
+            if (!object) {
+                auto sprite = std::make_unique<GfxBrin::CInterfaceSprite>();
+                sprite->SetHandle(name.handle);
+                sprite->SetImage(std::move(record->image));
+                library.AddObject(std::move(sprite));
+            } else if (object->GetType() == GfxBrin::GFX_INTERFACESPRITE) {
+                auto* sprite = static_cast<GfxBrin::CSprite*>(object);
+                const GfxBrin::CImage* old = sprite->GetImage();
+                record->image->SetOrigin(old ? old->GetOriginX() : 0, old ? old->GetOriginY() : 0);
+                sprite->SetImage(std::move(record->image));
+            }
+        }
+        progress.Step();
+    }
+    progress.SetPosition(0);
+    library.SetTextures(std::move(textures_));
+    textures_.clear();
+    CheckObjects(library);
+}
+
+void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuilder& library) {
+    library.MarkAllImagesUnplaced();
+    progress.SetMaximum(static_cast<int>(placedImages_.size()));
+    for (std::unique_ptr<SImageInfo>& record : placedImages_) {
+        const SSourceName name = ParseSourceName(record->path, false);
+        GfxBrin::AGfxObject* object = library.FindObject(name.handle);
+        if (!object) {
+            auto large = std::make_unique<GfxBrin::CLargeImage>();
+            large->SetHandle(name.handle);
+            large->AddEmptyPieces(record->originY);
+            large->SetPieceAt(record->originX, std::move(record->image));
+            large->SetColumns(record->piecesPerRow);
+            library.AddObject(std::move(large));
+        } else if (object->GetType() == GfxBrin::GFX_LARGEIMAGE) {
+            auto* large = static_cast<GfxBrin::CLargeImage*>(object);
+            // A picture that grew since the last build gets the slots of its new grid.
+            if (record->originX >= large->GetPieceCount()) {
+                large->AddEmptyPieces(record->originY - large->GetPieceCount());
+                large->SetColumns(record->piecesPerRow);
+            }
+            large->SetPieceAt(record->originX, std::move(record->image));
+        }
+        progress.Step();
+    }
+    progress.SetPosition(0);
+    library.SetTextures(std::move(textures_));
+    textures_.clear();
+    CheckObjects(library);
+}
+
+void CTextureBuilder::CheckObjects(CGfxBuilder& library) {
+    // The walk covers the objects held when it begins; RemoveObject (h) only ever removes
+    // the object being looked at or one already looked at, so the rest stay valid.
+    std::vector<GfxBrin::AGfxObject*> objects;
+    objects.reserve(library.GetObjects().size());
+    for (const auto& object : library.GetObjects()) {
+        objects.push_back(object.get());
+    }
+    for (GfxBrin::AGfxObject* object : objects) {
+        const int32_t handle = object->GetHandle();
+        const std::string prefix = "SERIOUS WARNING: [Handle " + Unsigned(handle) + "] ";
+        const int type = object->GetType();
+        if (GfxBrin::IsAnimationType(type)) {
+            auto* animation = static_cast<GfxBrin::CAnimation*>(object);
+            for (int32_t j = 0; j < animation->GetImageCount(); ++j) {
+                const GfxBrin::CImage* image = animation->GetImageAt(j);
+                if (!image) {
+                    buildLog_->AppendLine(prefix + "Missing Frame ( " + std::to_string(j) +
+                                          " ) in animation-object. (No gfx)");
+                } else if (image->GetTextureHandle() == -1) {
+                    buildLog_->AppendLine(
+                        prefix + "Updated animation-object does not have 'gfx' for frame ( " +
+                        std::to_string(j) + " ) anymore. Removing Imageobject...");
+                    animation->SetImageAt(j, nullptr);
+                }
+            }
+        } else if (GfxBrin::IsSpriteType(type)) {
+            const GfxBrin::CImage* image = object->GetImage();
+            if (!image) {
+                buildLog_->AppendLine(
+                    prefix + "No Graphics (gfx) for sprite-object. Removing Imageobject...");
+                library.RemoveObject(handle);
+            } else if (image->GetTextureHandle() == -1) {
+                buildLog_->AppendLine(
+                    prefix +
+                    "Updated sprite-object does not have 'gfx' anymore. Removing Imageobject...");
+                library.RemoveObject(handle);
+            }
+        }
+    }
+}
+
+} // namespace EditorBrin

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "basic/CCharString.h"
+#include "editor/SImageInfo.h"
+#include "graphics/CCanvas.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace EditorBrin {
+
+class ABuildLog;
+class AProgressSink;
+class CGfxBuilder;
+
+/// One run of "Generate Textures": gathers the source files of a directory, reads (and
+/// optionally crops) them, packs them into 256 x 256 textures and hands textures and images
+/// to the library's objects. The stages are called once each, in the order declared here.
+class CTextureBuilder {
+public:
+    CTextureBuilder();
+    ~CTextureBuilder();
+    CTextureBuilder(const CTextureBuilder&) = delete;
+    CTextureBuilder& operator=(const CTextureBuilder&) = delete;
+
+    /// Lists the source files of imageKind below directory (sub-directories first), clears
+    /// the log and writes the file count and the missing-handle report to it. The log must
+    /// outlive the builder.
+    void GatherImages(uint8_t imageKind, const char* directory, ABuildLog& log, bool use32Bit);
+    int32_t GetFileCount() const { return static_cast<int32_t>(files_.size()); }
+
+    /// Workers of the read stage: 0 = one per hardware thread. The log, the counters, the
+    /// progress and the order of the images do not depend on it.
+    void SetThreads(int threads) { threads_ = threads; }
+
+    /// Reads every gathered file, crops it when analyse is set, drops what cannot be used
+    /// (with an "ERROR:  Image '" line), cuts large images into pieces in a large-image
+    /// library, and writes the size statistics. Steps progress once per file.
+    void ReadImages(AProgressSink& progress, bool analyse, uint8_t libraryKind);
+    /// Packs the read images into textures, largest first; steps progress per placed image
+    /// and writes the texture totals.
+    void BuildTextures(AProgressSink& progress);
+    /// Attaches the placed images to interface sprites and animations by handle, hands the
+    /// textures to library and reports (and removes) what lost its image.
+    void CreateInterfaceObjects(AProgressSink& progress, CGfxBuilder& library);
+    /// Gathers the placed pieces into large images, hands the textures to library.
+    void CreateLargeImageObjects(AProgressSink& progress, CGfxBuilder& library);
+
+    const std::vector<Basic::CCharString>& GetFiles() const { return files_; }
+    /// Images read and waiting to be packed, in file order.
+    const std::vector<std::unique_ptr<SImageInfo>>& GetImages() const { return images_; }
+    /// Images in placement order, until the object stage hands their CImage on.
+    const std::vector<std::unique_ptr<SImageInfo>>& GetPlacedImages() const {
+        return placedImages_;
+    }
+    /// Finished textures, until the object stage hands them to the library.
+    const std::vector<std::unique_ptr<Graphics::CCanvas>>& GetTextures() const { return textures_; }
+    int64_t GetReadBytes() const { return readBytes_; }
+    int64_t GetAnalysedBytes() const { return analysedBytes_; }
+    int64_t GetPixelsCutOff() const { return pixelsCutOff_; }
+
+    /// Crops record's canvas to its visible pixels, keeping one empty column on the left and
+    /// one empty row on top when there are such, and moves the origin with it. A 16-bit
+    /// pixel is visible when its alpha nibble (A4R4G4B4) is not 0, a 32-bit one when its
+    /// alpha byte is not 0. An image without a visible pixel becomes one fully transparent
+    /// pixel at its top-left corner. Returns the number of pixels cut off.
+    static int64_t CropImage(SImageInfo& record);
+    /// Cuts source (larger than a texture) into its grid of pieces of at most 256 x 256 and
+    /// appends them to pieces in the order the packing expects; every piece carries its grid
+    /// index, the piece count and the pieces per row.
+    static void CutLargeImage(const SImageInfo& source,
+                              std::vector<std::unique_ptr<SImageInfo>>& pieces);
+    /// Copies image into texture with its top-left pixel at (x, y). Both have the same
+    /// pixel size; an image that would not lie inside the texture is not copied.
+    static void CopyIntoTexture(Graphics::CCanvas& texture, const Graphics::CCanvas& image,
+                                int32_t x, int32_t y);
+    /// Widens a 16-bit A4R4G4B4 canvas to 32-bit bytes B, G, R, A (each channel x 17).
+    static bool WidenTo32Bit(Graphics::CCanvas& canvas);
+
+private:
+    struct SReadResult;
+
+    SReadResult ReadOne(const Basic::CCharString& path, bool analyse) const;
+    void CheckObjects(CGfxBuilder& library);
+
+    std::vector<Basic::CCharString> files_;
+    std::vector<std::unique_ptr<SImageInfo>> images_;
+    std::vector<std::unique_ptr<SImageInfo>> placedImages_;
+    std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;
+    uint8_t imageKind_ = 0;
+    uint8_t libraryKind_ = 0;
+    ABuildLog* buildLog_ = nullptr; ///< not owned
+    // 64-bit so that the statistics of big builds do not wrap.
+    int64_t pixelsCutOff_ = 0;
+    int64_t readBytes_ = 0;
+    int64_t analysedBytes_ = 0;
+    bool use32Bit_ = false;
+    int threads_ = 0;
+};
+
+} // namespace EditorBrin

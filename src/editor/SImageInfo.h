@@ -1,0 +1,24 @@
+#pragma once
+
+#include "basic/CCharString.h"
+#include "gfx/CImage.h"
+#include "graphics/CCanvas.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace EditorBrin {
+
+/// One source image, or one piece of a cut large image, during a build.
+struct SImageInfo {
+    /// The pixels, in the textures' pixel size; released once copied into a texture.
+    std::unique_ptr<Graphics::CCanvas> canvas = std::make_unique<Graphics::CCanvas>();
+    /// The placement the packing fills; handed to the object that takes the image.
+    std::unique_ptr<GfxBrin::CImage> image = std::make_unique<GfxBrin::CImage>();
+    Basic::CCharString path;  ///< as listed; every piece of a large image carries its source's
+    int32_t originX = 0;      ///< ordinary image: origin x; large-image piece: its grid index
+    int32_t originY = 0;      ///< ordinary image: origin y; large-image piece: the piece count
+    int32_t piecesPerRow = 0; ///< large-image piece: columns of the whole grid
+};
+
+} // namespace EditorBrin

@@ -1,0 +1,873 @@
+#include "MainUnit.h"
+
+#include "EditUnit.h"
+#include "MessageBoxes.h"
+#include "NewLibUnit.h"
+
+#include "basic/CPoint.h"
+#include "editor/BuildDriver.h"
+#include "editor/BuildLogFile.h"
+#include "editor/CConfiguration.h"
+#include "editor/LibraryConstants.h"
+#include "gfx/AGfxObject.h"
+#include "gfx/CAnimation.h"
+#include "gfx/CImage.h"
+#include "gfx/CLargeImage.h"
+#include "graphics/CCanvas.h"
+#include "graphics/PixelLayout.h"
+
+#include "ui_MainUnit.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+using Basic::CCharString;
+using EditorBrin::CGfxBuilder;
+using EditorBrin::ELoadStatus;
+using GfxBrin::AGfxObject;
+using GfxBrin::CImage;
+
+namespace {
+
+QString FromBytes(const CCharString& text) {
+    return QString::fromLocal8Bit(text.GetText());
+}
+
+CCharString ToBytes(const QString& text) {
+    return CCharString(text.toLocal8Bit().toStdString());
+}
+
+QString Unsigned(int32_t value) {
+    return QString::number(static_cast<uint32_t>(value));
+}
+
+const char* LibraryExtension(uint8_t kind) {
+    return kind == EditorBrin::LIBRARY_LARGE_IMAGE ? ".lgcl" : ".igcl";
+}
+
+QString OpenFilter(uint8_t kind) {
+    return kind == EditorBrin::LIBRARY_LARGE_IMAGE ? QStringLiteral("Large Image files (*.lgcl)")
+                                                   : QStringLiteral("Interface files (*.igcl)");
+}
+
+/// A library name is a file name in the output path: no directory part, not "." or "..".
+bool IsValidLibraryName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") &&
+           name != QLatin1String("..");
+}
+
+/// Outlines rect (right and bottom exclusive) on its outermost pixels.
+void DrawOutline(QImage& bitmap, const Basic::CRect& rect) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) {
+        return;
+    }
+    QPainter painter(&bitmap);
+    painter.setPen(QPen(QColor(255, 127, 127), 0, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(
+        QRect(rect.left, rect.top, rect.right - rect.left - 1, rect.bottom - rect.top - 1));
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
+    ui->setupUi(this);
+    setFixedSize(size());
+
+    spritePanel = {ui->l_s_originx,       ui->l_s_originy, ui->l_s_width,   ui->l_s_height,
+                   ui->l_s_texturehandle, ui->l_s_offsetx, ui->l_s_offsety, ui->l_s_gfxhandle};
+    animationPanel = {ui->l_a_originx,       ui->l_a_originy, ui->l_a_width,   ui->l_a_height,
+                      ui->l_a_texturehandle, ui->l_a_offsetx, ui->l_a_offsety, ui->l_a_gfxhandle};
+    largeImagePanel = {ui->l_li_originx, ui->l_li_originy,       ui->l_li_width,
+                       ui->l_li_height,  ui->l_li_texturehandle, ui->l_li_offsetx,
+                       ui->l_li_offsety, ui->l_li_gfxhandle};
+
+    // Items of the animation list are blue, those of the sprite and large-image lists green.
+    ui->lb_animations->setStyleSheet(QStringLiteral("QListWidget { color: blue; }"));
+    ui->lb_sprites->setStyleSheet(QStringLiteral("QListWidget { color: green; }"));
+    ui->lb_large->setStyleSheet(QStringLiteral("QListWidget { color: green; }"));
+
+    AnimPopupMenu = new QMenu(this);
+    AnimPopupMenu->setObjectName(QStringLiteral("AnimPopupMenu"));
+    animpopup_pasteframes = AnimPopupMenu->addAction(QStringLiteral("Paste Framebuffer"));
+    animpopup_pasteframes->setObjectName(QStringLiteral("animpopup_pasteframes"));
+    animpopup_edit = AnimPopupMenu->addAction(QStringLiteral("Edit"));
+    animpopup_edit->setObjectName(QStringLiteral("animpopup_edit"));
+
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    fileChooser = [this](QWidget*, const QString& filter) {
+        OpenDialog->setNameFilter(filter);
+        if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty()) {
+            return QString();
+        }
+        return OpenDialog->selectedFiles().first();
+    };
+
+    // The directory list shows directories only and starts at the current directory.
+    directoryModel = new QFileSystemModel(this);
+    directoryModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    directoryModel->setRootPath(QDir::rootPath());
+    ui->DirectoryListBox->setModel(directoryModel);
+    for (int column = 1; column < directoryModel->columnCount(); ++column) {
+        ui->DirectoryListBox->hideColumn(column);
+    }
+
+    // Step 4 of the start-up: the start directory is the process's current directory.
+    selectedDirectory = QDir::currentPath();
+    startDirectory = ToBytes(selectedDirectory);
+    ReadConfiguration();
+    DisableLibraryControls();
+
+    const QModelIndex current = directoryModel->index(selectedDirectory);
+    ui->DirectoryListBox->setCurrentIndex(current);
+    ui->DirectoryListBox->scrollTo(current);
+    connect(ui->DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TMainForm::DirectoryListBoxChange);
+    ui->l_selected_dir->setText(selectedDirectory);
+
+    connect(ui->btn_generate_textures, &QPushButton::clicked, this,
+            &TMainForm::btn_generate_texturesClick);
+    connect(ui->mi_file_new_interface, &QAction::triggered, this,
+            &TMainForm::mi_file_new_interfaceClick);
+    connect(ui->mi_file_new_large, &QAction::triggered, this, &TMainForm::mi_file_new_largeClick);
+    connect(ui->mi_file_open_interface, &QAction::triggered, this,
+            &TMainForm::mi_file_open_interfaceClick);
+    connect(ui->mi_file_open_large, &QAction::triggered, this, &TMainForm::mi_file_open_largeClick);
+    connect(ui->mi_file_saveall, &QAction::triggered, this, &TMainForm::mi_file_saveallClick);
+    connect(ui->btn_setPassword, &QPushButton::clicked, this, &TMainForm::btn_setPasswordClick);
+    connect(ui->btn_write_buildlog, &QPushButton::clicked, this,
+            &TMainForm::btn_write_buildlogClick);
+    connect(ui->TextureImage, &CTextureView::MouseDown, this, &TMainForm::TextureImageMouseDown);
+    connect(ui->btn_s_edit, &QPushButton::clicked, this, &TMainForm::btn_s_editClick);
+    connect(ui->btn_a_edit, &QPushButton::clicked, this, &TMainForm::btn_a_editClick);
+    connect(ui->lb_sprites, &QListWidget::itemDoubleClicked, this, &TMainForm::lb_spritesDblClick);
+    connect(ui->lb_animations, &QListWidget::itemDoubleClicked, this,
+            &TMainForm::lb_animationsDblClick);
+    connect(animpopup_edit, &QAction::triggered, this, &TMainForm::animpopup_editClick);
+    connect(animpopup_pasteframes, &QAction::triggered, this,
+            &TMainForm::animpopup_pasteframesClick);
+
+    // A list item counts as chosen when the selection moves to it (mouse or keys) and when
+    // the item that is already selected is clicked again.
+    choiceLists = {{ui->lb_textures, &TMainForm::lb_texturesClick, false},
+                   {ui->lb_sprites, &TMainForm::lb_spritesClick, false},
+                   {ui->lb_animations, &TMainForm::lb_animationsClick, false},
+                   {ui->lb_large, &TMainForm::lb_largeClick, false},
+                   {ui->lb_a_frames, &TMainForm::lb_a_framesClick, false},
+                   {ui->lb_li_pieces, &TMainForm::lb_li_piecesClick, false}};
+    for (size_t i = 0; i < choiceLists.size(); ++i) {
+        QListWidget* list = choiceLists[i].list;
+        list->setContextMenuPolicy(Qt::PreventContextMenu);
+        list->viewport()->installEventFilter(this);
+        connect(list, &QListWidget::itemSelectionChanged, this,
+                [this, i] { (this->*choiceLists[i].handler)(); });
+        connect(list, &QListWidget::itemClicked, this, [this, i](QListWidgetItem*) {
+            if (choiceLists[i].pressedOnSelected) {
+                choiceLists[i].pressedOnSelected = false;
+                (this->*choiceLists[i].handler)();
+            }
+        });
+    }
+
+    selectedTexture = -1;
+    DrawTexture();
+}
+
+TMainForm::~TMainForm() = default;
+
+// ---- progress display and build log -------------------------------------------------------
+
+void TMainForm::SetMaximum(int maximum) {
+    ui->ProgressBar->setMaximum(maximum);
+}
+
+void TMainForm::SetPosition(int position) {
+    ui->ProgressBar->setValue(position);
+}
+
+void TMainForm::Step() {
+    ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
+}
+
+void TMainForm::ShowStage(const char* text) {
+    QLabel* label = ui->l_progressinfo;
+    label->setText(QString::fromLocal8Bit(text));
+    label->adjustSize();
+    label->move(width() / 2 - label->width() / 2, label->y());
+    // The work goes on in this thread, so the text must be painted now.
+    repaint();
+}
+
+void TMainForm::Clear() {
+    logLines.clear();
+    ui->lb_buildlog->clear();
+}
+
+void TMainForm::AppendLine(const CCharString& line) {
+    logLines.push_back(line);
+    ui->lb_buildlog->appendPlainText(FromBytes(line));
+}
+
+// ---- configuration and the directory list -------------------------------------------------
+
+void TMainForm::ReadConfiguration() {
+    const CCharString path = startDirectory + "/zentab_config.txt";
+    const EditorBrin::SConfiguration configuration =
+        EditorBrin::ReadConfiguration(path.GetText(), startDirectory);
+    outputPath = configuration.outputPath;
+    interfaceImageKind = configuration.interfaceImageKind;
+    interfaceAnalyse = configuration.interfaceAnalyse;
+    if (configuration.defaultPassword.HasText()) {
+        CGfxBuilder::SetDefaultPackagePassword(configuration.defaultPassword.GetText());
+    }
+}
+
+void TMainForm::DisableLibraryControls() {
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui->btn_generate_textures),
+          static_cast<QWidget*>(ui->gb_texturelist), static_cast<QWidget*>(ui->gb_zividizo),
+          static_cast<QWidget*>(ui->gb_sprite), static_cast<QWidget*>(ui->gb_animation),
+          static_cast<QWidget*>(ui->gb_large_images)}) {
+        control->setEnabled(false);
+    }
+    ui->mi_file_saveall->setEnabled(false);
+}
+
+void TMainForm::EnableLibraryControls() {
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui->btn_generate_textures),
+          static_cast<QWidget*>(ui->gb_texturelist), static_cast<QWidget*>(ui->gb_zividizo),
+          static_cast<QWidget*>(ui->gb_sprite), static_cast<QWidget*>(ui->gb_animation),
+          static_cast<QWidget*>(ui->gb_large_images)}) {
+        control->setEnabled(true);
+    }
+    ui->mi_file_saveall->setEnabled(true);
+    // The editor edits objects of interface libraries only; a large-image library offers no
+    // way into it.
+    const bool editable = libraryKind != EditorBrin::LIBRARY_LARGE_IMAGE;
+    ui->btn_s_edit->setEnabled(editable);
+    ui->btn_a_edit->setEnabled(editable);
+    animpopup_edit->setEnabled(editable);
+}
+
+void TMainForm::DirectoryListBoxChange() {
+    const QString path = directoryModel->filePath(ui->DirectoryListBox->currentIndex());
+    if (path.isEmpty()) {
+        return;
+    }
+    // Choosing a directory also makes it the process's current directory.
+    QDir::setCurrent(path);
+    selectedDirectory = path;
+    ui->l_selected_dir->setText(path);
+}
+
+// ---- Generate Textures --------------------------------------------------------------------
+
+void TMainForm::btn_generate_texturesClick() {
+    if (!builder) {
+        return;
+    }
+    GenerateTextures(ToBytes(selectedDirectory));
+    // The build may have replaced or removed the objects the selections pointed to.
+    selectedSprite = nullptr;
+    selectedAnimation = nullptr;
+    selectedLargeImage = nullptr;
+    libraryChanged = true;
+}
+
+void TMainForm::GenerateTextures(const CCharString& directory) {
+    EditorBrin::SBuildSettings settings;
+    settings.directory = directory;
+    settings.libraryKind = libraryKind;
+    settings.interfaceImageKind = interfaceImageKind;
+    settings.interfaceAnalyse = interfaceAnalyse;
+    EditorBrin::GenerateTextures(settings, *builder, *this, *this);
+    RefreshTextureList();
+    RefreshObjectLists();
+}
+
+// ---- library commands ---------------------------------------------------------------------
+
+bool TMainForm::AskToSaveChanges() {
+    if (!builder || !libraryChanged) {
+        return true;
+    }
+    const Forms::EMessageAnswer answer = Forms::ShowMessage(
+        nullptr, {QStringLiteral("?"), QStringLiteral("Do you want to save library ?"),
+                  Forms::EMessageIcon::None, Forms::EMessageButtons::YesNoCancel});
+    switch (answer) {
+    case Forms::EMessageAnswer::Yes:
+        // A library that could not be saved is not given up.
+        return SaveAll();
+    case Forms::EMessageAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::mi_file_new_interfaceClick() {
+    NewLibrary(EditorBrin::LIBRARY_INTERFACE);
+}
+
+void TMainForm::mi_file_new_largeClick() {
+    NewLibrary(EditorBrin::LIBRARY_LARGE_IMAGE);
+}
+
+void TMainForm::mi_file_open_interfaceClick() {
+    OpenLibraryOfKind(EditorBrin::LIBRARY_INTERFACE);
+}
+
+void TMainForm::mi_file_open_largeClick() {
+    OpenLibraryOfKind(EditorBrin::LIBRARY_LARGE_IMAGE);
+}
+
+void TMainForm::NewLibrary(uint8_t kind) {
+    if (!AskToSaveChanges() || newLibForm == nullptr) {
+        return;
+    }
+    newLibForm->move(x() + width() / 2 - newLibForm->width() / 2,
+                     y() + height() / 2 - newLibForm->height() / 2);
+    if (newLibForm->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QString name = newLibForm->GetLibraryName();
+    if (!IsValidLibraryName(name)) {
+        ShowError(QStringLiteral("Invalid name"));
+        return;
+    }
+    const CCharString fileName = ToBytes(name) + LibraryExtension(kind);
+    // The file the command is about to create: the one OpenLibrary loads.
+    if (QFileInfo::exists(FromBytes(outputPath + "/" + fileName))) {
+        ShowError(QStringLiteral("File already exist"));
+        return;
+    }
+    // The kind changes only with the library, so the open library is never seen as
+    // another kind.
+    libraryKind = kind;
+    OpenLibrary(fileName, newLibForm->GetUse32Bit());
+    selectedTexture = -1;
+    DrawTexture();
+    RefreshTextureList();
+}
+
+void TMainForm::OpenLibrary(const CCharString& fileName, bool use32Bit) {
+    LoadLibrary(outputPath + "/" + fileName, use32Bit);
+}
+
+void TMainForm::OpenLibraryOfKind(uint8_t kind) {
+    if (!AskToSaveChanges()) {
+        return;
+    }
+    const QString path = fileChooser ? fileChooser(this, OpenFilter(kind)) : QString();
+    if (path.isEmpty()) {
+        return;
+    }
+    libraryKind = kind;
+    LoadLibrary(ToBytes(QFileInfo(path).absoluteFilePath()), false);
+}
+
+void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
+    selectedSprite = nullptr;
+    selectedAnimation = nullptr;
+    selectedLargeImage = nullptr;
+    builder.reset();
+    builder = std::make_unique<CGfxBuilder>();
+    if (use32Bit) {
+        builder->Set32Bit();
+    }
+    const CCharString password = ToBytes(ui->e_password->text());
+    const EditorBrin::SLoadResult result = builder->Load(path.GetText(), password.GetText());
+    loadStatus = result.status;
+    libraryChanged = false;
+
+    EnableLibraryControls();
+    ui->l_active_gfxlib->setText(FromBytes(path));
+    RefreshObjectLists();
+    RefreshTextureList();
+    selectedTexture = -1;
+    DrawTexture();
+
+    if (result.status == ELoadStatus::WrongPassword) {
+        ShowError(QStringLiteral("Wrong package password: the library %1 was not read.")
+                      .arg(FromBytes(path)));
+    } else if (result.status == ELoadStatus::Damaged) {
+        ShowError(QStringLiteral("The library %1 could not be read: %2")
+                      .arg(FromBytes(path), FromBytes(result.reason)));
+    }
+}
+
+void TMainForm::mi_file_saveallClick() {
+    SaveAll();
+}
+
+bool TMainForm::SaveAll() {
+    if (!builder) {
+        return false;
+    }
+    if (loadStatus == ELoadStatus::WrongPassword || loadStatus == ELoadStatus::Damaged) {
+        // The library stands empty in for a file it could not read; writing it would
+        // replace the stored library.
+        ShowError(QStringLiteral("The library %1 was not read when it was opened; it is not "
+                                 "saved, so that the file is not replaced by an empty library.")
+                      .arg(FromBytes(builder->GetFileName())));
+        return false;
+    }
+    ShowStage("Saving...");
+    const bool saved = builder->Save(*this);
+    if (!saved) {
+        ShowError(QStringLiteral("Error saving file"));
+    } else {
+        libraryChanged = false;
+    }
+    ShowStage("Done");
+    return saved;
+}
+
+void TMainForm::btn_setPasswordClick() {
+    if (!builder) {
+        return;
+    }
+    builder->SetPassword(ToBytes(ui->e_password->text()).GetText());
+    // The new password reaches the file with the next save.
+    libraryChanged = true;
+}
+
+void TMainForm::btn_write_buildlogClick() {
+    const CCharString path = startDirectory + "/buildlog.txt";
+    CCharString reason;
+    if (!EditorBrin::WriteBuildLogFile(path.GetText(), logLines, &reason)) {
+        ShowError(QStringLiteral("Couldn't write %1: %2").arg(FromBytes(path), FromBytes(reason)));
+    }
+}
+
+void TMainForm::RefreshTextureList() {
+    const QSignalBlocker blocker(ui->lb_textures);
+    ui->lb_textures->clear();
+    const int32_t count = builder ? builder->GetTextureCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ui->lb_textures->addItem(QString::number(i));
+    }
+    ui->l_nbr_textures->setText(QString::number(count));
+}
+
+void TMainForm::RefreshObjectLists() {
+    if (!builder) {
+        return;
+    }
+    std::vector<AGfxObject*> objects;
+    for (const auto& object : builder->GetObjects()) {
+        objects.push_back(object.get());
+    }
+    std::stable_sort(objects.begin(), objects.end(), [](const AGfxObject* a, const AGfxObject* b) {
+        return static_cast<uint32_t>(a->GetHandle()) < static_cast<uint32_t>(b->GetHandle());
+    });
+    const QSignalBlocker blockAnimations(ui->lb_animations);
+    const QSignalBlocker blockSprites(ui->lb_sprites);
+    const QSignalBlocker blockLarge(ui->lb_large);
+    ui->lb_animations->clear();
+    ui->lb_sprites->clear();
+    ui->lb_large->clear();
+    for (const AGfxObject* object : objects) {
+        const int type = object->GetType();
+        QListWidget* list = nullptr;
+        if (GfxBrin::IsAnimationType(type)) {
+            list = ui->lb_animations;
+        } else if (type == GfxBrin::GFX_LARGEIMAGE) {
+            list = ui->lb_large;
+        } else if (GfxBrin::IsSpriteType(type)) {
+            list = ui->lb_sprites;
+        } else {
+            continue;
+        }
+        auto* item = new QListWidgetItem(Unsigned(object->GetHandle()), list);
+        item->setData(Qt::UserRole, object->GetHandle());
+    }
+    ui->l_nbr_animations->setText(QString::number(ui->lb_animations->count()));
+    ui->l_nbr_sprites->setText(QString::number(ui->lb_sprites->count()));
+    ui->l_nbr_large->setText(QString::number(ui->lb_large->count()));
+}
+
+// ---- texture view -------------------------------------------------------------------------
+
+void TMainForm::ShowError(const QString& text) {
+    Forms::ShowError(this, text);
+}
+
+void TMainForm::lb_texturesClick() {
+    const QListWidgetItem* item = SelectedItem(ui->lb_textures);
+    if (!builder || item == nullptr) {
+        return;
+    }
+    const int32_t index = item->text().toInt();
+    if (builder->GetTexture(index) != nullptr) {
+        selectedTexture = index;
+        DrawTexture();
+    }
+}
+
+bool TMainForm::CopyTextureToView(bool alpha) {
+    Graphics::CCanvas* texture = builder->GetTexture(selectedTexture);
+    const Graphics::EPixelLayout layout = Graphics::TextureLayout(builder->Is32Bit(), libraryKind);
+    const int bytes = Graphics::BytesPerPixel(layout);
+    constexpr int size = CTextureView::kSize;
+    if (texture == nullptr || texture->GetBitsPerPixel() != bytes * 8 ||
+        texture->GetWidth() < size || texture->GetHeight() < size ||
+        texture->GetPitch() < size * bytes) {
+        return false;
+    }
+    const uint8_t* pixels = texture->Lock();
+    if (pixels == nullptr) {
+        texture->Unlock();
+        return false;
+    }
+    QImage& bitmap = ui->TextureImage->GetBitmap();
+    for (int row = 0; row < size; ++row) {
+        const uint8_t* source = pixels + static_cast<size_t>(row) * texture->GetPitch();
+        auto* target = reinterpret_cast<QRgb*>(bitmap.scanLine(row));
+        for (int column = 0; column < size; ++column, source += bytes) {
+            const Graphics::SRgba texel = Graphics::DecodeTexel(layout, source);
+            target[column] =
+                alpha ? qRgb(texel.a, texel.a, texel.a) : qRgb(texel.r, texel.g, texel.b);
+        }
+    }
+    texture->Unlock();
+    return true;
+}
+
+void TMainForm::DrawTexture() {
+    QImage& bitmap = ui->TextureImage->GetBitmap();
+    if (selectedTexture == -1) {
+        QPainter painter(&bitmap);
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::white);
+        painter.drawRect(0, 0, CTextureView::kSize - 1, CTextureView::kSize - 1);
+    }
+    if (builder && selectedTexture != -1) {
+        if (!CopyTextureToView(false)) {
+            ShowError(QStringLiteral("Couldn't get texture"));
+        }
+        DrawOutline(bitmap, highlightRect);
+    }
+    // The outline is drawn once: the next drawing shows the texture without it.
+    highlightRect = Basic::CRect();
+    ui->TextureImage->update();
+}
+
+void TMainForm::DrawAlpha() {
+    ui->TextureImage->GetBitmap().fill(Qt::black);
+    if (builder && selectedTexture != -1) {
+        if (Graphics::TextureLayout(builder->Is32Bit(), libraryKind) ==
+            Graphics::EPixelLayout::R5G6B5) {
+            if (builder->GetTexture(selectedTexture) == nullptr) {
+                ShowError(QStringLiteral("Couldn't get texture"));
+            } else {
+                Forms::ShowMessage(this, {QString(), QStringLiteral("No Alpha for image"),
+                                          Forms::EMessageIcon::None, Forms::EMessageButtons::Ok});
+            }
+        } else if (!CopyTextureToView(true)) {
+            ui->TextureImage->GetBitmap().fill(Qt::black);
+            ShowError(QStringLiteral("Couldn't get texture"));
+        }
+    }
+    ui->TextureImage->update();
+}
+
+void TMainForm::TextureImageMouseDown(Qt::MouseButton button, int x, int y) {
+    if (button == Qt::RightButton) {
+        DrawAlpha();
+        return;
+    }
+    if (button != Qt::LeftButton || !builder) {
+        return;
+    }
+    std::vector<int32_t> handles;
+    builder->GetHandles(handles);
+    const Basic::CPoint point(x, y);
+    for (const int32_t handle : handles) {
+        AGfxObject* object = builder->FindObject(handle);
+        const CImage* image = object != nullptr ? object->GetImage() : nullptr;
+        if (image == nullptr || image->GetTextureHandle() != selectedTexture) {
+            continue;
+        }
+        const Basic::CRect rect(image->GetOffsetX(), image->GetOffsetY(),
+                                image->GetOffsetX() + image->GetWidth(),
+                                image->GetOffsetY() + image->GetHeight());
+        if (!rect.Contains(point)) {
+            continue;
+        }
+        const int type = object->GetType();
+        if (GfxBrin::IsSpriteType(type)) {
+            ui->PageControl->setCurrentWidget(ui->ts_sprites);
+            selectedSprite = object;
+            ShowSpriteInfo();
+        } else if (type == GfxBrin::GFX_LARGEIMAGE) {
+            ui->PageControl->setCurrentWidget(ui->ts_large);
+            selectedLargeImage = object;
+            ShowLargeImagePiece(0);
+        } else {
+            ui->PageControl->setCurrentWidget(ui->ts_animations);
+            selectedAnimation = object;
+            ShowAnimationImage(0);
+        }
+        RefreshObjectLists();
+        return;
+    }
+}
+
+// ---- object panels ------------------------------------------------------------------------
+
+const QListWidgetItem* TMainForm::SelectedItem(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+bool TMainForm::SelectedHandle(const QListWidget* list, int32_t& handle) const {
+    const QListWidgetItem* item = SelectedItem(list);
+    if (item == nullptr) {
+        return false;
+    }
+    handle = item->data(Qt::UserRole).toInt();
+    return true;
+}
+
+void TMainForm::lb_spritesClick() {
+    ui->PageControl->setCurrentWidget(ui->ts_sprites);
+    int32_t handle = -1;
+    if (builder && SelectedHandle(ui->lb_sprites, handle)) {
+        selectedSprite = builder->FindObject(handle);
+    }
+    ShowSpriteInfo();
+}
+
+void TMainForm::lb_animationsClick() {
+    ui->PageControl->setCurrentWidget(ui->ts_animations);
+    const QSignalBlocker blocker(ui->lb_a_frames);
+    ui->lb_a_frames->clear();
+    int32_t handle = -1;
+    if (builder && SelectedHandle(ui->lb_animations, handle)) {
+        selectedAnimation = builder->FindObject(handle);
+        if (selectedAnimation != nullptr &&
+            GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
+            const auto* animation = static_cast<const GfxBrin::CAnimation*>(selectedAnimation);
+            for (int32_t i = 0; i < animation->GetImageCount(); ++i) {
+                ui->lb_a_frames->addItem(QString::number(i));
+            }
+        }
+    }
+    ShowAnimationImage(0);
+}
+
+void TMainForm::lb_largeClick() {
+    ui->PageControl->setCurrentWidget(ui->ts_large);
+    const QSignalBlocker blocker(ui->lb_li_pieces);
+    ui->lb_li_pieces->clear();
+    int32_t handle = -1;
+    if (builder && SelectedHandle(ui->lb_large, handle)) {
+        selectedLargeImage = builder->FindObject(handle);
+        if (selectedLargeImage != nullptr &&
+            selectedLargeImage->GetType() == GfxBrin::GFX_LARGEIMAGE) {
+            const auto* large = static_cast<const GfxBrin::CLargeImage*>(selectedLargeImage);
+            for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
+                ui->lb_li_pieces->addItem(QString::number(i));
+            }
+        }
+    }
+    ShowLargeImagePiece(0);
+}
+
+void TMainForm::lb_a_framesClick() {
+    const QListWidgetItem* item = SelectedItem(ui->lb_a_frames);
+    if (item == nullptr) {
+        ClearAnimationInfo();
+        return;
+    }
+    ShowAnimationImage(item->text().toInt());
+}
+
+void TMainForm::lb_li_piecesClick() {
+    const QListWidgetItem* item = SelectedItem(ui->lb_li_pieces);
+    if (item == nullptr) {
+        ClearLargeImageInfo();
+        return;
+    }
+    ShowLargeImagePiece(item->text().toInt());
+}
+
+void TMainForm::ShowImageInfo(const SPanelLabels& panel, const CImage& image,
+                              const AGfxObject& object) {
+    panel.originX->setText(QString::number(image.GetOriginX()));
+    panel.originY->setText(QString::number(image.GetOriginY()));
+    panel.width->setText(QString::number(image.GetWidth()));
+    panel.height->setText(QString::number(image.GetHeight()));
+    panel.textureHandle->setText(Unsigned(image.GetTextureHandle()));
+    panel.offsetX->setText(QString::number(image.GetOffsetX()));
+    panel.offsetY->setText(QString::number(image.GetOffsetY()));
+    panel.gfxHandle->setText(Unsigned(object.GetHandle()));
+    highlightRect =
+        Basic::CRect(image.GetOffsetX(), image.GetOffsetY(), image.GetOffsetX() + image.GetWidth(),
+                     image.GetOffsetY() + image.GetHeight());
+}
+
+void TMainForm::ShowSpriteInfo() {
+    const CImage* image = selectedSprite != nullptr ? selectedSprite->GetImage() : nullptr;
+    if (!builder || image == nullptr) {
+        ClearSpriteInfo();
+        return;
+    }
+    ShowImageInfo(spritePanel, *image, *selectedSprite);
+    const int32_t textureHandle = image->GetTextureHandle();
+    if (static_cast<uint32_t>(textureHandle) < static_cast<uint32_t>(builder->GetTextureCount())) {
+        selectedTexture = textureHandle;
+        DrawTexture();
+    } else {
+        Forms::ShowMessage(nullptr, {QStringLiteral("!"), Unsigned(textureHandle),
+                                     Forms::EMessageIcon::Error, Forms::EMessageButtons::Ok});
+    }
+    RefreshTextureList();
+}
+
+void TMainForm::ShowAnimationImage(int32_t k) {
+    const CImage* image = nullptr;
+    if (builder && selectedAnimation != nullptr &&
+        GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
+        image = static_cast<const GfxBrin::CAnimation*>(selectedAnimation)->GetImageAt(k);
+    }
+    if (image == nullptr) {
+        ClearAnimationInfo();
+        return;
+    }
+    ShowImageInfo(animationPanel, *image, *selectedAnimation);
+    // An unplaced image (-1) gives the empty view; other indexes are checked by DrawTexture.
+    selectedTexture = image->GetTextureHandle();
+    DrawTexture();
+    RefreshTextureList();
+}
+
+void TMainForm::ShowLargeImagePiece(int32_t k) {
+    const CImage* image = nullptr;
+    if (builder && selectedLargeImage != nullptr &&
+        selectedLargeImage->GetType() == GfxBrin::GFX_LARGEIMAGE) {
+        image = static_cast<const GfxBrin::CLargeImage*>(selectedLargeImage)->GetPieceAt(k);
+    }
+    if (image == nullptr) {
+        ClearLargeImageInfo();
+        return;
+    }
+    ShowImageInfo(largeImagePanel, *image, *selectedLargeImage);
+    selectedTexture = image->GetTextureHandle();
+    DrawTexture();
+    RefreshTextureList();
+}
+
+void TMainForm::ClearPanel(const SPanelLabels& panel) {
+    for (QLabel* label : {panel.originX, panel.originY, panel.height, panel.width,
+                          panel.textureHandle, panel.offsetY, panel.offsetX, panel.gfxHandle}) {
+        label->setText(QStringLiteral("-"));
+    }
+}
+
+void TMainForm::ClearSpriteInfo() {
+    ClearPanel(spritePanel);
+}
+
+void TMainForm::ClearAnimationInfo() {
+    ClearPanel(animationPanel);
+}
+
+void TMainForm::ClearLargeImageInfo() {
+    ClearPanel(largeImagePanel);
+}
+
+void TMainForm::OpenEditor(AGfxObject* object) {
+    if (object == nullptr || editForm == nullptr || !builder ||
+        libraryKind == EditorBrin::LIBRARY_LARGE_IMAGE) {
+        return;
+    }
+    editForm->SetupForObject(builder.get(), object, libraryKind);
+    // "Save / Close" accepts the editor; it has then written into the object.
+    if (editForm->exec() == QDialog::Accepted) {
+        libraryChanged = true;
+    }
+}
+
+void TMainForm::btn_s_editClick() {
+    OpenEditor(selectedSprite);
+}
+
+void TMainForm::btn_a_editClick() {
+    OpenEditor(selectedAnimation);
+}
+
+void TMainForm::lb_spritesDblClick() {
+    btn_s_editClick();
+}
+
+void TMainForm::lb_animationsDblClick() {
+    btn_a_editClick();
+}
+
+void TMainForm::animpopup_editClick() {
+    btn_a_editClick();
+}
+
+void TMainForm::animpopup_pasteframesClick() {
+    if (selectedAnimation == nullptr || editForm == nullptr) {
+        return;
+    }
+    editForm->PasteSetupInto(selectedAnimation);
+    if (GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
+        libraryChanged = true;
+    }
+}
+
+// ---- window events ------------------------------------------------------------------------
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (AskToSaveChanges()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    for (SChoiceList& choice : choiceLists) {
+        if (watched != choice.list->viewport()) {
+            continue;
+        }
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) {
+            // Only the left button chooses; a right click over the animation list opens its
+            // popup menu and leaves the selection as it was.
+            if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton &&
+                choice.list == ui->lb_animations && choice.list->isEnabled()) {
+                AnimPopupMenu->popup(mouse->globalPosition().toPoint());
+            }
+            return true;
+        }
+        if (type == QEvent::MouseButtonPress) {
+            const QListWidgetItem* item = choice.list->itemAt(mouse->position().toPoint());
+            choice.pressedOnSelected = item != nullptr && item->isSelected();
+        }
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "basic/CCharString.h"
+#include "basic/CRect.h"
+#include "editor/ABuildLog.h"
+#include "editor/AProgressSink.h"
+#include "editor/CGfxBuilder.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Ui {
+class TMainForm;
+}
+namespace GfxBrin {
+class AGfxObject;
+}
+
+class QFileDialog;
+class QFileSystemModel;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QAction;
+class TEditForm;
+class TNewLibForm;
+
+/// The main window: the one open library, its textures and objects, the texture build on a
+/// chosen directory, and the library commands. It is the build's progress display and log.
+class TMainForm : public QMainWindow,
+                  public EditorBrin::AProgressSink,
+                  public EditorBrin::ABuildLog {
+    Q_OBJECT
+
+public:
+    /// Shows a file-open dialog with filter ("Name (*.ext)") and returns the chosen path,
+    /// or an empty text when the user cancelled.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
+
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    /// The editor opened from the object panels (not owned; may stay unset).
+    void SetEditForm(TEditForm* form) { editForm = form; }
+    /// The dialog of "New Library" (not owned; may stay unset).
+    void SetNewLibForm(TNewLibForm* form) { newLibForm = form; }
+    /// Replaces the file-open dialog of "Open Library".
+    void SetFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+
+    EditorBrin::CGfxBuilder* GetLibrary() const { return builder.get(); }
+    uint8_t GetLibraryKind() const { return libraryKind; }
+    bool IsLibraryChanged() const { return libraryChanged; }
+    int32_t GetSelectedTexture() const { return selectedTexture; }
+    GfxBrin::AGfxObject* GetSelectedSprite() const { return selectedSprite; }
+    GfxBrin::AGfxObject* GetSelectedAnimation() const { return selectedAnimation; }
+    GfxBrin::AGfxObject* GetSelectedLargeImage() const { return selectedLargeImage; }
+    const Basic::CCharString& GetOutputPath() const { return outputPath; }
+    const Basic::CCharString& GetStartDirectory() const { return startDirectory; }
+    uint8_t GetInterfaceImageKind() const { return interfaceImageKind; }
+    bool GetInterfaceAnalyse() const { return interfaceAnalyse; }
+    /// The directory chosen in the directory list.
+    const QString& GetSelectedDirectory() const { return selectedDirectory; }
+
+    // The progress display of builds and saves.
+    void SetMaximum(int maximum) override;
+    void SetPosition(int position) override;
+    void Step() override;
+    void ShowStage(const char* text) override;
+
+    // The build log.
+    void Clear() override;
+    void AppendLine(const Basic::CCharString& line) override;
+
+    /// Reads "zentab_config.txt" of the start directory.
+    void ReadConfiguration();
+    void DisableLibraryControls();
+    void EnableLibraryControls();
+    /// Runs the build on directory into the open library and refreshes the lists.
+    void GenerateTextures(const Basic::CCharString& directory);
+    /// Creates and loads the library fileName in the output path.
+    void OpenLibrary(const Basic::CCharString& fileName, bool use32Bit);
+    /// Writes the open library; false when it was not written.
+    bool SaveAll();
+    void RefreshTextureList();
+    void RefreshObjectLists();
+
+    void DrawTexture();
+    void DrawAlpha();
+    void ShowError(const QString& text);
+
+    void ShowSpriteInfo();
+    void ShowAnimationImage(int32_t k);
+    void ShowLargeImagePiece(int32_t k);
+    void ClearSpriteInfo();
+    void ClearAnimationInfo();
+    void ClearLargeImageInfo();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    /// The eight value labels of one object panel.
+    struct SPanelLabels {
+        QLabel* originX;
+        QLabel* originY;
+        QLabel* width;
+        QLabel* height;
+        QLabel* textureHandle;
+        QLabel* offsetX;
+        QLabel* offsetY;
+        QLabel* gfxHandle;
+    };
+    /// A list whose "choose" handler runs on selection changes and on clicks of the item
+    /// that is already selected.
+    struct SChoiceList {
+        QListWidget* list;
+        void (TMainForm::*handler)();
+        bool pressedOnSelected;
+    };
+
+    void DirectoryListBoxChange();
+    void btn_generate_texturesClick();
+    void mi_file_new_interfaceClick();
+    void mi_file_new_largeClick();
+    void mi_file_open_interfaceClick();
+    void mi_file_open_largeClick();
+    void mi_file_saveallClick();
+    void btn_setPasswordClick();
+    void btn_write_buildlogClick();
+    void lb_texturesClick();
+    void TextureImageMouseDown(Qt::MouseButton button, int x, int y);
+    void lb_spritesClick();
+    void lb_animationsClick();
+    void lb_largeClick();
+    void lb_a_framesClick();
+    void lb_li_piecesClick();
+    void btn_s_editClick();
+    void btn_a_editClick();
+    void lb_spritesDblClick();
+    void lb_animationsDblClick();
+    void animpopup_editClick();
+    void animpopup_pasteframesClick();
+
+    void NewLibrary(uint8_t kind);
+    void OpenLibraryOfKind(uint8_t kind);
+    /// Replaces the open library by the one at path and shows it; tells the user when the
+    /// file could not be read.
+    void LoadLibrary(const Basic::CCharString& path, bool use32Bit);
+    /// Asks whether to save a changed library; false when the command must not go on.
+    bool AskToSaveChanges();
+    void OpenEditor(GfxBrin::AGfxObject* object);
+    /// Copies the selected texture into the view; false when the library has no usable
+    /// texture at selectedTexture.
+    bool CopyTextureToView(bool alpha);
+    void ShowImageInfo(const SPanelLabels& panel, const GfxBrin::CImage& image,
+                       const GfxBrin::AGfxObject& object);
+    void ClearPanel(const SPanelLabels& panel);
+    static const QListWidgetItem* SelectedItem(const QListWidget* list);
+    /// The handle of the selected item of list, or false when none is selected.
+    bool SelectedHandle(const QListWidget* list, int32_t& handle) const;
+
+    std::unique_ptr<Ui::TMainForm> ui;
+
+    std::unique_ptr<EditorBrin::CGfxBuilder> builder;
+    int32_t selectedTexture = -1;
+    Basic::CRect highlightRect;
+    GfxBrin::AGfxObject* selectedSprite = nullptr;
+    GfxBrin::AGfxObject* selectedAnimation = nullptr;
+    GfxBrin::AGfxObject* selectedLargeImage = nullptr;
+    uint8_t libraryKind = 0;
+    bool libraryChanged = false;
+    Basic::CCharString outputPath;
+    Basic::CCharString startDirectory;
+    uint8_t interfaceImageKind = 0;
+    bool interfaceAnalyse = false;
+
+    /// How the open library's file was read; a library read as empty from a file that
+    /// exists is never saved over that file.
+    EditorBrin::ELoadStatus loadStatus = EditorBrin::ELoadStatus::NewFile;
+    /// The lines of the build log, byte for byte as the build wrote them; the control
+    /// starts with one empty line.
+    std::vector<Basic::CCharString> logLines{Basic::CCharString()};
+    QString selectedDirectory;
+
+    SPanelLabels spritePanel{};
+    SPanelLabels animationPanel{};
+    SPanelLabels largeImagePanel{};
+    std::vector<SChoiceList> choiceLists;
+    QFileSystemModel* directoryModel = nullptr;
+    QMenu* AnimPopupMenu = nullptr;
+    QAction* animpopup_pasteframes = nullptr;
+    QAction* animpopup_edit = nullptr;
+    QFileDialog* OpenDialog = nullptr;
+    TEditForm* editForm = nullptr;
+    TNewLibForm* newLibForm = nullptr;
+    FileChooser fileChooser;
+};

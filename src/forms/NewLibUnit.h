@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class TNewLibForm;
+}
+
+class QCheckBox;
+
+/// Asks for the name of a new library and whether its textures are 32-bit. The name is
+/// returned as typed; the caller adds the extension and checks it. The field, the check box
+/// and the last confirmed name carry over from one use to the next.
+class TNewLibForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TNewLibForm(QWidget* parent = nullptr);
+    ~TNewLibForm() override;
+
+    /// The name as it stood in the field when the user last confirmed.
+    const QString& GetLibraryName() const { return libraryName; }
+    bool GetUse32Bit() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void btn_okClick();
+    void btn_cancelClick();
+    /// Enter in the name field confirms; other keys are left to the field.
+    bool e_nameKeyDown(QKeyEvent* event);
+
+    std::unique_ptr<Ui::TNewLibForm> ui;
+    QString libraryName;
+};

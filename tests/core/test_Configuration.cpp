@@ -1,0 +1,82 @@
+#include "editor/CConfiguration.h"
+#include "editor/LibraryConstants.h"
+
+#include "core/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using EditorBrin::ReadConfiguration;
+using EditorBrin::SConfiguration;
+
+struct SConfigCase {
+    const char* name;
+    std::string text;  ///< "$OUT" stands for an existing directory
+    bool expectOutput; ///< outputPath is the existing directory (else the start directory)
+    uint8_t imageKind;
+    bool analyse;
+    const char* password = EditorBrin::kDefaultPackagePassword;
+};
+
+class ConfigurationTest : public testing::TestWithParam<SConfigCase> {};
+
+TEST_P(ConfigurationTest, ReadsKeysByTheWordRules) {
+    const SConfigCase& c = GetParam();
+    ZentabTest::CTempDir dir;
+    const std::string out = dir.File("out");
+    std::filesystem::create_directories(out);
+    std::string text = c.text;
+    for (size_t at = text.find("$OUT"); at != std::string::npos; at = text.find("$OUT")) {
+        text.replace(at, 4, out);
+    }
+    const std::string path = dir.Write("zentab_config.txt", text);
+
+    const SConfiguration configuration = ReadConfiguration(path.c_str(), "/start");
+    EXPECT_EQ(configuration.outputPath.Str(), c.expectOutput ? out : "/start");
+    EXPECT_EQ(configuration.interfaceImageKind, c.imageKind);
+    EXPECT_EQ(configuration.interfaceAnalyse, c.analyse);
+    EXPECT_EQ(configuration.defaultPassword.Str(), c.password);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigurationTest,
+    testing::Values(
+        SConfigCase{"typical", "outputpath: $OUT\r\ninterface: KTR true\r\n", true, 1, true},
+        SConfigCase{"interfaceOnly", "interface:\n KTR\n\n true", false, 1, true},
+        SConfigCase{"capitals", "OUTPUTPATH:\t$OUT\nInterface: ktr TRUE", true, 1, true},
+        SConfigCase{"tgaWordAndOtherBool", "interface: TGA yes", false, 0, false},
+        SConfigCase{"missingDirectory", "outputpath: /no/such/dir", false, 0, false},
+        SConfigCase{"pathWithBlank", "outputpath: $OUT/My Out interface: KTR true", false, 1, true},
+        SConfigCase{"interfaceLast", "outputpath: $OUT interface:", true, 0, false},
+        SConfigCase{"otherToolsKeysSkipValues", "dinosaurs: interface: true interface: KTR false",
+                    false, 1, false},
+        SConfigCase{"lastKeyWins", "interface: KTR true interface: TGA true", false, 0, true},
+        SConfigCase{"unknownWordsSkipped", "hello world interface: KTR true", false, 1, true},
+        SConfigCase{"byteOrderMark", "\xFF\xFEinterface: KTR true", false, 1, true},
+        SConfigCase{"defaultPassword", "defaultpassword: s3cret interface: KTR true", false, 1,
+                    true, "s3cret"},
+        SConfigCase{"noTrailingNewline", "interface: KTR true", false, 1, true}),
+    [](const testing::TestParamInfo<SConfigCase>& param) { return param.param.name; });
+
+TEST(Configuration, MissingFileGivesDefaults) {
+    ZentabTest::CTempDir dir;
+    const SConfiguration configuration =
+        ReadConfiguration(dir.File("zentab_config.txt").c_str(), "/start");
+    EXPECT_EQ(configuration.outputPath.Str(), "/start");
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_TGA);
+    EXPECT_FALSE(configuration.interfaceAnalyse);
+    EXPECT_EQ(configuration.defaultPassword.Str(), EditorBrin::kDefaultPackagePassword);
+}
+
+TEST(Configuration, OverlongWordIsSplitNotOverrun) {
+    // A word of 256 bytes or more is read in parts; the parts are not keys.
+    ZentabTest::CTempDir dir;
+    const std::string path =
+        dir.Write("zentab_config.txt", "outputpath: /" + std::string(600, 'x') + " interface: KTR");
+    const SConfiguration configuration = ReadConfiguration(path.c_str(), "/start");
+    EXPECT_EQ(configuration.outputPath.Str(), "/start");
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_KTR);
+}
+
+} // namespace

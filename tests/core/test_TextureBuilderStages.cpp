@@ -1,0 +1,266 @@
+#include "editor/ABuildLog.h"
+#include "editor/AProgressSink.h"
+#include "editor/CTextureBuilder.h"
+#include "editor/LibraryConstants.h"
+
+#include "core/SourceImages.h"
+#include "core/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using Basic::CCharString;
+using EditorBrin::CLineLog;
+using EditorBrin::CTextureBuilder;
+using ZentabTest::CTempDir;
+using ZentabTest::MakeTga;
+
+constexpr uint32_t kOpaque = 0xFFFFFFFFu;
+
+std::vector<std::string> Lines(const CLineLog& log, size_t from = 0) {
+    std::vector<std::string> lines;
+    for (size_t i = from; i < log.GetLines().size(); ++i) {
+        lines.push_back(log.GetLines()[i].Str());
+    }
+    return lines;
+}
+
+/// Counts the calls a stage makes.
+class CCountingProgress : public EditorBrin::AProgressSink {
+public:
+    void SetMaximum(int m) override { maximum = m; }
+    void SetPosition(int p) override { position = p; }
+    void Step() override { ++steps; }
+    void ShowStage(const char*) override {}
+    int maximum = 0;
+    int position = 0;
+    int steps = 0;
+};
+
+struct SRead {
+    CLineLog log;
+    CTextureBuilder builder;
+    size_t gatherLines = 0;
+};
+
+/// Gathers and reads dir; the lines of the read stage start at gatherLines.
+void Read(SRead& run, const CTempDir& dir, bool analyse, uint8_t libraryKind, bool use32Bit = false,
+          uint8_t imageKind = EditorBrin::IMAGE_KIND_TGA, int threads = 1) {
+    run.builder.SetThreads(threads);
+    run.builder.GatherImages(imageKind, dir.Path().c_str(), run.log, use32Bit);
+    run.gatherLines = run.log.GetLines().size();
+    CCountingProgress progress;
+    run.builder.ReadImages(progress, analyse, libraryKind);
+    EXPECT_EQ(progress.steps, run.builder.GetFileCount());
+}
+
+TEST(TextureBuilderRead, StatisticsWithoutAnalysisAreTwoLines) {
+    CTempDir dir;
+    dir.Write("1.tga", MakeTga(4, 4, kOpaque));
+    dir.Write("2.tga", MakeTga(2, 3, kOpaque, 24));
+    SRead run;
+    Read(run, dir, false, EditorBrin::LIBRARY_INTERFACE);
+    EXPECT_EQ(Lines(run.log, run.gatherLines),
+              (std::vector<std::string>{
+                  "", "Total size of read images:     44 bytes   ( converted to 16-bit )"}));
+    ASSERT_EQ(run.builder.GetImages().size(), 2u);
+    EXPECT_EQ(run.builder.GetImages()[0]->canvas->GetBitsPerPixel(), 16);
+}
+
+TEST(TextureBuilderRead, TooBigInterfaceImageIsDroppedAndCountsInTheReadTotalOnly) {
+    CTempDir dir;
+    const std::string path = dir.Write("12.tga", MakeTga(300, 40, kOpaque));
+    SRead run;
+    Read(run, dir, true, EditorBrin::LIBRARY_INTERFACE);
+    EXPECT_EQ(Lines(run.log, run.gatherLines),
+              (std::vector<std::string>{
+                  "ERROR:  Image '" + path + "' is bigger than a 256x256 texture", "",
+                  "Total size of read images:     24000 bytes   ( converted to 16-bit )",
+                  "Total size of analysed images: 0 bytes", "", "Pixels cut off in analysis:    0",
+                  "Datasize cut off in analysis:  24000 bytes", ""}));
+    EXPECT_TRUE(run.builder.GetImages().empty());
+}
+
+TEST(TextureBuilderRead, SizeLimitIsOneTexture) {
+    CTempDir dir;
+    dir.Write("1.tga", MakeTga(256, 256, kOpaque));
+    const std::string wide = dir.Write("2.tga", MakeTga(257, 10, kOpaque));
+    const std::string high = dir.Write("3.tga", MakeTga(10, 257, kOpaque));
+    SRead run;
+    Read(run, dir, false, EditorBrin::LIBRARY_INTERFACE);
+    ASSERT_EQ(run.builder.GetImages().size(), 1u);
+    EXPECT_EQ(run.builder.GetImages()[0]->canvas->GetWidth(), 256);
+    const std::vector<std::string> lines = Lines(run.log, run.gatherLines);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "ERROR:  Image '" + wide + "' is bigger than a 256x256 texture");
+    EXPECT_EQ(lines[1], "ERROR:  Image '" + high + "' is bigger than a 256x256 texture");
+}
+
+TEST(TextureBuilderRead, UnreadableAndUnusableFilesAreReportedAndDropped) {
+    CTempDir dir;
+    const std::string broken = dir.Write("1.tga", std::string("not an image"));
+    const std::string outside = dir.Write("7a4_5.tga", MakeTga(2, 2, kOpaque));
+    const std::string noCount = dir.Write("305_back.tga", MakeTga(2, 2, kOpaque));
+    dir.Write("8a2_1.tga", MakeTga(2, 2, kOpaque));
+    SRead run;
+    Read(run, dir, false, EditorBrin::LIBRARY_INTERFACE);
+    const std::vector<std::string> lines = Lines(run.log, run.gatherLines);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("ERROR:  Image '" + broken + "' could not be read (", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[0].back(), ')');
+    EXPECT_GT(lines[0].size(), ("ERROR:  Image '" + broken + "' could not be read ()").size());
+    EXPECT_EQ(lines[1], "ERROR:  Image '" + noCount +
+                            "' names frame 0 of 0 frames (the frame index must be below the "
+                            "frame count)");
+    EXPECT_EQ(lines[2], "ERROR:  Image '" + outside +
+                            "' names frame 5 of 4 frames (the frame index must be below the "
+                            "frame count)");
+    EXPECT_EQ(lines[4], "Total size of read images:     8 bytes   ( converted to 16-bit )");
+    ASSERT_EQ(run.builder.GetImages().size(), 1u);
+    EXPECT_EQ(run.builder.GetImages()[0]->path.GetFileTitle().Str(), "8a2_1");
+}
+
+TEST(TextureBuilderRead, LargeImageBuildsCutInsteadOfDropping) {
+    CTempDir dir;
+    dir.Write("5.tga", MakeTga(300, 40, kOpaque));
+    dir.Write("6.tga", MakeTga(20, 10, kOpaque));
+    dir.Write("7a4_5.tga", MakeTga(2, 2, kOpaque)); // only the handle counts here
+    SRead run;
+    Read(run, dir, false, EditorBrin::LIBRARY_LARGE_IMAGE);
+    EXPECT_EQ(Lines(run.log, run.gatherLines),
+              (std::vector<std::string>{
+                  "", "Total size of read images:     24408 bytes   ( converted to 16-bit )"}));
+    const auto& images = run.builder.GetImages();
+    ASSERT_EQ(images.size(), 4u);
+    // 300 x 40: pieces 0 (256 x 40) and 1 (44 x 40); a small picture is a one-piece grid.
+    EXPECT_EQ(images[0]->originX, 0);
+    EXPECT_EQ(images[0]->originY, 2);
+    EXPECT_EQ(images[1]->canvas->GetWidth(), 44);
+    EXPECT_EQ(images[1]->originX, 1);
+    for (size_t i : {2u, 3u}) {
+        EXPECT_EQ(images[i]->originX, 0);
+        EXPECT_EQ(images[i]->originY, 1);
+        EXPECT_EQ(images[i]->piecesPerRow, 1);
+    }
+}
+
+TEST(TextureBuilderRead, ThirtyTwoBitBuildsCountFourBytesAndCropByAlpha) {
+    CTempDir dir;
+    dir.Write("1.tga", MakeTga(8, 8, [](int x, int y) {
+                  return x >= 4 && y >= 2 ? 0xFF204080u : 0x00FFFFFFu;
+              }));
+    SRead run;
+    Read(run, dir, true, EditorBrin::LIBRARY_INTERFACE, true);
+    ASSERT_EQ(run.builder.GetImages().size(), 1u);
+    const Graphics::CCanvas& canvas = *run.builder.GetImages()[0]->canvas;
+    EXPECT_EQ(canvas.GetBitsPerPixel(), 32);
+    EXPECT_EQ(canvas.GetWidth(), 5);
+    EXPECT_EQ(canvas.GetHeight(), 7);
+    EXPECT_EQ(run.builder.GetReadBytes(), 256);
+    EXPECT_EQ(run.builder.GetAnalysedBytes(), 140);
+    EXPECT_EQ(run.builder.GetPixelsCutOff(), 64 - 35);
+}
+
+TEST(TextureBuilderRead, WorkersGiveTheOneThreadResult) {
+    CTempDir dir;
+    for (int i = 0; i < 60; ++i) {
+        const int size = 1 + (i * 37) % 300;
+        if (i % 13 == 0) {
+            dir.Write(std::to_string(i) + ".tga", std::string("broken"));
+        } else {
+            dir.Write((i % 2 ? "sub/" : "") + std::to_string(i) + "a3_" + std::to_string(i % 5) +
+                          ".tga",
+                      MakeTga(size, 1 + i % 7, [i](int x, int) {
+                          return (x + i) % 3 ? 0xFF000000u | static_cast<uint32_t>(x) : 0u;
+                      }));
+        }
+    }
+    SRead one;
+    Read(one, dir, true, EditorBrin::LIBRARY_INTERFACE, false, EditorBrin::IMAGE_KIND_TGA, 1);
+    for (int threads : {0, 3, 8}) {
+        SRead many;
+        Read(many, dir, true, EditorBrin::LIBRARY_INTERFACE, false, EditorBrin::IMAGE_KIND_TGA,
+             threads);
+        EXPECT_EQ(Lines(many.log), Lines(one.log)) << threads;
+        ASSERT_EQ(many.builder.GetImages().size(), one.builder.GetImages().size());
+        for (size_t i = 0; i < one.builder.GetImages().size(); ++i) {
+            const auto& a = *one.builder.GetImages()[i];
+            const auto& b = *many.builder.GetImages()[i];
+            EXPECT_EQ(a.path.Str(), b.path.Str());
+            ASSERT_EQ(a.canvas->GetSize(), b.canvas->GetSize());
+            EXPECT_EQ(std::memcmp(a.canvas->GetPixels(), b.canvas->GetPixels(),
+                                  static_cast<size_t>(a.canvas->GetSize())),
+                      0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- packing
+
+TEST(TextureBuilderPack, WorkedExamplePlacementsAndTotals) {
+    CTempDir dir;
+    const struct {
+        const char* name;
+        int w, h;
+    } sources[] = {{"a", 200, 100}, {"b", 100, 100}, {"c", 60, 50},
+                   {"d", 60, 50},   {"e", 256, 100}, {"f", 30, 200}};
+    for (const auto& s : sources) {
+        dir.Write(std::string(s.name) + ".tga", MakeTga(s.w, s.h, kOpaque));
+    }
+    // A large-image build reads names only for handles, so "a" is no animation here.
+    SRead run;
+    Read(run, dir, false, EditorBrin::LIBRARY_LARGE_IMAGE);
+    CCountingProgress progress;
+    run.builder.BuildTextures(progress);
+    EXPECT_EQ(progress.steps, 6);
+    EXPECT_TRUE(run.builder.GetImages().empty());
+
+    const struct {
+        const char* title;
+        int texture, x, y;
+    } expected[] = {{"e", 0, 0, 0},    {"a", 0, 0, 100}, {"c", 0, 0, 200},
+                    {"d", 0, 60, 200}, {"b", 1, 0, 0},   {"f", 1, 100, 0}};
+    const auto& placed = run.builder.GetPlacedImages();
+    ASSERT_EQ(placed.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(placed[i]->path.GetFileTitle().Str(), expected[i].title);
+        EXPECT_EQ(placed[i]->image->GetTextureHandle(), expected[i].texture);
+        EXPECT_EQ(placed[i]->image->GetOffsetX(), expected[i].x);
+        EXPECT_EQ(placed[i]->image->GetOffsetY(), expected[i].y);
+        EXPECT_EQ(placed[i]->image->GetWidth(), placed[i]->image->GetWidth());
+        EXPECT_FALSE(placed[i]->canvas);
+    }
+    EXPECT_EQ(placed[0]->image->GetWidth(), 256);
+    EXPECT_EQ(placed[0]->image->GetHeight(), 100);
+    ASSERT_EQ(run.builder.GetTextures().size(), 2u);
+    const int64_t areas = 200 * 100 + 100 * 100 + 2 * 60 * 50 + 256 * 100 + 30 * 200;
+    const std::vector<std::string> lines = Lines(run.log);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Total size of textures:     262144 bytes");
+    EXPECT_EQ(lines.back(), "  - analysed imagesize:     " + std::to_string(262144 - 2 * areas) +
+                                " bytes    ( equals bytes lost in unused texture-space )");
+    // Opaque white in R5G6B5 is 0xFFFF; the texture is 0 where no image lies.
+    const Graphics::CCanvas& first = *run.builder.GetTextures()[0];
+    EXPECT_EQ(first.GetPixels()[(199 * 256 + 199) * 2], 0xFF);
+    EXPECT_EQ(first.GetPixels()[(255 * 256 + 200) * 2], 0x00);
+}
+
+TEST(TextureBuilderPack, NothingToPackGivesNoTextureAndZeroTotals) {
+    CTempDir dir;
+    SRead run;
+    Read(run, dir, false, EditorBrin::LIBRARY_INTERFACE);
+    CCountingProgress progress;
+    run.builder.BuildTextures(progress);
+    EXPECT_TRUE(run.builder.GetTextures().empty());
+    const std::vector<std::string> lines = Lines(run.log);
+    EXPECT_EQ(lines[lines.size() - 2], "Total size of textures:     0 bytes");
+    EXPECT_EQ(lines.back(), "  - analysed imagesize:     0 bytes    ( equals bytes lost in "
+                            "unused texture-space )");
+}
+
+} // namespace
