@@ -35,7 +35,7 @@ std::vector<SCorpusFixture> TgaFixtures() {
     const std::vector<size_t> words16 = {3, 5, 8, 10, 12, 14};
     for (int depth : {16, 24, 32}) {
         for (bool rle : {false, true}) {
-            STgaSpec spec;
+            STgaFields spec;
             spec.width = 9;
             spec.height = 5;
             spec.depth = depth;
@@ -49,7 +49,7 @@ std::vector<SCorpusFixture> TgaFixtures() {
         }
     }
     // An image-ID field and a colour map before the pixels, and a top-left origin.
-    STgaSpec spec;
+    STgaFields spec;
     spec.width = 4;
     spec.height = 3;
     spec.depth = 24;
