@@ -128,7 +128,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         ui->DirectoryListBox->hideColumn(column);
     }
 
-    // Step 4 of the start-up: the start directory is the process's current directory.
+    // The start directory is the process's current directory when the window is created.
     selectedDirectory = QDir::currentPath();
     startDirectory = ToBytes(selectedDirectory);
     ReadConfiguration();

@@ -2,9 +2,7 @@
 // program does, makes a new interface library, builds it from a source directory, chooses
 // an animation and saves what the screen shows of the main window as a PNG.
 // Usage: zentab-screenshot <source directory> <start directory> <out.png>
-#include "AnimPreviewUnit.h"
 #include "EditUnit.h"
-#include "FrameInfoUnit.h"
 #include "MainUnit.h"
 #include "NewLibUnit.h"
 
@@ -73,8 +71,6 @@ int main(int argc, char* argv[]) {
     TMainForm mainForm;
     TEditForm editForm(&mainForm);
     TNewLibForm newLibForm(&mainForm);
-    TAnimPreviewForm animPreviewForm(&mainForm);
-    TFrameInfoForm frameInfoForm(&mainForm);
     mainForm.SetEditForm(&editForm);
     mainForm.SetNewLibForm(&newLibForm);
     mainForm.move(0, 0);
