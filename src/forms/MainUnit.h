@@ -133,6 +133,7 @@ private:
     void mi_file_open_largeClick();
     void mi_file_saveallClick();
     void btn_setPasswordClick();
+    void e_passwordChange();
     void btn_write_buildlogClick();
     void lb_texturesClick();
     void TextureImageMouseDown(Qt::MouseButton button, int x, int y);

@@ -445,6 +445,20 @@ private slots:
         QVERIFY(h.Messages().Messages().empty());
     }
 
+    void passwordFitsTheLibrary() {
+        CMainWindowHarness h;
+        auto* password = h.Get<QLineEdit>("e_password");
+        QTest::keyClicks(password, QString(40, QLatin1Char('x')));
+        QCOMPARE(password->text(), QString(31, QLatin1Char('x')));
+        // Characters of several bytes count by their bytes.
+        password->setText(QString(20, QChar(0x00E9)));
+        QVERIFY(password->text().toLocal8Bit().size() <= 31);
+        QVERIFY(password->text().startsWith(QString(15, QChar(0x00E9))));
+        QVERIFY(h.NewLibrary(QStringLiteral("pw")));
+        QTest::mouseClick(h.Get<QPushButton>("btn_setPassword"), Qt::LeftButton);
+        QCOMPARE(QByteArray(h.Form().GetLibrary()->GetPassword()), password->text().toLocal8Bit());
+    }
+
     void writeBuildLog() {
         CMainWindowHarness h;
         const QString path = h.Start().File(QStringLiteral("buildlog.txt"));

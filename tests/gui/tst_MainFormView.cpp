@@ -408,6 +408,36 @@ private slots:
         QVERIFY(!h.Form().IsLibraryChanged()); // cancelled editings change nothing
     }
 
+    void savedEditingCountsAsAChange() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("edited")));
+        AddSprite(*h.Form().GetLibrary(), 1, MakeImage(-1, 0, 0, 8, 8));
+        h.Form().RefreshObjectLists();
+        h.Get<QListWidget>("lb_sprites")->setCurrentRow(0);
+        GuiTest::CModalCatcher catcher("TEditForm", [](QWidget* editor) {
+            static_cast<QDialog*>(editor)->accept(); // "Save / Close"
+        });
+        QTest::mouseClick(h.Get<QPushButton>("btn_s_edit"), Qt::LeftButton);
+        QCOMPARE(catcher.Caught(), 1);
+        QVERIFY(h.Form().IsLibraryChanged());
+    }
+
+    void largeImageLibraryOpensNoEditor() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("big"), true));
+        AddSprite(*h.Form().GetLibrary(), 1, MakeImage(-1, 0, 0, 8, 8));
+        AddAnimation(*h.Form().GetLibrary(), 2, {});
+        h.Form().RefreshObjectLists();
+        GuiTest::CModalCatcher catcher(
+            "TEditForm", [](QWidget* editor) { static_cast<QDialog*>(editor)->reject(); });
+        h.ClickItem(h.Get<QListWidget>("lb_sprites"), 0, true);
+        h.ClickItem(h.Get<QListWidget>("lb_animations"), 0, true);
+        h.Get<QAction>("animpopup_edit")->trigger();
+        QCOMPARE(catcher.Caught(), 0);
+        QVERIFY(h.Form().GetSelectedSprite() != nullptr);
+        QVERIFY(h.Form().GetSelectedAnimation() != nullptr);
+    }
+
     void pasteFramebuffer() {
         CMainWindowHarness h;
         QVERIFY(h.NewLibrary(QStringLiteral("paste")));
