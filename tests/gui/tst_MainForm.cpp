@@ -202,9 +202,13 @@ private slots:
         QTest::newRow("missing directory")
             << QByteArray("outputpath: /no/such/zentab/dir interface: TGA false") << false << 0
             << false;
-        QTest::newRow("path with a blank") << QByteArray("outputpath: @ x") << true << 0 << false;
+        QTest::newRow("path with a blank")
+            << QByteArray("outputpath: @/My Out interface: KTR") << false << 1 << false;
+        QTest::newRow("word after the path") << QByteArray("outputpath: @ x") << true << 0 << false;
         QTest::newRow("interface last") << QByteArray("interface:") << false << 0 << false;
         QTest::newRow("dinosaurs") << QByteArray("dinosaurs: KTR true") << false << 0 << false;
+        QTest::newRow("dinosaurs take keys as values")
+            << QByteArray("dinosaurs: interface: KTR true") << false << 0 << false;
     }
 
     void configuration() {
@@ -386,6 +390,27 @@ private slots:
         h.Form().close();
         QVERIFY(h.Messages().Messages().empty());
         QVERIFY(!h.Form().isVisible());
+    }
+
+    void failedSaveKeepsTheLibrary() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("blocked")));
+        // A directory where the library file should go: the save cannot replace it.
+        QVERIFY(QDir(h.Start().Path()).mkdir(QStringLiteral("blocked.igcl")));
+        QTest::mouseClick(h.Get<QPushButton>("btn_setPassword"), Qt::LeftButton);
+        h.SaveAll();
+        QCOMPARE(h.Messages().Texts(), QStringList{QStringLiteral("Error saving file")});
+        QCOMPARE(h.Get<QLabel>("l_progressinfo")->text(), QStringLiteral("Done"));
+        QVERIFY(h.Form().IsLibraryChanged());
+
+        // Yes to the question saves; when that fails, the library is not given up.
+        h.Messages().Reset();
+        h.Messages().QueueAnswer(EMessageAnswer::Yes);
+        QVERIFY(!h.NewLibrary(QStringLiteral("next")));
+        QCOMPARE(h.Messages().Texts(), (QStringList{QStringLiteral("Do you want to save library ?"),
+                                                    QStringLiteral("Error saving file")}));
+        QCOMPARE(h.Get<QLabel>("l_active_gfxlib")->text(),
+                 h.Start().File(QStringLiteral("blocked.igcl")));
     }
 
     void wrongPasswordIsReportedAndNotSavedOver() {
