@@ -182,8 +182,13 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
             &TEditForm::btn_frames_breakframeClick);
     connect(ui->btn_frames_startoverframe, &QPushButton::clicked, this,
             &TEditForm::btn_frames_startoverframeClick);
-    connect(ui->lb_framelist, &QListWidget::currentRowChanged, this, &TEditForm::lb_framelistClick);
+    // A click on the selected line, or a new selection by mouse or keyboard, loads the entry.
     connect(ui->lb_framelist, &QListWidget::itemClicked, this, &TEditForm::lb_framelistClick);
+    connect(ui->lb_framelist, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!ui->lb_framelist->selectedItems().isEmpty()) {
+            lb_framelistClick();
+        }
+    });
     connect(ui->e_frames_delay, &QLineEdit::textChanged, this, &TEditForm::e_frames_delayChange);
     connect(ui->tb_frames_alpha, &QSlider::valueChanged, this, &TEditForm::tb_frames_alphaChange);
     connect(ui->ud_frames_frame, &QSpinBox::valueChanged, ui->static_frames_frame,
