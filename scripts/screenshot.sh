@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the editor under Xvfb on the bundled samples, makes a new interface library, runs
-# a build and saves a screenshot of the main window (default docs/screenshot.png). The
-# editor's start directory, with its configuration and the new library, is build/screenshot.
+# a build and saves a screenshot of the main window (default docs/screenshot.png), then of
+# the object editor and its preview beside it (docs/screenshot-editor.png, -frames.png,
+# -preview.png). The editor's start directory, with its configuration and the new library,
+# is build/screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -128,7 +129,9 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     // Key preview: the window sees every key before the focused control does.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) {
-        child->installEventFilter(this);
+        if (child->window() == this) { // not the menu's popup
+            child->installEventFilter(this);
+        }
     }
 
     ColorDialog = new QColorDialog(this);
@@ -141,6 +144,11 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->i_frames_specular->SetBitmapSize(255, 15);
     ui->ud_frames_frame->setRange(0, 0);
     ui->ud_frames_frame->setWrapping(false);
+    // The up-down control shows only its arrows; static_frames_frame shows the number.
+    if (auto* text = ui->ud_frames_frame->findChild<QLineEdit*>()) {
+        text->hide();
+    }
+    ui->ud_frames_frame->setFrame(false);
     activePage = ui->PageControl->currentIndex();
 
     connect(ui->btn_save, &QPushButton::clicked, this, &TEditForm::btn_saveClick);

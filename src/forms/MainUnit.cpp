@@ -186,6 +186,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         });
     }
 
+    CentreProgressInfo();
     selectedTexture = -1;
     DrawTexture();
 }
@@ -207,12 +208,16 @@ void TMainForm::Step() {
 }
 
 void TMainForm::ShowStage(const char* text) {
-    QLabel* label = ui->l_progressinfo;
-    label->setText(QString::fromLocal8Bit(text));
-    label->adjustSize();
-    label->move(width() / 2 - label->width() / 2, label->y());
+    ui->l_progressinfo->setText(QString::fromLocal8Bit(text));
+    CentreProgressInfo();
     // The work goes on in this thread, so the text must be painted now.
     repaint();
+}
+
+void TMainForm::CentreProgressInfo() {
+    QLabel* label = ui->l_progressinfo;
+    label->adjustSize();
+    label->move(width() / 2 - label->width() / 2, label->y());
 }
 
 void TMainForm::Clear() {

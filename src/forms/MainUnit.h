@@ -149,6 +149,8 @@ private:
     void animpopup_editClick();
     void animpopup_pasteframesClick();
 
+    /// Sizes the stage label to its text and centres it on the window.
+    void CentreProgressInfo();
     void NewLibrary(uint8_t kind);
     void OpenLibraryOfKind(uint8_t kind);
     /// Replaces the open library by the one at path and shows it; tells the user when the

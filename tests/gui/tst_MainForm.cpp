@@ -88,6 +88,8 @@ private slots:
         }
         QCOMPARE(h.Get<QLabel>("l_selected_dir")->text(), h.Start().Path());
         QVERIFY(h.Get<QLabel>("l_progressinfo")->font().bold());
+        auto* stage = h.Get<QLabel>("l_progressinfo");
+        QCOMPARE(stage->x(), form.width() / 2 - stage->width() / 2);
 
         const struct {
             const char* name;

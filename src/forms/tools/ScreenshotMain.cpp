@@ -1,7 +1,11 @@
 // Drives the editor as a person would for its screenshot: creates the windows as the
 // program does, makes a new interface library, builds it from a source directory, chooses
-// an animation and saves what the screen shows of the main window as a PNG.
+// an animation and saves what the screen shows of the main window as a PNG; then opens the
+// object editor on that animation and its preview, and saves them beside it as
+// <out>-editor.png (the "Origin" page), <out>-frames.png (the "Frames" page) and
+// <out>-preview.png.
 // Usage: zentab-screenshot <source directory> <start directory> <out.png>
+#include "AnimPreviewUnit.h"
 #include "EditUnit.h"
 #include "MainUnit.h"
 #include "NewLibUnit.h"
@@ -17,6 +21,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 
@@ -26,6 +32,17 @@ namespace {
 
 template <typename T> T* Control(QObject* parent, const char* name) {
     return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+/// Saves what the screen shows of window; false when it cannot.
+bool SaveShot(QWidget* window, const QString& path) {
+    const QPixmap shot = window->screen()->grabWindow(window->winId());
+    if (shot.isNull() || !shot.save(path, "PNG")) {
+        std::fprintf(stderr, "zentab-screenshot: cannot save %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("saved %s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
+    return true;
 }
 
 /// Lets the event loop run for ms milliseconds, so that the screen catches up.
@@ -104,11 +121,46 @@ int main(int argc, char* argv[]) {
     }
     Settle(800);
 
-    const QPixmap shot = mainForm.screen()->grabWindow(mainForm.winId());
-    if (shot.isNull() || !shot.save(output, "PNG")) {
-        std::fprintf(stderr, "zentab-screenshot: cannot save %s\n", argv[3]);
+    if (!SaveShot(&mainForm, output)) {
         return 1;
     }
-    std::printf("saved %s (%dx%d)\n", argv[3], shot.width(), shot.height());
-    return 0;
+    if (animations->count() == 0) {
+        return 0;
+    }
+
+    // "Edit" on the animation: the editor on its "Origin" page with the origin marked, then
+    // its "Frames" page, then "Preview Animation". Everything is cancelled afterwards.
+    const QFileInfo outputInfo(output);
+    const QString stem = outputInfo.path() + QLatin1Char('/') + outputInfo.completeBaseName();
+    bool saved = true;
+    QTimer::singleShot(300, &editForm, [&] {
+        auto* pages = Control<QTabWidget>(&editForm, "PageControl");
+        pages->setCurrentIndex(0);
+        Settle(300);
+        saved = SaveShot(&editForm, stem + QStringLiteral("-editor.png")) && saved;
+        // A frame list worth showing: every image once after the first entry, then a jump
+        // back to position 1.
+        pages->setCurrentIndex(1);
+        auto* selector = Control<QSpinBox>(&editForm, "ud_frames_frame");
+        for (int image = 1; image <= selector->maximum(); ++image) {
+            selector->setValue(image);
+            Control<QPushButton>(&editForm, "btn_frames_addframe")->click();
+        }
+        auto* frames = Control<QListWidget>(&editForm, "lb_framelist");
+        if (frames->count() > 1) {
+            frames->setCurrentRow(1);
+            Control<QPushButton>(&editForm, "btn_frames_startoverframe")->click();
+        }
+        Settle(300);
+        saved = SaveShot(&editForm, stem + QStringLiteral("-frames.png")) && saved;
+        TAnimPreviewForm* preview = editForm.GetPreviewForm();
+        QTimer::singleShot(400, preview, [&] {
+            saved = SaveShot(preview, stem + QStringLiteral("-preview.png")) && saved;
+            preview->reject();
+        });
+        Control<QPushButton>(&editForm, "btn_animctrls_preview")->click();
+        Control<QPushButton>(&editForm, "btn_cancel")->click();
+    });
+    Control<QPushButton>(&mainForm, "btn_a_edit")->click();
+    return saved ? 0 : 1;
 }
