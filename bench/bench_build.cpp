@@ -2,7 +2,8 @@
 // time of reading the same files plainly (as cat would). Prints one line per run:
 //   bench_build [--quick] [--keep DIR]
 // Sets: 5,000 and 10,000 small 32-bit TGAs (8-64 px, analysis on), 2,000 mixed 16-256 px
-// of 16, 24 and 32 bits; each with one read worker and with one per hardware thread.
+// of 16, 24 and 32 bits; each with one read worker and with one per hardware thread. The
+// build is timed as "Generate Textures" runs it; saving the library is timed beside it.
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/BuildDriver.h"
@@ -132,16 +133,23 @@ void Run(const fs::path& dir, const SSet& set, int threads) {
     const EditorBrin::SBuildSummary summary =
         EditorBrin::GenerateTextures(settings, library, log, progress);
     const double seconds = Seconds(start);
+    const auto saveStart = std::chrono::steady_clock::now();
+    EditorBrin::CNullProgress quiet;
+    library.Save(quiet);
+    const double saveSeconds = Seconds(saveStart);
+    fs::remove(dir.string() + "/bench.igcl");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf(
-        "build %-14s threads %2d: %6d images %5d textures %8.1f ms %9.0f images/s "
-        "%7.0f textures/s (read %.1f, pack %.1f, objects %.1f ms) | cat %6.1f MB %7.1f ms | "
-        "build/cat %.2f | peak RSS %ld MB\n",
-        set.name, threads == 0 ? static_cast<int>(std::thread::hardware_concurrency()) : threads,
-        summary.sourceFiles, summary.textures, seconds * 1e3, summary.sourceFiles / seconds,
-        summary.textures / seconds, progress.Stage(0), progress.Stage(1), progress.Stage(2),
-        catBytes / 1e6, catSeconds * 1e3, seconds / catSeconds, usage.ru_maxrss / 1024);
+    std::printf("build %-14s threads %2d: %6d images %5d textures %8.1f ms %9.0f images/s "
+                "%7.0f textures/s (read %.1f, pack %.1f, objects %.1f ms) + save %.1f ms | cat "
+                "%6.1f MB %7.1f ms | "
+                "build/cat %.2f | peak RSS %ld MB\n",
+                set.name,
+                threads == 0 ? static_cast<int>(std::thread::hardware_concurrency()) : threads,
+                summary.sourceFiles, summary.textures, seconds * 1e3, summary.sourceFiles / seconds,
+                summary.textures / seconds, progress.Stage(0), progress.Stage(1), progress.Stage(2),
+                saveSeconds * 1e3, catBytes / 1e6, catSeconds * 1e3, seconds / catSeconds,
+                usage.ru_maxrss / 1024);
     std::fflush(stdout);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds zentab and runs the main job on the bundled samples: draws the sample source images
 # (samples/MakeSamples.cpp), builds the interface and the large-image sample libraries,
-# printing their build logs; the libraries and logs go to samples/out.
+# printing their build logs, and exports their textures as PNG files to samples/out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -20,3 +20,7 @@ echo
 echo "== Large-image library: samples/large -> $out/large.lgcl"
 "$zentab" build samples/large "$out/large.lgcl" --log "$out/large-buildlog.txt"
 echo
+
+"$zentab" export "$out/interface.igcl" "$out/interface-textures"
+"$zentab" export "$out/large.lgcl" "$out/large-textures"
+echo "Textures exported as PNG files to $out/interface-textures and $out/large-textures"

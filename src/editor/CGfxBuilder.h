@@ -72,7 +72,8 @@ public:
     const char* GetPassword() const { return password_; }
     const Basic::CCharString& GetFileName() const { return fileName_; }
 
-    /// The password given to libraries of format version 1, "b1rch7om" unless set otherwise.
+    /// The password given to libraries of format version 1, "b1rch7om" unless set otherwise;
+    /// valid until the next SetDefaultPackagePassword. At most 31 characters are kept.
     static const char* GetDefaultPackagePassword();
     static void SetDefaultPackagePassword(const char* text);
 

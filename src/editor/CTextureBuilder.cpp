@@ -17,11 +17,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace EditorBrin {
 
@@ -35,6 +37,10 @@ using Graphics::CCanvas;
 /// not flood the log with billions of lines.
 constexpr uint32_t kMaxListedGap = 10000;
 constexpr uint64_t kMaxListedHandles = 100000;
+
+/// More workers than this only cost memory and start-up time; reading is bound by the disk
+/// long before.
+constexpr size_t kMaxReadWorkers = 256;
 
 constexpr int64_t kTexturePixels = int64_t{kTextureSize} * kTextureSize;
 
@@ -73,6 +79,33 @@ std::unique_ptr<CCanvas> CopyRect(const CCanvas& source, int32_t sx, int32_t sy,
     piece->Unlock();
     return piece;
 }
+
+/// FindObject by a hash index: the object stages look up every placed image, and a linear
+/// search per image would make big builds quadratic. Gives the first object with a handle,
+/// as the library does.
+class CObjectIndex {
+public:
+    explicit CObjectIndex(const EditorBrin::CGfxBuilder& library) {
+        for (const auto& object : library.GetObjects()) {
+            objects_.emplace(object->GetHandle(), object.get());
+        }
+    }
+    /// Null for -1, which names no object.
+    GfxBrin::AGfxObject* Find(int32_t handle) const {
+        if (handle == -1) {
+            return nullptr;
+        }
+        const auto found = objects_.find(handle);
+        return found == objects_.end() ? nullptr : found->second;
+    }
+    void Add(EditorBrin::CGfxBuilder& library, std::unique_ptr<GfxBrin::AGfxObject> object) {
+        objects_.emplace(object->GetHandle(), object.get());
+        library.AddObject(std::move(object));
+    }
+
+private:
+    std::unordered_map<int32_t, GfxBrin::AGfxObject*> objects_;
+};
 
 } // namespace
 
@@ -202,6 +235,9 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
     } catch (const std::bad_alloc&) {
         result = SReadResult();
         result.lines.push_back(quoted + " could not be read (out of memory)");
+    } catch (const std::exception& e) {
+        result = SReadResult();
+        result.lines.push_back(quoted + " could not be read (" + e.what() + ")");
     }
     return result;
 }
@@ -227,7 +263,7 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
 
     size_t workers = threads_ > 0 ? static_cast<size_t>(threads_)
                                   : std::max(1u, std::thread::hardware_concurrency());
-    workers = std::min(workers, count);
+    workers = std::min({workers, count, kMaxReadWorkers});
     if (workers <= 1) {
         for (const CCharString& file : files_) {
             take(ReadOne(file, analyse));
@@ -489,16 +525,17 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
 void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilder& library) {
     library.MarkAllImagesUnplaced();
     progress.SetMaximum(GetFileCount());
+    CObjectIndex index(library);
     for (std::unique_ptr<SImageInfo>& record : placedImages_) {
         const SSourceName name = ParseSourceName(record->path, true);
-        GfxBrin::AGfxObject* object = library.FindObject(name.handle);
+        GfxBrin::AGfxObject* object = index.Find(name.handle);
         if (name.isAnimation) {
             if (!object) {
                 auto animation = std::make_unique<GfxBrin::CInterfaceAnimation>();
                 animation->SetHandle(name.handle);
                 animation->AddEmptyImages(name.frameCount);
                 animation->SetImageAt(name.frameIndex, std::move(record->image));
-                library.AddObject(std::move(animation));
+                index.Add(library, std::move(animation));
             } else if (object->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
                 auto* animation = static_cast<GfxBrin::CAnimation*>(object);
                 // Frames added to the sources since the last build get entries of their own.
@@ -515,7 +552,7 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
                 auto sprite = std::make_unique<GfxBrin::CInterfaceSprite>();
                 sprite->SetHandle(name.handle);
                 sprite->SetImage(std::move(record->image));
-                library.AddObject(std::move(sprite));
+                index.Add(library, std::move(sprite));
             } else if (object->GetType() == GfxBrin::GFX_INTERFACESPRITE) {
                 auto* sprite = static_cast<GfxBrin::CSprite*>(object);
                 const GfxBrin::CImage* old = sprite->GetImage();
@@ -534,16 +571,17 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
 void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuilder& library) {
     library.MarkAllImagesUnplaced();
     progress.SetMaximum(static_cast<int>(placedImages_.size()));
+    CObjectIndex index(library);
     for (std::unique_ptr<SImageInfo>& record : placedImages_) {
         const SSourceName name = ParseSourceName(record->path, false);
-        GfxBrin::AGfxObject* object = library.FindObject(name.handle);
+        GfxBrin::AGfxObject* object = index.Find(name.handle);
         if (!object) {
             auto large = std::make_unique<GfxBrin::CLargeImage>();
             large->SetHandle(name.handle);
             large->AddEmptyPieces(record->originY);
             large->SetPieceAt(record->originX, std::move(record->image));
             large->SetColumns(record->piecesPerRow);
-            library.AddObject(std::move(large));
+            index.Add(library, std::move(large));
         } else if (object->GetType() == GfxBrin::GFX_LARGEIMAGE) {
             auto* large = static_cast<GfxBrin::CLargeImage*>(object);
             // A picture that grew since the last build gets the slots of its new grid.

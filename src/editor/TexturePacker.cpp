@@ -5,18 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <numeric>
+#include <cctype>
+#include <climits>
+#include <string>
+#include <string_view>
 
 namespace EditorBrin {
 
 namespace {
 
-using Basic::CCharString;
 using Basic::CRect;
 
 constexpr int32_t kWordsPerRow = kTextureSize / 64;
 constexpr int32_t kSizeSteps = kTextureSize + 1; // widths and heights 0 .. 256
 constexpr int32_t kNone = -1;
+constexpr int32_t kNoHead = INT32_MAX;
 constexpr size_t kReservedCorners = 1024;
 
 /// A candidate top-left point. Its staircase says, for every height h, how wide a free
@@ -27,8 +30,9 @@ struct SCorner {
     int32_t y = 0;
     int32_t key = 0;         ///< trial order: y * 256 + x, then insertion order
     int32_t stairLength = 0; ///< heights 1 .. stairLength have a free width above 0
-    int32_t maxArea = 0;     ///< the largest area of a free rectangle at the corner
-    bool alive = true;       ///< false once the corner was used
+    /// Position of the first unplaced image whose size fits the staircase, or kNoHead.
+    int32_t firstImage = kNoHead;
+    bool alive = true; ///< false once the corner was used
 };
 
 /// All images of one width and height: they give identical fit results, so they share
@@ -52,11 +56,16 @@ bool Overlap(const CRect& r, const CRect& u) {
 
 /// First-fit corner-point packing. The trial order of images and corners is that of the
 /// straightforward search; what is faster is how the first fitting pair is found:
-/// - the scan goes over size classes (the first unplaced image of each) instead of images;
-/// - a class tests only the corners appended since it last failed;
+/// - images of one size give identical fit results, so only the first unplaced image of each
+///   size class matters;
 /// - the fit test is a table look-up in the corner's staircase, which is recomputed from an
 ///   occupancy bitmap only when a placed image cuts into it;
-/// - areas above the largest free rectangle at the corners in question are skipped whole.
+/// - every corner keeps the first unplaced image that fits its staircase, found through a
+///   table of the first unplaced image by height and largest width; it changes only when
+///   the staircase is cut or when that very image is placed;
+/// - once zero-sized rectangles are used, which the bitmap does not hold, the scan goes over
+///   the size classes: a class tests only the corners appended since it last failed, and
+///   areas above the largest free rectangle at the corners in question are skipped whole.
 class CCornerPacker {
 public:
     explicit CCornerPacker(const std::vector<SPackItem>& items);
@@ -71,13 +80,18 @@ private:
     void StartTexture();
     void Place(int32_t position, int32_t corner, int32_t x, int32_t y);
     SFound Scan(int32_t lastPlaced);
+    SFound ScanHeads(int32_t from, int32_t end);
+    int32_t FirstCornerFor(const SSizeClass& sizeClass) const;
+    void SetHead(int32_t w, int32_t h, int32_t position);
     int32_t TestClass(int32_t sizeClass);
     bool Fits(const SSizeClass& sizeClass, int32_t corner) const;
     bool FitsByRects(const CRect& r) const;
     void MarkUsed(const CRect& r);
-    void UpdateStairs(const CRect& r);
+    void UpdateStairs(const CRect& r, int32_t placedPosition);
     void AddCorner(int32_t x, int32_t y);
-    void ComputeStair(int32_t corner);
+    void ComputeStair(int32_t corner, int32_t fromRow, const CRect* cut, int32_t placedPosition);
+    int32_t MaxArea(size_t corner) const;
+    void ComputeFirstImage(int32_t corner);
     int32_t FreeRun(int32_t y, int32_t x, int32_t limit) const;
     int32_t NextHead(int32_t from, int32_t end) const;
     int32_t FirstPositionWithAreaAtMost(int32_t area) const;
@@ -90,41 +104,70 @@ private:
     std::vector<int32_t> nextInClass_; ///< position -> next position of the class, or kNone
     std::vector<uint64_t> heads_;      ///< bit per position: first unplaced image of its class
     std::vector<SSizeClass> classes_;
+    /// Staircases reach no further than the widest and the tallest image: nothing beyond
+    /// could take one.
+    int32_t maxWidth_ = 0;
+    int32_t maxHeight_ = 0;
+    /// [h - 1][w]: position of the first unplaced w x h image, or kNoHead (w, h >= 1);
+    /// rows of maxWidth_ + 1 entries.
+    std::vector<int32_t> headBySize_;
+    /// [h - 1][w]: the smallest headBySize_ of widths 1 .. w at that height.
+    std::vector<int32_t> firstUpToWidth_;
 
     std::vector<SPlacement> placements_;
     int32_t texture_ = 0;
     uint32_t epoch_ = 0;
     std::array<std::array<uint64_t, kWordsPerRow>, kTextureSize> rows_{};
     std::vector<SCorner> corners_;
-    std::vector<uint16_t> stairs_; ///< kTextureSize entries per corner: free width for h - 1
+    std::vector<int16_t> stairs_; ///< kTextureSize entries per corner: free width for h - 1
     std::vector<CRect> usedRects_;
-    std::vector<CRect> emptyRects_; ///< used rectangles of zero width or height
-    int32_t allArea_ = 0;           ///< the largest maxArea of the corners alive
+    std::vector<CRect> emptyRects_;   ///< used rectangles of zero width or height
+    int32_t firstAnywhere_ = kNoHead; ///< the smallest firstImage of the corners alive
 };
 
 CCornerPacker::CCornerPacker(const std::vector<SPackItem>& items)
     : items_(items), count_(static_cast<int32_t>(items.size())) {
-    order_.resize(items.size());
-    std::iota(order_.begin(), order_.end(), 0);
     const auto side = [](int32_t v) { return std::clamp(v, 0, kTextureSize); };
-    const auto areaOf = [&](const SPackItem& item) { return side(item.width) * side(item.height); };
-    std::sort(order_.begin(), order_.end(), [&](int32_t a, int32_t b) {
-        const SPackItem& ia = items_[a];
-        const SPackItem& ib = items_[b];
-        const int32_t areaA = areaOf(ia);
-        const int32_t areaB = areaOf(ib);
-        if (areaA != areaB) {
-            return areaA > areaB;
+    // Paths folded to upper case once, so that the sort compares plain bytes: the same
+    // order as CCharString::Compare, which folds every byte with toupper and compares the
+    // folded bytes as unsigned values.
+    std::vector<size_t> pathStart(items.size() + 1, 0);
+    std::string folded;
+    for (size_t i = 0; i < items.size(); ++i) {
+        for (const char* p = PathText(items[i]); *p != 0; ++p) {
+            folded += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
         }
-        const int byPath = CCharString::Compare(PathText(ia), PathText(ib));
+        pathStart[i + 1] = folded.size();
+    }
+    struct SOrderKey {
+        int32_t area;
+        int32_t tieBreak;
+        int32_t item;
+        std::string_view path;
+    };
+    std::vector<SOrderKey> keys(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        keys[i] = {side(items[i].width) * side(items[i].height), items[i].tieBreak,
+                   static_cast<int32_t>(i),
+                   std::string_view(folded).substr(pathStart[i], pathStart[i + 1] - pathStart[i])};
+    }
+    std::sort(keys.begin(), keys.end(), [](const SOrderKey& a, const SOrderKey& b) {
+        if (a.area != b.area) {
+            return a.area > b.area;
+        }
+        const int byPath = a.path.compare(b.path);
         if (byPath != 0) {
             return byPath < 0;
         }
-        if (ia.tieBreak != ib.tieBreak) {
-            return ia.tieBreak < ib.tieBreak;
+        if (a.tieBreak != b.tieBreak) {
+            return a.tieBreak < b.tieBreak;
         }
-        return a < b;
+        return a.item < b.item;
     });
+    order_.resize(items.size());
+    for (size_t pos = 0; pos < keys.size(); ++pos) {
+        order_[pos] = keys[pos].item;
+    }
 
     area_.resize(items.size());
     classOf_.resize(items.size());
@@ -152,8 +195,38 @@ CCornerPacker::CCornerPacker(const std::vector<SPackItem>& items)
         }
         classOf_[pos] = sizeClass;
     }
+    for (const SSizeClass& k : classes_) {
+        if (k.width > 0 && k.height > 0) {
+            maxWidth_ = std::max(maxWidth_, k.width);
+            maxHeight_ = std::max(maxHeight_, k.height);
+        }
+    }
+    headBySize_.assign(static_cast<size_t>(maxHeight_ * (maxWidth_ + 1)), kNoHead);
+    firstUpToWidth_.assign(headBySize_.size(), kNoHead);
+    for (int32_t pos = NextHead(0, count_); pos < count_; pos = NextHead(pos + 1, count_)) {
+        const SSizeClass& k = classes_[classOf_[pos]];
+        SetHead(k.width, k.height, pos);
+    }
     placements_.reserve(items.size());
     corners_.reserve(kReservedCorners);
+}
+
+void CCornerPacker::SetHead(int32_t w, int32_t h, int32_t position) {
+    if (w == 0 || h == 0) {
+        return;
+    }
+    const size_t row = static_cast<size_t>((h - 1) * (maxWidth_ + 1));
+    int32_t* heads = &headBySize_[row];
+    int32_t* first = &firstUpToWidth_[row];
+    heads[w] = position;
+    // Once an entry keeps its value, so do all wider ones.
+    for (int32_t x = w; x <= maxWidth_; ++x) {
+        const int32_t value = std::min(first[x - 1], heads[x]);
+        if (value == first[x]) {
+            break;
+        }
+        first[x] = value;
+    }
 }
 
 std::vector<SPlacement> CCornerPacker::Run() {
@@ -196,6 +269,7 @@ void CCornerPacker::Place(int32_t position, int32_t corner, int32_t x, int32_t y
     if (next != kNone) {
         heads_[next / 64] |= uint64_t{1} << (next % 64);
     }
+    SetHead(w, h, next == kNone ? kNoHead : next);
     if (corner != kNone) {
         corners_[corner].alive = false;
     }
@@ -207,31 +281,56 @@ void CCornerPacker::Place(int32_t position, int32_t corner, int32_t x, int32_t y
     } else {
         MarkUsed(r);
     }
-    UpdateStairs(r);
+    UpdateStairs(r, position);
     AddCorner(x + w, y);
     AddCorner(x, y + h);
 }
 
 CCornerPacker::SFound CCornerPacker::Scan(int32_t lastPlaced) {
+    if (emptyRects_.empty()) {
+        if (firstAnywhere_ != kNoHead) {
+            return {firstAnywhere_, FirstCornerFor(classes_[classOf_[firstAnywhere_]])};
+        }
+        // Images of zero width or height come last; only they can still fit.
+        return ScanHeads(FirstPositionWithAreaAtMost(0), count_);
+    }
     // Every class whose first image lies before the one placed last failed at every corner
     // that existed then, so only the two corners just appended can take it.
     const size_t newest = corners_.size() - 2;
-    const int32_t newArea = std::max(corners_[newest].maxArea, corners_[newest + 1].maxArea);
-    for (int32_t pos = NextHead(FirstPositionWithAreaAtMost(newArea), lastPlaced); pos < lastPlaced;
-         pos = NextHead(pos + 1, lastPlaced)) {
-        const int32_t corner = TestClass(classOf_[pos]);
-        if (corner != kNone) {
-            return {pos, corner};
+    const int32_t newArea = std::max(MaxArea(newest), MaxArea(newest + 1));
+    const SFound early = ScanHeads(FirstPositionWithAreaAtMost(newArea), lastPlaced);
+    if (early.position != kNone) {
+        return early;
+    }
+    int32_t allArea = 0;
+    for (size_t id = 0; id < corners_.size(); ++id) {
+        if (corners_[id].alive) {
+            allArea = std::max(allArea, MaxArea(id));
         }
     }
-    const int32_t from = std::max(lastPlaced, FirstPositionWithAreaAtMost(allArea_));
-    for (int32_t pos = NextHead(from, count_); pos < count_; pos = NextHead(pos + 1, count_)) {
+    return ScanHeads(std::max(lastPlaced, FirstPositionWithAreaAtMost(allArea)), count_);
+}
+
+CCornerPacker::SFound CCornerPacker::ScanHeads(int32_t from, int32_t end) {
+    for (int32_t pos = NextHead(from, end); pos < end; pos = NextHead(pos + 1, end)) {
         const int32_t corner = TestClass(classOf_[pos]);
         if (corner != kNone) {
             return {pos, corner};
         }
     }
     return {};
+}
+
+int32_t CCornerPacker::FirstCornerFor(const SSizeClass& k) const {
+    int32_t best = kNone;
+    for (size_t id = 0; id < corners_.size(); ++id) {
+        const int32_t corner = static_cast<int32_t>(id);
+        if (corners_[id].alive && Fits(k, corner) &&
+            (best == kNone || corners_[id].key < corners_[best].key)) {
+            best = corner;
+        }
+    }
+    return best;
 }
 
 int32_t CCornerPacker::TestClass(int32_t sizeClass) {
@@ -301,9 +400,9 @@ void CCornerPacker::MarkUsed(const CRect& r) {
     }
 }
 
-void CCornerPacker::UpdateStairs(const CRect& r) {
+void CCornerPacker::UpdateStairs(const CRect& r, int32_t placedPosition) {
     const bool cutsPixels = r.right > r.left && r.bottom > r.top;
-    allArea_ = 0;
+    firstAnywhere_ = kNoHead;
     for (size_t id = 0; id < corners_.size(); ++id) {
         const SCorner& c = corners_[id];
         if (!c.alive) {
@@ -311,14 +410,19 @@ void CCornerPacker::UpdateStairs(const CRect& r) {
         }
         // The staircase is the region {cy <= y < cy + length, cx <= x < cx + stair[y - cy]};
         // since its widths never grow downwards, r cuts it exactly when it does so in its
-        // topmost row inside the staircase.
+        // topmost row inside the staircase. Rows above that stay as they are.
+        bool cut = false;
         if (cutsPixels && c.stairLength > 0 && r.right > c.x && r.bottom > c.y) {
             const int32_t row = std::max(r.top, c.y) - c.y;
             if (row < c.stairLength && r.left < c.x + stairs_[id * kTextureSize + row]) {
-                ComputeStair(static_cast<int32_t>(id));
+                ComputeStair(static_cast<int32_t>(id), row, &r, placedPosition);
+                cut = true;
             }
         }
-        allArea_ = std::max(allArea_, c.maxArea);
+        if (!cut && c.firstImage == placedPosition) {
+            ComputeFirstImage(static_cast<int32_t>(id));
+        }
+        firstAnywhere_ = std::min(firstAnywhere_, c.firstImage);
     }
 }
 
@@ -329,26 +433,67 @@ void CCornerPacker::AddCorner(int32_t x, int32_t y) {
     corner.key = y * kTextureSize + x;
     corners_.push_back(corner);
     stairs_.resize(corners_.size() * kTextureSize);
-    ComputeStair(static_cast<int32_t>(corners_.size() - 1));
-    allArea_ = std::max(allArea_, corners_.back().maxArea);
+    ComputeStair(static_cast<int32_t>(corners_.size() - 1), 0, nullptr, kNone);
+    firstAnywhere_ = std::min(firstAnywhere_, corners_.back().firstImage);
 }
 
-void CCornerPacker::ComputeStair(int32_t id) {
+void CCornerPacker::ComputeStair(int32_t id, int32_t fromRow, const CRect* cut,
+                                 int32_t placedPosition) {
     SCorner& c = corners_[id];
-    uint16_t* stair = &stairs_[static_cast<size_t>(id) * kTextureSize];
-    int32_t limit = kTextureSize - c.x;
-    int32_t length = 0;
-    int32_t maxArea = 0;
-    for (int32_t y = c.y; y < kTextureSize && limit > 0; ++y) {
-        limit = FreeRun(y, c.x, limit);
+    int16_t* stair = &stairs_[static_cast<size_t>(id) * kTextureSize];
+    const int32_t oldLength = c.stairLength;
+    const int32_t rows = std::min(kTextureSize - c.y, maxHeight_);
+    int32_t limit = fromRow > 0 ? stair[fromRow - 1] : std::min(kTextureSize - c.x, maxWidth_);
+    int32_t length = fromRow;
+    // Below the cutting rectangle the rows are free as before, so there the new widths are
+    // the old ones capped by the width reached at its bottom edge.
+    const int32_t unchangedFrom = cut != nullptr ? cut->bottom - c.y : rows;
+    while (length < rows && limit > 0) {
+        if (length >= unchangedFrom) {
+            const auto cap = static_cast<int16_t>(limit);
+            while (length < oldLength && stair[length] > cap) {
+                stair[length++] = cap;
+            }
+            length = oldLength;
+            break;
+        }
+        limit = FreeRun(c.y + length, c.x, limit);
         if (limit == 0) {
             break;
         }
-        stair[length++] = static_cast<uint16_t>(limit);
-        maxArea = std::max(maxArea, length * limit);
+        stair[length++] = static_cast<int16_t>(limit);
     }
     c.stairLength = length;
-    c.maxArea = maxArea;
+    // Fewer sizes fit and the first images only move on, so the first image that fits
+    // stays when it is still unplaced and still fits.
+    const int32_t first = c.firstImage;
+    if (cut != nullptr && first != kNoHead && first != placedPosition) {
+        const SSizeClass& k = classes_[classOf_[first]];
+        if (k.height <= length && k.width <= stair[k.height - 1]) {
+            return;
+        }
+    }
+    ComputeFirstImage(id);
+}
+
+int32_t CCornerPacker::MaxArea(size_t id) const {
+    const int16_t* stair = &stairs_[id * kTextureSize];
+    int32_t maxArea = 0;
+    for (int32_t i = 0; i < corners_[id].stairLength; ++i) {
+        maxArea = std::max(maxArea, (i + 1) * stair[i]);
+    }
+    return maxArea;
+}
+
+void CCornerPacker::ComputeFirstImage(int32_t id) {
+    SCorner& c = corners_[id];
+    const int16_t* stair = &stairs_[static_cast<size_t>(id) * kTextureSize];
+    int32_t first = kNoHead;
+    for (int32_t i = 0; i < c.stairLength; ++i) {
+        first =
+            std::min(first, firstUpToWidth_[static_cast<size_t>(i * (maxWidth_ + 1) + stair[i])]);
+    }
+    c.firstImage = first;
 }
 
 int32_t CCornerPacker::FreeRun(int32_t y, int32_t x, int32_t limit) const {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -128,7 +129,9 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     // Key preview: the window sees every key before the focused control does.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) {
-        child->installEventFilter(this);
+        if (child->window() == this) { // not the menu's popup
+            child->installEventFilter(this);
+        }
     }
 
     ColorDialog = new QColorDialog(this);
@@ -141,6 +144,11 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->i_frames_specular->SetBitmapSize(255, 15);
     ui->ud_frames_frame->setRange(0, 0);
     ui->ud_frames_frame->setWrapping(false);
+    // The up-down control shows only its arrows; static_frames_frame shows the number.
+    if (auto* text = ui->ud_frames_frame->findChild<QLineEdit*>()) {
+        text->hide();
+    }
+    ui->ud_frames_frame->setFrame(false);
     activePage = ui->PageControl->currentIndex();
 
     connect(ui->btn_save, &QPushButton::clicked, this, &TEditForm::btn_saveClick);
@@ -182,8 +190,13 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
             &TEditForm::btn_frames_breakframeClick);
     connect(ui->btn_frames_startoverframe, &QPushButton::clicked, this,
             &TEditForm::btn_frames_startoverframeClick);
-    connect(ui->lb_framelist, &QListWidget::currentRowChanged, this, &TEditForm::lb_framelistClick);
+    // A click on the selected line, or a new selection by mouse or keyboard, loads the entry.
     connect(ui->lb_framelist, &QListWidget::itemClicked, this, &TEditForm::lb_framelistClick);
+    connect(ui->lb_framelist, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!ui->lb_framelist->selectedItems().isEmpty()) {
+            lb_framelistClick();
+        }
+    });
     connect(ui->e_frames_delay, &QLineEdit::textChanged, this, &TEditForm::e_frames_delayChange);
     connect(ui->tb_frames_alpha, &QSlider::valueChanged, this, &TEditForm::tb_frames_alphaChange);
     connect(ui->ud_frames_frame, &QSpinBox::valueChanged, ui->static_frames_frame,

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +46,9 @@ QString FromBytes(const CCharString& text) {
 CCharString ToBytes(const QString& text) {
     return CCharString(text.toLocal8Bit().toStdString());
 }
+
+/// Bytes of the library's password field, without its terminator.
+constexpr int kMaxPasswordBytes = 31;
 
 QString Unsigned(int32_t value) {
     return QString::number(static_cast<uint32_t>(value));
@@ -124,7 +128,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         ui->DirectoryListBox->hideColumn(column);
     }
 
-    // Step 4 of the start-up: the start directory is the process's current directory.
+    // The start directory is the process's current directory when the window is created.
     selectedDirectory = QDir::currentPath();
     startDirectory = ToBytes(selectedDirectory);
     ReadConfiguration();
@@ -147,6 +151,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->mi_file_open_large, &QAction::triggered, this, &TMainForm::mi_file_open_largeClick);
     connect(ui->mi_file_saveall, &QAction::triggered, this, &TMainForm::mi_file_saveallClick);
     connect(ui->btn_setPassword, &QPushButton::clicked, this, &TMainForm::btn_setPasswordClick);
+    connect(ui->e_password, &QLineEdit::textChanged, this, &TMainForm::e_passwordChange);
     connect(ui->btn_write_buildlog, &QPushButton::clicked, this,
             &TMainForm::btn_write_buildlogClick);
     connect(ui->TextureImage, &CTextureView::MouseDown, this, &TMainForm::TextureImageMouseDown);
@@ -181,6 +186,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         });
     }
 
+    CentreProgressInfo();
     selectedTexture = -1;
     DrawTexture();
 }
@@ -202,12 +208,16 @@ void TMainForm::Step() {
 }
 
 void TMainForm::ShowStage(const char* text) {
-    QLabel* label = ui->l_progressinfo;
-    label->setText(QString::fromLocal8Bit(text));
-    label->adjustSize();
-    label->move(width() / 2 - label->width() / 2, label->y());
+    ui->l_progressinfo->setText(QString::fromLocal8Bit(text));
+    CentreProgressInfo();
     // The work goes on in this thread, so the text must be painted now.
     repaint();
+}
+
+void TMainForm::CentreProgressInfo() {
+    QLabel* label = ui->l_progressinfo;
+    label->adjustSize();
+    label->move(width() / 2 - label->width() / 2, label->y());
 }
 
 void TMainForm::Clear() {
@@ -443,6 +453,20 @@ void TMainForm::btn_setPasswordClick() {
     builder->SetPassword(ToBytes(ui->e_password->text()).GetText());
     // The new password reaches the file with the next save.
     libraryChanged = true;
+}
+
+void TMainForm::e_passwordChange() {
+    // The library keeps at most 31 bytes of password; a longer text (characters beyond
+    // ASCII take several bytes) would be cut there and no longer match what is typed.
+    QString text = ui->e_password->text();
+    if (text.toLocal8Bit().size() <= kMaxPasswordBytes) {
+        return;
+    }
+    while (text.toLocal8Bit().size() > kMaxPasswordBytes) {
+        text.chop(1);
+    }
+    const QSignalBlocker blocker(ui->e_password);
+    ui->e_password->setText(text);
 }
 
 void TMainForm::btn_write_buildlogClick() {

@@ -133,6 +133,7 @@ private:
     void mi_file_open_largeClick();
     void mi_file_saveallClick();
     void btn_setPasswordClick();
+    void e_passwordChange();
     void btn_write_buildlogClick();
     void lb_texturesClick();
     void TextureImageMouseDown(Qt::MouseButton button, int x, int y);
@@ -148,6 +149,8 @@ private:
     void animpopup_editClick();
     void animpopup_pasteframesClick();
 
+    /// Sizes the stage label to its text and centres it on the window.
+    void CentreProgressInfo();
     void NewLibrary(uint8_t kind);
     void OpenLibraryOfKind(uint8_t kind);
     /// Replaces the open library by the one at path and shows it; tells the user when the

@@ -1,6 +1,4 @@
-#include "AnimPreviewUnit.h"
 #include "EditUnit.h"
-#include "FrameInfoUnit.h"
 #include "MainUnit.h"
 #include "MessageBoxes.h"
 #include "NewLibUnit.h"
@@ -12,12 +10,11 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     try {
-        // The five windows are created once, in this order, and live as long as the program.
+        // The windows are created once and live as long as the program. The editor creates
+        // and keeps the preview and help windows it opens.
         TMainForm mainForm;
         TEditForm editForm(&mainForm);
         TNewLibForm newLibForm(&mainForm);
-        TAnimPreviewForm animPreviewForm(&mainForm);
-        TFrameInfoForm frameInfoForm(&mainForm);
         mainForm.SetEditForm(&editForm);
         mainForm.SetNewLibForm(&newLibForm);
         mainForm.show();

@@ -199,6 +199,53 @@ TEST(TextureBuilderRead, WorkersGiveTheOneThreadResult) {
     }
 }
 
+/// A "Kes_V2" file of 32 x 16 pixels with its origin at (32, 16); only the pixels of
+/// columns 8..15 and rows 4..7 are visible (alpha 0xF), red 0xA, green 0x5, blue 0x3.
+std::vector<unsigned char> KtrSource() {
+    std::vector<unsigned char> bytes = {'K', 'e', 's', '_', 'V', '2', 0, 0};
+    for (int32_t word : {0, 0, 1, 1, 1, 1, 0, 0, 0, 0}) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<unsigned char>(static_cast<uint32_t>(word) >> (8 * i)));
+        }
+    }
+    for (unsigned char value : {0xA0, 0x50, 0x30, 0xF0}) {
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool visible = x >= 8 && x < 16 && y >= 4 && y < 8;
+                bytes.push_back(value == 0xF0 && !visible ? 0 : value);
+            }
+        }
+    }
+    return bytes;
+}
+
+TEST(TextureBuilderRead, KtrOriginsFollowTheCropAndThirtyTwoBitBuildsWiden) {
+    CTempDir dir;
+    dir.Write("4.ktr", KtrSource());
+    dir.Write("5.tga", MakeTga(2, 2, kOpaque)); // not listed in a KTR build
+    for (bool use32Bit : {false, true}) {
+        SCOPED_TRACE(use32Bit);
+        SRead run;
+        Read(run, dir, true, EditorBrin::LIBRARY_INTERFACE, use32Bit, EditorBrin::IMAGE_KIND_KTR);
+        ASSERT_EQ(run.builder.GetFileCount(), 1);
+        ASSERT_EQ(run.builder.GetImages().size(), 1u);
+        const EditorBrin::SImageInfo& record = *run.builder.GetImages()[0];
+        EXPECT_EQ(record.canvas->GetWidth(), 9);
+        EXPECT_EQ(record.canvas->GetHeight(), 5);
+        EXPECT_EQ(record.originX, 32 - 7);
+        EXPECT_EQ(record.originY, 16 - 3);
+        EXPECT_EQ(run.builder.GetReadBytes(), 32 * 16 * (use32Bit ? 4 : 2));
+        const uint8_t* visible =
+            record.canvas->GetPixels() + record.canvas->GetPitch() + (use32Bit ? 4 : 2);
+        if (use32Bit) {
+            EXPECT_EQ(std::vector<int>(visible, visible + 4),
+                      (std::vector<int>{0x33, 0x55, 0xAA, 0xFF}));
+        } else {
+            EXPECT_EQ(visible[0] | visible[1] << 8, 0xFA53);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- packing
 
 TEST(TextureBuilderPack, WorkedExamplePlacementsAndTotals) {

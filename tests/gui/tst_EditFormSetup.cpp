@@ -3,6 +3,7 @@
 #include "support/EditorFixture.h"
 #include "support/FormAccess.h"
 
+#include "editor/AProgressSink.h"
 #include "editor/LibraryConstants.h"
 #include "gfx/CLargeImage.h"
 
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace EditorFixture;
@@ -48,6 +50,7 @@ private slots:
     void largeImageLibraryOpensEmptyAndWritesNothing();
     void animationWithoutImagesIsSafe();
     void savingAnEmptiedFrameListKeepsOneEntry();
+    void editsSurviveSavingAndReopening();
 };
 
 void TestEditFormSetup::windowLayout() {
@@ -352,6 +355,45 @@ void TestEditFormSetup::savingAnEmptiedFrameListKeepsOneEntry() {
     QCOMPARE(list->count(), 0);
     Click(form, "btn_save");
     QCOMPARE(animation->GetFrames(), std::vector<SFrame>{GfxBrin::kDefaultFrame});
+}
+
+void TestEditFormSetup::editsSurviveSavingAndReopening() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray path = directory.filePath(QStringLiteral("edited.igcl")).toLocal8Bit();
+    {
+        EditorBrin::CGfxBuilder library;
+        QVERIFY(library.Load(path.constData(), "secret").status == EditorBrin::ELoadStatus::NewFile);
+        library.SetPassword("secret");
+        std::vector<std::unique_ptr<Graphics::CCanvas>> textures;
+        textures.push_back(MakeTexture(16));
+        library.SetTextures(std::move(textures));
+        GfxBrin::CAnimation* animation = AddAnimationOf(library, 42, 3);
+
+        TEditForm form;
+        form.show();
+        form.SetupForObject(&library, animation, LIBRARY_INTERFACE);
+        Click(form, "btn_origindown");
+        Click(form, "btn_origin_gfx_sameall");
+        Child<QCheckBox>(form, "cb_attackanimation")->setChecked(true);
+        Click(form, "btn_frames_stopframe");
+        Click(form, "btn_save");
+
+        EditorBrin::CNullProgress progress;
+        Basic::CCharString reason;
+        QVERIFY2(library.Save(progress, &reason), reason.GetText());
+    }
+    EditorBrin::CGfxBuilder reopened;
+    QVERIFY(reopened.Load(path.constData(), "secret").status == EditorBrin::ELoadStatus::Opened);
+    auto* animation = dynamic_cast<GfxBrin::CAnimation*>(reopened.FindObject(42));
+    QVERIFY(animation != nullptr);
+    QCOMPARE(animation->GetFlags(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(animation->GetImageAt(i)->GetOriginX(), i);
+        QCOMPARE(animation->GetImageAt(i)->GetOriginY(), 2 * i + 1);
+    }
+    const SFrame stop{GfxBrin::FRAME_STOP, 0, 0xFFFFFFFF, 0xFF000000};
+    QCOMPARE(animation->GetFrames(), (std::vector<SFrame>{GfxBrin::kDefaultFrame, stop}));
 }
 
 QTEST_MAIN(TestEditFormSetup)

@@ -88,6 +88,8 @@ private slots:
         }
         QCOMPARE(h.Get<QLabel>("l_selected_dir")->text(), h.Start().Path());
         QVERIFY(h.Get<QLabel>("l_progressinfo")->font().bold());
+        auto* stage = h.Get<QLabel>("l_progressinfo");
+        QCOMPARE(stage->x(), form.width() / 2 - stage->width() / 2);
 
         const struct {
             const char* name;
@@ -202,9 +204,13 @@ private slots:
         QTest::newRow("missing directory")
             << QByteArray("outputpath: /no/such/zentab/dir interface: TGA false") << false << 0
             << false;
-        QTest::newRow("path with a blank") << QByteArray("outputpath: @ x") << true << 0 << false;
+        QTest::newRow("path with a blank")
+            << QByteArray("outputpath: @/My Out interface: KTR") << false << 1 << false;
+        QTest::newRow("word after the path") << QByteArray("outputpath: @ x") << true << 0 << false;
         QTest::newRow("interface last") << QByteArray("interface:") << false << 0 << false;
         QTest::newRow("dinosaurs") << QByteArray("dinosaurs: KTR true") << false << 0 << false;
+        QTest::newRow("dinosaurs take keys as values")
+            << QByteArray("dinosaurs: interface: KTR true") << false << 0 << false;
     }
 
     void configuration() {
@@ -388,6 +394,27 @@ private slots:
         QVERIFY(!h.Form().isVisible());
     }
 
+    void failedSaveKeepsTheLibrary() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("blocked")));
+        // A directory where the library file should go: the save cannot replace it.
+        QVERIFY(QDir(h.Start().Path()).mkdir(QStringLiteral("blocked.igcl")));
+        QTest::mouseClick(h.Get<QPushButton>("btn_setPassword"), Qt::LeftButton);
+        h.SaveAll();
+        QCOMPARE(h.Messages().Texts(), QStringList{QStringLiteral("Error saving file")});
+        QCOMPARE(h.Get<QLabel>("l_progressinfo")->text(), QStringLiteral("Done"));
+        QVERIFY(h.Form().IsLibraryChanged());
+
+        // Yes to the question saves; when that fails, the library is not given up.
+        h.Messages().Reset();
+        h.Messages().QueueAnswer(EMessageAnswer::Yes);
+        QVERIFY(!h.NewLibrary(QStringLiteral("next")));
+        QCOMPARE(h.Messages().Texts(), (QStringList{QStringLiteral("Do you want to save library ?"),
+                                                    QStringLiteral("Error saving file")}));
+        QCOMPARE(h.Get<QLabel>("l_active_gfxlib")->text(),
+                 h.Start().File(QStringLiteral("blocked.igcl")));
+    }
+
     void wrongPasswordIsReportedAndNotSavedOver() {
         CMainWindowHarness h;
         h.Get<QLineEdit>("e_password")->setText(QStringLiteral("right"));
@@ -443,6 +470,20 @@ private slots:
         QTest::mouseClick(h.Get<QPushButton>("btn_setPassword"), Qt::LeftButton);
         QVERIFY(h.Form().GetLibrary() == nullptr);
         QVERIFY(h.Messages().Messages().empty());
+    }
+
+    void passwordFitsTheLibrary() {
+        CMainWindowHarness h;
+        auto* password = h.Get<QLineEdit>("e_password");
+        QTest::keyClicks(password, QString(40, QLatin1Char('x')));
+        QCOMPARE(password->text(), QString(31, QLatin1Char('x')));
+        // Characters of several bytes count by their bytes.
+        password->setText(QString(20, QChar(0x00E9)));
+        QVERIFY(password->text().toLocal8Bit().size() <= 31);
+        QVERIFY(password->text().startsWith(QString(15, QChar(0x00E9))));
+        QVERIFY(h.NewLibrary(QStringLiteral("pw")));
+        QTest::mouseClick(h.Get<QPushButton>("btn_setPassword"), Qt::LeftButton);
+        QCOMPARE(QByteArray(h.Form().GetLibrary()->GetPassword()), password->text().toLocal8Bit());
     }
 
     void writeBuildLog() {

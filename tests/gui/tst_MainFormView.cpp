@@ -408,6 +408,43 @@ private slots:
         QVERIFY(!h.Form().IsLibraryChanged()); // cancelled editings change nothing
     }
 
+    void savedEditingCountsAsAChange() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("edited")));
+        AddSprite(*h.Form().GetLibrary(), 1, MakeImage(-1, 0, 0, 8, 8));
+        h.Form().RefreshObjectLists();
+        h.Get<QListWidget>("lb_sprites")->setCurrentRow(0);
+        QCOMPARE(h.Get<QLabel>("l_s_originx")->text(), QStringLiteral("0"));
+        GfxBrin::AGfxObject* sprite = h.Form().GetSelectedSprite();
+        GuiTest::CModalCatcher catcher("TEditForm", [sprite](QWidget* editor) {
+            sprite->GetImage()->SetOrigin(5, 6);     // as the editor writes a moved origin
+            static_cast<QDialog*>(editor)->accept(); // "Save / Close"
+        });
+        QTest::mouseClick(h.Get<QPushButton>("btn_s_edit"), Qt::LeftButton);
+        QCOMPARE(catcher.Caught(), 1);
+        QVERIFY(h.Form().IsLibraryChanged());
+        // The panel shows the old origin until the sprite is chosen again.
+        QCOMPARE(h.Get<QLabel>("l_s_originx")->text(), QStringLiteral("0"));
+        h.ClickItem(h.Get<QListWidget>("lb_sprites"), 0);
+        QCOMPARE(h.Get<QLabel>("l_s_originx")->text(), QStringLiteral("5"));
+    }
+
+    void largeImageLibraryOpensNoEditor() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("big"), true));
+        AddSprite(*h.Form().GetLibrary(), 1, MakeImage(-1, 0, 0, 8, 8));
+        AddAnimation(*h.Form().GetLibrary(), 2, {});
+        h.Form().RefreshObjectLists();
+        GuiTest::CModalCatcher catcher(
+            "TEditForm", [](QWidget* editor) { static_cast<QDialog*>(editor)->reject(); });
+        h.ClickItem(h.Get<QListWidget>("lb_sprites"), 0, true);
+        h.ClickItem(h.Get<QListWidget>("lb_animations"), 0, true);
+        h.Get<QAction>("animpopup_edit")->trigger();
+        QCOMPARE(catcher.Caught(), 0);
+        QVERIFY(h.Form().GetSelectedSprite() != nullptr);
+        QVERIFY(h.Form().GetSelectedAnimation() != nullptr);
+    }
+
     void pasteFramebuffer() {
         CMainWindowHarness h;
         QVERIFY(h.NewLibrary(QStringLiteral("paste")));

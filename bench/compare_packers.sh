@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Times zentab's packer (bench/pack_list) beside the npm packers maxrects-packer and
+# shelf-pack on the same generated list, whole process each (start-up, reading the list,
+# packing, printing). Usage: bash bench/compare_packers.sh [count] [runs]
+#   ZENTAB_BUILD  the build directory holding bench/pack_list (default build/dev)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+count=${1:-10000}
+runs=${2:-5}
+build=${ZENTAB_BUILD:-build/dev}
+pack_list="$build/bench/pack_list"
+if [ ! -x "$pack_list" ]; then
+    echo "compare_packers: $pack_list not found; build first (cmake --build $build)" >&2
+    exit 1
+fi
+if [ ! -d bench/npm/node_modules/maxrects-packer ] || [ ! -d bench/npm/node_modules/shelf-pack ]; then
+    (cd bench/npm && npm install --no-audit --no-fund --no-package-lock --silent)
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+list="$work/list.txt"
+# Small images of 8 - 64 pixels, the same list on every run (fixed seed).
+awk -v n="$count" 'BEGIN { srand(20261221); for (i = 0; i < n; ++i)
+    printf "%d %d\n", 8 + int(rand() * 57), 8 + int(rand() * 57) }' > "$list"
+
+now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1e6 }'; }
+
+# Runs one packer $runs times; prints its own line and the best whole-process time.
+time_packer() {
+    local label=$1
+    shift
+    local best="" line=""
+    for ((i = 0; i < runs; ++i)); do
+        local t0 t1
+        t0=$(now_ms)
+        line=$("$@" "$list")
+        t1=$(now_ms)
+        best=$(awk -v a="$best" -v b="$(awk -v x="$t0" -v y="$t1" 'BEGIN { print y - x }')" \
+            'BEGIN { print (a == "" || b < a) ? b : a }')
+    done
+    printf '%-10s whole process %7.1f ms (best of %d)   %s\n' "$label" "$best" "$runs" "$line"
+}
+
+echo "$count rectangles of 8 - 64 px into 256 x 256 textures; $(nproc) cores, $(uname -m)"
+time_packer zentab "$pack_list"
+time_packer maxrects node bench/npm/pack_list.mjs maxrects
+time_packer shelf node bench/npm/pack_list.mjs shelf

@@ -1,0 +1,77 @@
+// Packs a rectangle list with zentab's texture packer, so that it can be timed side by side
+// with other packers on the same list (bench/compare_packers.sh).
+//   pack_list [list.txt]      one "w h" per line (0 <= w, h <= 256); standard input without
+//                             a file. Prints images, textures, occupancy and milliseconds.
+#include "editor/TexturePacker.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+/// Reads every "w h" line; false (with a message) on a line that is not one.
+bool ReadList(std::FILE* file, const char* name, std::vector<EditorBrin::SPackItem>& items) {
+    char line[256];
+    int32_t number = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        ++number;
+        int w = 0;
+        int h = 0;
+        char rest = 0;
+        const int fields = std::sscanf(line, "%d %d %c", &w, &h, &rest);
+        if (fields <= 0) {
+            continue; // blank line
+        }
+        if (fields != 2 || w < 0 || h < 0 || w > EditorBrin::kTextureSize ||
+            h > EditorBrin::kTextureSize) {
+            std::fprintf(stderr,
+                         "pack_list: %s, line %" PRId32 ": expected \"w h\" with 0 <= w, h <= %d\n",
+                         name, number, EditorBrin::kTextureSize);
+            return false;
+        }
+        items.push_back({w, h, nullptr, 0});
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: pack_list [list.txt]\n");
+        return 2;
+    }
+    const char* name = argc == 2 ? argv[1] : "standard input";
+    std::FILE* file = argc == 2 ? std::fopen(argv[1], "r") : stdin;
+    if (file == nullptr) {
+        std::fprintf(stderr, "pack_list: cannot open %s\n", name);
+        return 1;
+    }
+    std::vector<EditorBrin::SPackItem> items;
+    const bool read = ReadList(file, name, items);
+    if (file != stdin) {
+        std::fclose(file);
+    }
+    if (!read) {
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<EditorBrin::SPlacement> placements = EditorBrin::PackTextures(items);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    const int32_t textures = placements.empty() ? 0 : placements.back().texture + 1;
+    int64_t area = 0;
+    for (const EditorBrin::SPackItem& item : items) {
+        area += int64_t{item.width} * item.height;
+    }
+    const double occupancy =
+        textures > 0 ? 100.0 * static_cast<double>(area) / (textures * 65536.0) : 0.0;
+    std::printf("zentab: %zu images, %" PRId32 " textures, occupancy %.1f%%, %.1f ms\n",
+                items.size(), textures, occupancy, ms);
+    return 0;
+}

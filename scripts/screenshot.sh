@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Starts the editor under Xvfb on the bundled samples, makes a new interface library, runs
+# a build and saves a screenshot of the main window (default docs/screenshot.png), then of
+# the object editor and its preview beside it (docs/screenshot-editor.png, -frames.png,
+# -preview.png). The editor's start directory, with its configuration and the new library,
+# is build/screenshot.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+out=${1:-docs/screenshot.png}
+
+cmake -S . -B build/dev -G Ninja
+cmake --build build/dev -j "$(nproc)" --target zentab-screenshot zentab_make_samples
+./build/dev/samples/zentab_make_samples samples
+
+mkdir -p "$(dirname "$out")"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" \
+    ./build/dev/src/forms/zentab-screenshot samples/interface build/screenshot "$out"
