@@ -143,18 +143,20 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     }
     out << std::flush;
 
+    // The log file is written whether or not the library can be saved: it tells what the
+    // build found either way.
+    int result = 0;
     Basic::CCharString reason;
+    if (!options.logFile.empty() &&
+        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), log.GetLines(), &reason)) {
+        err << "zentab build: build log not written: " << reason.GetText() << "\n";
+        result = 1;
+    }
     EditorBrin::CNullProgress quiet;
     if (!library.Save(quiet, &reason)) {
         err << "zentab build: " << options.libraryFile << " could not be written ("
             << reason.GetText() << ")\n";
         return 1;
-    }
-    int result = 0;
-    if (!options.logFile.empty() &&
-        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), log.GetLines(), &reason)) {
-        err << "zentab build: build log not written: " << reason.GetText() << "\n";
-        result = 1;
     }
     err << "zentab build: wrote " << options.libraryFile << ": " << summary.textures
         << " textures, " << summary.objects << " objects, " << summary.warnings << " warnings, "

@@ -272,6 +272,8 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
         std::vector<std::optional<SReadResult>> done(count);
         std::mutex mutex;
         std::condition_variable ready;
+        // The file the taking thread waits for; only its result wakes it, not every one.
+        size_t waitingFor = count;
         std::atomic<size_t> next{0};
         std::vector<std::thread> pool;
         pool.reserve(workers);
@@ -281,7 +283,9 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
                     SReadResult result = ReadOne(files_[i], analyse);
                     std::lock_guard<std::mutex> lock(mutex);
                     done[i] = std::move(result);
-                    ready.notify_one();
+                    if (waitingFor == i) {
+                        ready.notify_one();
+                    }
                 }
             });
         }
@@ -289,7 +293,9 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
             std::optional<SReadResult> result;
             {
                 std::unique_lock<std::mutex> lock(mutex);
+                waitingFor = i;
                 ready.wait(lock, [&] { return done[i].has_value(); });
+                waitingFor = count;
                 result = std::move(done[i]);
                 done[i].reset();
             }

@@ -120,6 +120,20 @@ TEST_F(BuildCommand, LogFileHasCrLfLineEnds) {
     EXPECT_FALSE(std::filesystem::exists(work.File("buildlog.txt.tmp")));
 }
 
+TEST_F(BuildCommand, UnwritableLibraryFailsButTheLogIsWritten) {
+    Source("2.tga");
+    const SResult r = RunCli({"build", Sources(), "no/such/dir/ui.igcl", "--log", "log.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("no/such/dir/ui.igcl could not be written"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("zentab build: wrote"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(work.File("log.txt")));
+    // A log that cannot be written fails the command, yet the library is saved.
+    const SResult noLog = RunCli({"build", Sources(), "ui.igcl", "--log", "no/dir/log.txt"});
+    EXPECT_EQ(noLog.code, 1);
+    EXPECT_NE(noLog.err.find("build log not written"), std::string::npos) << noLog.err;
+    EXPECT_TRUE(std::filesystem::exists(work.File("ui.igcl")));
+}
+
 TEST_F(BuildCommand, DamagedLibraryIsNeverOverwritten) {
     Source("2.tga");
     const std::string damaged = work.Write("ui.igcl", std::string("this is no library at all"));
