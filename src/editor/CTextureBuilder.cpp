@@ -143,13 +143,14 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
         handles.push_back(static_cast<uint32_t>(ReportHandle(file)));
     }
     std::sort(handles.begin(), handles.end());
-    uint32_t previous = 0;
+    // 64-bit, so that the handle 4294967295 does not wrap previous + 1 to 0.
+    uint64_t previous = 0;
     uint64_t listed = 0;
-    for (uint32_t handle : handles) {
+    for (const uint64_t handle : handles) {
         if (handle > previous + 1) {
-            const uint32_t gap = handle - previous - 1;
+            const uint64_t gap = handle - previous - 1;
             if (gap <= kMaxListedGap && listed + gap <= kMaxListedHandles) {
-                for (uint32_t k = previous + 1; k < handle; ++k) {
+                for (uint64_t k = previous + 1; k < handle; ++k) {
                     buildLog_->AppendLine("Missing handle: " + std::to_string(k));
                 }
                 listed += gap;

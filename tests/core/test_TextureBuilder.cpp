@@ -102,6 +102,9 @@ TEST(TextureBuilderGather, EdgesOfTheMissingHandleReport) {
           "Missing handle: 5", "Missing handle: 6", "Missing handle: 7", "Missing handle: 9"}},
         // A huge gap is one line, not billions.
         {{"1.tga", "4000000000.tga"}, {"Missing handles: 2 to 3999999999 (3999999998 handles)"}},
+        // The largest handle twice: nothing wraps around.
+        {{"4294967294.tga", "4294967295.tga", "4294967295a2_0.tga"},
+         {"Missing handles: 1 to 4294967293 (4294967293 handles)"}},
     };
     for (const SCase& c : cases) {
         CTempDir dir;
