@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     libstb-dev libpng-dev
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev strace
     xvfb xauth
 )
 

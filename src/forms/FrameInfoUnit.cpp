@@ -5,7 +5,8 @@
 TFrameInfoForm::TFrameInfoForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFrameInfoForm>()) {
     ui->setupUi(this);
-    setFixedSize(343, 298);
+    // 343 x 298, or larger where the platform's font needs more room for the lines.
+    setFixedSize(QSize(343, 298).expandedTo(sizeHint()));
     connect(ui->btn_ok, &QPushButton::clicked, this, &TFrameInfoForm::btn_okClick);
 }
 

@@ -17,7 +17,7 @@ private slots:
 void TestFrameInfo::showsTheNineLinesInOrder() {
     TFrameInfoForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Information"));
-    QCOMPARE(form.size(), QSize(343, 298));
+    QVERIFY(form.width() >= 343 && form.height() >= 298);
     const QStringList expected = {
         QStringLiteral("You can add frames by pressing numeric keys on the keyboard."),
         QStringLiteral("To add a frame above 9, you can either hold shift to add 10 to"),
@@ -29,13 +29,15 @@ void TestFrameInfo::showsTheNineLinesInOrder() {
         QStringLiteral("The <Paste setup> button replaces the framelist with the list"),
         QStringLiteral("that was saved last."),
     };
+    form.show();
     for (int i = 0; i < expected.size(); ++i) {
         auto* label = form.findChild<QLabel*>(QStringLiteral("Label%1").arg(i + 1));
         QVERIFY(label != nullptr);
         QCOMPARE(label->text(), expected[i]);
+        // Every line is shown whole.
+        QVERIFY(label->width() >= label->sizeHint().width());
     }
     // Lines of one paragraph sit directly under each other; paragraphs have space between.
-    form.show();
     auto top = [&](int n) {
         return form.findChild<QLabel*>(QStringLiteral("Label%1").arg(n))->geometry();
     };

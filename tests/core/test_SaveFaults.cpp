@@ -1,0 +1,406 @@
+// Saves that fail in the operating system, not in the code's own hooks: a save run in a
+// helper process under strace has each of its file system calls fail in turn; a large save
+// is killed at twenty moments; a read-only mount refuses the save. After each, the old
+// library is byte for byte what it was (no temporary file left beside it), or the save said
+// it succeeded and the new library reads back equal.
+
+#include "core/LibraryFixtures.h"
+#include "core/TempDir.h"
+#include "editor/AProgressSink.h"
+#include "editor/CGfxBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace ZentabTest;
+namespace fs = std::filesystem;
+
+constexpr const char* kNewPassword = "secret";
+
+/// A started process whose standard output is read through a pipe.
+struct SChild {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+/// Starts argv (searched in PATH) with leak checking off: LeakSanitizer cannot stop a
+/// process that strace already traces.
+bool Start(const std::vector<std::string>& args, SChild& child) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return false;
+    }
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) {
+            environment.emplace_back(*e);
+        }
+    }
+    environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    const int started =
+        posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (started != 0) {
+        close(fds[0]);
+        return false;
+    }
+    child.output = fds[0];
+    return true;
+}
+
+/// Reads the child's output until it ends, or until a line equal to stopAt when given.
+std::string ReadOutput(const SChild& child, const std::string& stopAt = "") {
+    std::string text;
+    char c = 0;
+    while (read(child.output, &c, 1) == 1) {
+        text += c;
+        if (!stopAt.empty() && c == '\n' && text.size() >= stopAt.size() + 1 &&
+            text.compare(text.size() - stopAt.size() - 1, stopAt.size(), stopAt) == 0) {
+            break;
+        }
+    }
+    return text;
+}
+
+int Finish(SChild& child) {
+    close(child.output);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/// Runs argv to its end and hands back its exit code and output.
+int RunToEnd(const std::vector<std::string>& args, std::string& output) {
+    SChild child;
+    if (!Start(args, child)) {
+        return -1;
+    }
+    output = ReadOutput(child);
+    return Finish(child);
+}
+
+/// The old library: the full test library with one texture and an empty password, so that
+/// the helper's new library (built on top of it) opens it.
+std::vector<unsigned char> WriteOldLibrary(const std::string& path) {
+    fs::remove(path);
+    auto old = MakeFullLibrary(path, false, 1);
+    old->SetPassword("");
+    EditorBrin::CNullProgress progress;
+    EXPECT_TRUE(old->Save(progress));
+    return ReadFileBytes(path);
+}
+
+/// What the helper saves over the old library with textures textures.
+std::unique_ptr<EditorBrin::CGfxBuilder> ExpectedNewLibrary(const std::string& path, int textures) {
+    return MakeFullLibrary(path, false, textures);
+}
+
+/// Empty when the file at path is the expected new library.
+std::string CheckNewLibrary(const std::string& path, const EditorBrin::CGfxBuilder& expected) {
+    EditorBrin::CGfxBuilder reloaded;
+    const EditorBrin::SLoadResult result = reloaded.Load(path.c_str(), kNewPassword);
+    if (result.status != EditorBrin::ELoadStatus::Opened) {
+        return "the new library does not open: " + result.reason.Str();
+    }
+    return CompareLibraries(reloaded, expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// Every file system call of a save fails once
+
+/// The calls a save may make on its files and directory, and the error each is failed with.
+/// Not lseek: on a regular file it fails only for bad arguments, never for the device.
+const std::map<std::string, std::string>& FaultErrors() {
+    static const std::map<std::string, std::string> errors = {
+        {"openat", "EACCES"},    {"write", "ENOSPC"},  {"pwrite64", "ENOSPC"},
+        {"writev", "ENOSPC"},    {"fsync", "EIO"},     {"fdatasync", "EIO"},
+        {"close", "EIO"},        {"rename", "EACCES"}, {"renameat", "EACCES"},
+        {"renameat2", "EACCES"}, {"unlink", "EACCES"}, {"unlinkat", "EACCES"},
+        {"fchmod", "EPERM"},     {"ftruncate", "EIO"},
+    };
+    return errors;
+}
+
+/// One call of the save: its name, its number among the process's calls of that name, and
+/// the traced line without the process id.
+struct SFaultPoint {
+    std::string name;
+    int ordinal = 0;
+    std::string call;
+    std::string shown; ///< the call with all its arguments, for messages
+};
+
+std::vector<std::string> StraceArgs(const std::string& log) {
+    std::string traced = "trace=access";
+    for (const auto& [name, error] : FaultErrors()) {
+        traced += "," + name;
+    }
+    return {"strace", "-f", "-qq", "-e", "signal=none", "-e", traced, "-o", log};
+}
+
+/// The calls between the two probes of the helper that touch a file or directory below
+/// directory, in order. Calls on other descriptors (a sanitizer's own pipes) are left alone.
+std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& directory) {
+    static const std::regex line(R"(^\s*\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
+    static const std::regex pathArgument(R"re(^(?:AT_FDCWD, )?"([^"]*)")re");
+    std::ifstream in(log);
+    std::map<std::string, int> counts;
+    std::map<std::string, std::string> openFiles; // descriptor -> path
+    std::vector<SFaultPoint> points;
+    bool inSave = false;
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line)) {
+            continue;
+        }
+        const std::string name = m[1];
+        const std::string args = m[2];
+        if (name == "access") {
+            if (args.find("zentab-save-begin") != std::string::npos) {
+                inSave = true;
+            } else if (args.find("zentab-save-end") != std::string::npos) {
+                inSave = false;
+            }
+            continue;
+        }
+        const int ordinal = ++counts[name];
+        const std::string first = args.substr(0, args.find_first_of(",)"));
+        std::smatch p;
+        bool ours = false;
+        if (std::regex_search(args, p, pathArgument)) {
+            ours = p[1].str().rfind(directory, 0) == 0;
+            if (name == "openat" && ours && m[3] != "-1") {
+                openFiles[m[3]] = p[1];
+            }
+        } else if (openFiles.count(first) != 0) {
+            ours = true;
+            if (name == "close") {
+                openFiles.erase(first);
+            }
+        }
+        if (inSave && ours) {
+            // The name and first argument (a descriptor or a path) identify the call.
+            points.push_back({name, ordinal, name + "(" + first, name + "(" + args});
+        }
+    }
+    return points;
+}
+
+/// The traced lines that strace marked as failed on purpose.
+std::vector<std::string> InjectedCalls(const std::string& log) {
+    std::ifstream in(log);
+    std::vector<std::string> calls;
+    for (std::string text; std::getline(in, text);) {
+        if (text.find("(INJECTED)") != std::string::npos) {
+            calls.push_back(std::regex_replace(text, std::regex(R"(^\s*\d+\s+)"), ""));
+        }
+    }
+    return calls;
+}
+
+TEST(SaveFaults, EveryFileSystemCallOfASaveMayFail) {
+    CTempDir dir;
+    const std::string path = dir.File("lib.igcl");
+    const std::string log = dir.File("trace.txt");
+    WriteOldLibrary(path);
+    const auto expected = ExpectedNewLibrary(path, 2);
+    const std::vector<std::string> helper = {ZENTAB_SAVE_HELPER_PATH, path, "2"};
+
+    // A clean run under strace finds the calls; it must save.
+    std::vector<std::string> args = StraceArgs(log);
+    args.insert(args.end(), helper.begin(), helper.end());
+    std::string output;
+    const int clean = RunToEnd(args, output);
+    if (clean == -1 || output.find("saving") == std::string::npos) {
+        GTEST_SKIP() << "strace cannot trace a process here (not installed, or ptrace is not "
+                        "allowed)";
+    }
+    ASSERT_EQ(clean, 0) << output;
+    ASSERT_EQ(CheckNewLibrary(path, *expected), "");
+    const std::vector<SFaultPoint> points = SavePoints(log, dir.Path().string());
+    ASSERT_GT(points.size(), 8u) << "the trace shows too few calls of the save";
+
+    int tried = 0;
+    for (const SFaultPoint& point : points) {
+        // The filler of the password block differs from save to save.
+        const std::vector<unsigned char> old = WriteOldLibrary(path);
+        args = StraceArgs(log);
+        args.insert(args.end(),
+                    {"-e", "inject=" + point.name + ":error=" + FaultErrors().at(point.name) +
+                               ":when=" + std::to_string(point.ordinal)});
+        args.insert(args.end(), helper.begin(), helper.end());
+        const int code = RunToEnd(args, output);
+        const std::string where = point.shown + ") (call " + std::to_string(point.ordinal) +
+                                  " of its kind) failed; helper said: " + output;
+        const std::vector<std::string> injected = InjectedCalls(log);
+        ASSERT_EQ(injected.size(), 1u) << where;
+        ASSERT_EQ(injected[0].rfind(point.call, 0), 0u)
+            << where << "\nthe trace hit another call: " << injected[0];
+        ++tried;
+        std::printf("%s) #%d -> %s", point.shown.c_str(), point.ordinal,
+                    output.substr(output.find('\n') + 1).c_str());
+        EXPECT_FALSE(fs::exists(path + ".tmp")) << where;
+        if (code == 0) {
+            EXPECT_EQ(output, "saving\nsaved\n");
+            EXPECT_EQ(CheckNewLibrary(path, *expected), "") << where;
+        } else {
+            ASSERT_EQ(code, 1) << where;
+            EXPECT_NE(output.find("failed: "), std::string::npos) << where;
+            if (output.find("directory could not be synced") != std::string::npos) {
+                // The rename was done: the new library is in place, but the save says so.
+                EXPECT_EQ(CheckNewLibrary(path, *expected), "") << where;
+            } else {
+                EXPECT_EQ(ReadFileBytes(path), old) << where;
+            }
+        }
+    }
+    std::printf("%d fault points of the save tried\n", tried);
+}
+
+// ---------------------------------------------------------------------------------------
+// A large save killed at twenty moments
+
+TEST(SaveFaults, KillDuringALargeSaveLeavesTheOldOrTheNewLibrary) {
+    CTempDir dir;
+    const std::string path = dir.File("big.igcl");
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kTextures = 24; // 3 MiB: the sanitizer build is ten times slower
+#else
+    constexpr int kTextures = 160; // 20 MiB of texture records
+#endif
+    const std::vector<std::string> helper = {ZENTAB_SAVE_HELPER_PATH, path,
+                                             std::to_string(kTextures)};
+    WriteOldLibrary(path);
+    const auto expected = ExpectedNewLibrary(path, kTextures);
+
+    // How long a save takes, from "saving" to its end.
+    SChild child;
+    ASSERT_TRUE(Start(helper, child));
+    ASSERT_EQ(ReadOutput(child, "saving"), "saving\n");
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string rest = ReadOutput(child);
+    const auto duration = std::chrono::steady_clock::now() - begin;
+    ASSERT_EQ(Finish(child), 0) << rest;
+    ASSERT_EQ(CheckNewLibrary(path, *expected), "");
+
+    int oldKept = 0;
+    int newComplete = 0;
+    for (int run = 0; run < 20; ++run) {
+        const std::vector<unsigned char> old = WriteOldLibrary(path);
+        ASSERT_TRUE(Start(helper, child));
+        ASSERT_EQ(ReadOutput(child, "saving"), "saving\n");
+        // Spread over the whole save, from its first write to its rename.
+        std::this_thread::sleep_for(duration * (2 * run + 1) / 40);
+        kill(child.pid, SIGKILL);
+        Finish(child);
+        if (ReadFileBytes(path) == old) {
+            ++oldKept;
+        } else {
+            EXPECT_EQ(CheckNewLibrary(path, *expected), "")
+                << "run " << run << ": neither the old nor the complete new library";
+            ++newComplete;
+        }
+    }
+    // A temporary file a killed save left behind does not stop the next save.
+    EditorBrin::CNullProgress progress;
+    Basic::CCharString reason;
+    EXPECT_TRUE(expected->Save(progress, &reason)) << reason.GetText();
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_GT(oldKept, 0) << "no kill came before the end of the save";
+    std::printf("20 kills: %d left the old library, %d the complete new one\n", oldKept,
+                newComplete);
+}
+
+// ---------------------------------------------------------------------------------------
+// A read-only target directory, for root as well
+
+TEST(SaveFaults, ReadOnlyMountLeavesTheOldLibrary) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can mount; without root, a directory without write "
+                        "permission is tested by LibrarySave.ReadOnlyDirectoryLeavesTheOldFile";
+    }
+    CTempDir dir;
+    const std::string mountPoint = dir.File("ro");
+    fs::create_directory(mountPoint);
+    // The child remounts a small file system read-only in a private mount namespace, which
+    // stops root as well. 77 = could not mount.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0) {
+            _exit(77);
+        }
+        const std::string path = mountPoint + "/lib.igcl";
+        const std::vector<unsigned char> old = WriteOldLibrary(path);
+        auto subject = ExpectedNewLibrary(path, 2);
+        int code = 0;
+        if (old.empty()) {
+            code = 1;
+        } else if (mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) !=
+                   0) {
+            code = 77;
+        } else {
+            EditorBrin::CNullProgress progress;
+            Basic::CCharString reason;
+            if (subject->Save(progress, &reason)) {
+                code = 2;
+            } else if (ReadFileBytes(path) != old) {
+                code = 3;
+            } else if (fs::exists(path + ".tmp")) {
+                code = 4;
+            } else if (reason.Str().find("Read-only") == std::string::npos) {
+                code = 5;
+            }
+        }
+        umount(mountPoint.c_str());
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs a mount namespace)";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1 old file not written, 2 save reported success, 3 old file changed, 4 stray "
+           "temporary file, 5 reason does not name the read-only file system";
+}
+
+} // namespace
