@@ -85,7 +85,9 @@ private:
     void SetHead(int32_t w, int32_t h, int32_t position);
     int32_t TestClass(int32_t sizeClass);
     bool Fits(const SSizeClass& sizeClass, int32_t corner) const;
-    bool FitsByRects(const CRect& r) const;
+    bool FitsEmpty(const CRect& r) const;
+    bool PixelsOnBothSides(const CRect& r) const;
+    bool Used(int32_t x, int32_t y) const { return (rows_[y][x / 64] >> (x % 64) & 1) != 0; }
     void MarkUsed(const CRect& r);
     void UpdateStairs(const CRect& r, int32_t placedPosition);
     void AddCorner(int32_t x, int32_t y);
@@ -119,6 +121,10 @@ private:
     uint32_t epoch_ = 0;
     std::array<std::array<uint64_t, kWordsPerRow>, kTextureSize> rows_{};
     std::vector<SCorner> corners_;
+    std::vector<int32_t> sortedCorners_; ///< the corners alive in trial order
+    /// The corners alive with a staircase (the only ones an image with pixels can take), in
+    /// insertion order; dead ones are dropped on the next update.
+    std::vector<int32_t> stairCorners_;
     std::vector<int16_t> stairs_; ///< kTextureSize entries per corner: free width for h - 1
     std::vector<CRect> usedRects_;
     std::vector<CRect> emptyRects_;   ///< used rectangles of zero width or height
@@ -253,6 +259,8 @@ void CCornerPacker::StartTexture() {
         row.fill(0);
     }
     corners_.clear();
+    sortedCorners_.clear();
+    stairCorners_.clear();
     stairs_.clear();
     usedRects_.clear();
     emptyRects_.clear();
@@ -272,6 +280,10 @@ void CCornerPacker::Place(int32_t position, int32_t corner, int32_t x, int32_t y
     SetHead(w, h, next == kNone ? kNoHead : next);
     if (corner != kNone) {
         corners_[corner].alive = false;
+        const int32_t key = corners_[corner].key;
+        auto it = std::lower_bound(sortedCorners_.begin(), sortedCorners_.end(), key,
+                                   [&](int32_t id, int32_t k) { return corners_[id].key < k; });
+        sortedCorners_.erase(std::find(it, sortedCorners_.end(), corner));
     }
 
     const CRect r(x, y, x + w, y + h);
@@ -303,9 +315,9 @@ CCornerPacker::SFound CCornerPacker::Scan(int32_t lastPlaced) {
         return early;
     }
     int32_t allArea = 0;
-    for (size_t id = 0; id < corners_.size(); ++id) {
+    for (const int32_t id : stairCorners_) {
         if (corners_[id].alive) {
-            allArea = std::max(allArea, MaxArea(id));
+            allArea = std::max(allArea, MaxArea(static_cast<size_t>(id)));
         }
     }
     return ScanHeads(std::max(lastPlaced, FirstPositionWithAreaAtMost(allArea)), count_);
@@ -323,11 +335,10 @@ CCornerPacker::SFound CCornerPacker::ScanHeads(int32_t from, int32_t end) {
 
 int32_t CCornerPacker::FirstCornerFor(const SSizeClass& k) const {
     int32_t best = kNone;
-    for (size_t id = 0; id < corners_.size(); ++id) {
-        const int32_t corner = static_cast<int32_t>(id);
-        if (corners_[id].alive && Fits(k, corner) &&
+    for (const int32_t id : stairCorners_) {
+        if (corners_[id].alive && Fits(k, id) &&
             (best == kNone || corners_[id].key < corners_[best].key)) {
-            best = corner;
+            best = id;
         }
     }
     return best;
@@ -340,6 +351,17 @@ int32_t CCornerPacker::TestClass(int32_t sizeClass) {
         k.testedUpTo = 0;
     }
     const int32_t cornerCount = static_cast<int32_t>(corners_.size());
+    if (k.width == 0 || k.height == 0) {
+        // Images without pixels can pile up on one corner by the thousand: try the corners
+        // in their order and stop at the first that fits.
+        for (const int32_t id : sortedCorners_) {
+            if (id >= k.testedUpTo && Fits(k, id)) {
+                return id;
+            }
+        }
+        k.testedUpTo = cornerCount;
+        return kNone;
+    }
     int32_t best = kNone;
     int32_t otherPassing = cornerCount;
     for (int32_t id = k.testedUpTo; id < cornerCount; ++id) {
@@ -364,7 +386,7 @@ bool CCornerPacker::Fits(const SSizeClass& k, int32_t corner) const {
     const SCorner& c = corners_[corner];
     const CRect r(c.x, c.y, c.x + k.width, c.y + k.height);
     if (k.width == 0 || k.height == 0) {
-        return FitsByRects(r);
+        return FitsEmpty(r);
     }
     if (k.height > c.stairLength ||
         k.width > stairs_[static_cast<size_t>(corner) * kTextureSize + (k.height - 1)]) {
@@ -374,12 +396,47 @@ bool CCornerPacker::Fits(const SSizeClass& k, int32_t corner) const {
                         [&](const CRect& u) { return Overlap(r, u); });
 }
 
-bool CCornerPacker::FitsByRects(const CRect& r) const {
+bool CCornerPacker::FitsEmpty(const CRect& r) const {
     if (r.left < 0 || r.top < 0 || r.right > kTextureSize || r.bottom > kTextureSize) {
         return false;
     }
-    return std::none_of(usedRects_.begin(), usedRects_.end(),
-                        [&](const CRect& u) { return Overlap(r, u); });
+    const auto overlaps = [&](const CRect& u) { return Overlap(r, u); };
+    if (PixelsOnBothSides(r)) {
+        return std::none_of(usedRects_.begin(), usedRects_.end(), overlaps);
+    }
+    // No image holds pixels on both sides of r; only another empty rectangle can cross it.
+    return (r.left == r.right && r.top == r.bottom) ||
+           std::none_of(emptyRects_.begin(), emptyRects_.end(), overlaps);
+}
+
+bool CCornerPacker::PixelsOnBothSides(const CRect& r) const {
+    // An image of w x h pixels overlaps an empty rectangle only by holding the pixels on
+    // both sides of it: left and right of a vertical line, above and below a horizontal one,
+    // all four around a point.
+    if (r.left == r.right) {
+        if (r.left < 1 || r.left >= kTextureSize) {
+            return false;
+        }
+        if (r.top == r.bottom) {
+            return r.top >= 1 && r.top < kTextureSize && Used(r.left - 1, r.top - 1) &&
+                   Used(r.left, r.top - 1) && Used(r.left - 1, r.top) && Used(r.left, r.top);
+        }
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            if (Used(r.left - 1, y) && Used(r.left, y)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (r.top < 1 || r.top >= kTextureSize) {
+        return false;
+    }
+    for (int32_t x = r.left; x < r.right; ++x) {
+        if (Used(x, r.top - 1) && Used(x, r.top)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CCornerPacker::MarkUsed(const CRect& r) {
@@ -403,7 +460,8 @@ void CCornerPacker::MarkUsed(const CRect& r) {
 void CCornerPacker::UpdateStairs(const CRect& r, int32_t placedPosition) {
     const bool cutsPixels = r.right > r.left && r.bottom > r.top;
     firstAnywhere_ = kNoHead;
-    for (size_t id = 0; id < corners_.size(); ++id) {
+    size_t kept = 0;
+    for (const int32_t id : stairCorners_) {
         const SCorner& c = corners_[id];
         if (!c.alive) {
             continue;
@@ -412,18 +470,23 @@ void CCornerPacker::UpdateStairs(const CRect& r, int32_t placedPosition) {
         // since its widths never grow downwards, r cuts it exactly when it does so in its
         // topmost row inside the staircase. Rows above that stay as they are.
         bool cut = false;
-        if (cutsPixels && c.stairLength > 0 && r.right > c.x && r.bottom > c.y) {
+        if (cutsPixels && r.right > c.x && r.bottom > c.y) {
             const int32_t row = std::max(r.top, c.y) - c.y;
-            if (row < c.stairLength && r.left < c.x + stairs_[id * kTextureSize + row]) {
-                ComputeStair(static_cast<int32_t>(id), row, &r, placedPosition);
+            if (row < c.stairLength &&
+                r.left < c.x + stairs_[static_cast<size_t>(id) * kTextureSize + row]) {
+                ComputeStair(id, row, &r, placedPosition);
                 cut = true;
             }
         }
         if (!cut && c.firstImage == placedPosition) {
-            ComputeFirstImage(static_cast<int32_t>(id));
+            ComputeFirstImage(id);
         }
-        firstAnywhere_ = std::min(firstAnywhere_, c.firstImage);
+        if (c.stairLength > 0) {
+            stairCorners_[kept++] = id;
+            firstAnywhere_ = std::min(firstAnywhere_, c.firstImage);
+        }
     }
+    stairCorners_.resize(kept);
 }
 
 void CCornerPacker::AddCorner(int32_t x, int32_t y) {
@@ -432,8 +495,16 @@ void CCornerPacker::AddCorner(int32_t x, int32_t y) {
     corner.y = y;
     corner.key = y * kTextureSize + x;
     corners_.push_back(corner);
+    const auto id = static_cast<int32_t>(corners_.size() - 1);
+    sortedCorners_.insert(
+        std::upper_bound(sortedCorners_.begin(), sortedCorners_.end(), corner.key,
+                         [&](int32_t k, int32_t other) { return k < corners_[other].key; }),
+        id);
     stairs_.resize(corners_.size() * kTextureSize);
-    ComputeStair(static_cast<int32_t>(corners_.size() - 1), 0, nullptr, kNone);
+    ComputeStair(id, 0, nullptr, kNone);
+    if (corners_.back().stairLength > 0) {
+        stairCorners_.push_back(id);
+    }
     firstAnywhere_ = std::min(firstAnywhere_, corners_.back().firstImage);
 }
 

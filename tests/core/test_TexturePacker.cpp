@@ -11,6 +11,8 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using Basic::CCharString;
@@ -175,6 +177,27 @@ TEST(TexturePacker, EmptyPiecesOfALargeImageJoinTheFirstTexture) {
     ExpectPlacements(PackTexturesReference(set.items), expected);
 }
 
+TEST(TexturePacker, ImagesTakeCornersOpenedByEmptyRectangles) {
+    // The 86 x 0 and 144 x 0 lines on the top edge leave corners further right, where the
+    // narrow images fit after every empty one before them was placed.
+    SItemSet set;
+    const std::tuple<int32_t, int32_t, const char*, int32_t> items[] = {
+        {17, 186, "B", 2}, {8, 44, "B", 2},   {256, 0, "B", 2}, {0, 82, "b", 1},
+        {86, 0, "B", 1},   {18, 184, "a", 1}, {0, 234, "a", 2}, {144, 0, "a", 2},
+        {184, 42, "B", 0}, {97, 126, "B", 1}, {0, 254, "c", 2},
+    };
+    for (const auto& [w, h, path, tieBreak] : items) {
+        set.Add(w, h, path, tieBreak);
+    }
+    const std::vector<SExpected> expected = {
+        {9, 0, 0, 0},   {8, 0, 0, 126},  {1, 0, 97, 0},  {7, 0, 105, 0},
+        {6, 0, 249, 0}, {3, 0, 105, 0},  {4, 0, 105, 0}, {5, 0, 191, 0},
+        {0, 0, 209, 0}, {10, 0, 226, 0}, {2, 1, 0, 0},
+    };
+    ExpectPlacements(PackTextures(set.items), expected);
+    ExpectPlacements(PackTexturesReference(set.items), expected);
+}
+
 TEST(TexturePacker, MoreThan1023ImagesShareATextureRowByRow) {
     SItemSet set;
     for (int32_t i = 0; i < 3000; ++i) {
@@ -187,7 +210,16 @@ TEST(TexturePacker, MoreThan1023ImagesShareATextureRowByRow) {
     ExpectPlacements(PackTextures(set.items), expected);
 }
 
-enum class EShape { ManyEqual, AllSmall, AllLarge, Mixed, Cropped, WithEmpty, Thousands };
+enum class EShape {
+    ManyEqual,
+    AllSmall,
+    AllLarge,
+    Mixed,
+    Cropped,
+    WithEmpty,
+    LinesAndBlocks,
+    Thousands
+};
 
 struct SRandomCase {
     const char* name;
@@ -258,6 +290,19 @@ SItemSet MakeRandomSet(const SRandomCase& c) {
             }
             break;
         }
+        case EShape::LinesAndBlocks:
+            // Lines of zero width or height among blocks that leave pockets between them.
+            if (uniform(0, 2) == 0) {
+                w = 0;
+                h = uniform(0, 256);
+                if (uniform(0, 1) == 0) {
+                    std::swap(w, h);
+                }
+            } else {
+                w = uniform(20, 160);
+                h = uniform(20, 160);
+            }
+            break;
         case EShape::WithEmpty:
             w = uniform(0, 40);
             h = uniform(0, 40);
@@ -297,18 +342,18 @@ TEST_P(TexturePackerRandom, MatchesTheReferencePlacementForPlacement) {
     EXPECT_EQ(PlacementHash(fast), PlacementHash(reference));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, TexturePackerRandom,
-                         testing::Values(SRandomCase{"ManyEqual", EShape::ManyEqual, 1000, 11},
-                                         SRandomCase{"AllSmall", EShape::AllSmall, 800, 12},
-                                         SRandomCase{"AllLarge", EShape::AllLarge, 300, 13},
-                                         SRandomCase{"Mixed", EShape::Mixed, 600, 14},
-                                         SRandomCase{"Cropped", EShape::Cropped, 700, 15},
-                                         SRandomCase{"WithEmpty", EShape::WithEmpty, 500, 16},
-                                         SRandomCase{"Thousands", EShape::Thousands, 1500, 17},
-                                         SRandomCase{"ManyEqualOther", EShape::ManyEqual, 1500, 18},
-                                         SRandomCase{"MixedOther", EShape::Mixed, 400, 19}),
-                         [](const testing::TestParamInfo<SRandomCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sets, TexturePackerRandom,
+    testing::Values(SRandomCase{"ManyEqual", EShape::ManyEqual, 1000, 11},
+                    SRandomCase{"AllSmall", EShape::AllSmall, 800, 12},
+                    SRandomCase{"AllLarge", EShape::AllLarge, 300, 13},
+                    SRandomCase{"Mixed", EShape::Mixed, 600, 14},
+                    SRandomCase{"Cropped", EShape::Cropped, 700, 15},
+                    SRandomCase{"WithEmpty", EShape::WithEmpty, 500, 16},
+                    SRandomCase{"LinesAndBlocks", EShape::LinesAndBlocks, 400, 20},
+                    SRandomCase{"Thousands", EShape::Thousands, 1500, 17},
+                    SRandomCase{"ManyEqualOther", EShape::ManyEqual, 1500, 18},
+                    SRandomCase{"MixedOther", EShape::Mixed, 400, 19}),
+    [](const testing::TestParamInfo<SRandomCase>& param) { return std::string(param.param.name); });
 
 } // namespace
