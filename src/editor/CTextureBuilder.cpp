@@ -507,7 +507,7 @@ void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, in
         return;
     }
     const int32_t bytesPerPixel = texture.GetBitsPerPixel() / 8;
-    const uint8_t* from = const_cast<CCanvas&>(image).Lock();
+    const uint8_t* from = image.GetPixels();
     uint8_t* to = texture.Lock();
     for (int32_t row = 0; row < h; ++row) {
         std::memcpy(to + static_cast<int64_t>(y + row) * texture.GetPitch() +
@@ -515,7 +515,6 @@ void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, in
                     from + static_cast<int64_t>(row) * image.GetPitch(),
                     static_cast<size_t>(w) * bytesPerPixel);
     }
-    const_cast<CCanvas&>(image).Unlock();
     texture.Unlock();
 }
 
