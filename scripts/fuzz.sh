@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(tga ktr library)
+targets=(tga ktr library configuration)
 build=build/fuzz
 jobs=${FUZZ_JOBS:-8}
 

@@ -18,9 +18,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -41,6 +43,9 @@ constexpr uint64_t kMaxListedHandles = 100000;
 /// More workers than this only cost memory and start-up time; reading is bound by the disk
 /// long before.
 constexpr size_t kMaxReadWorkers = 256;
+
+/// Source files up to this size are read without taking room in the read budget.
+constexpr int64_t kSmallReadFile = int64_t{1} << 20;
 
 constexpr int64_t kTexturePixels = int64_t{kTextureSize} * kTextureSize;
 
@@ -275,17 +280,45 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
         std::condition_variable ready;
         // The file the taking thread waits for; only its result wakes it, not every one.
         size_t waitingFor = count;
+        // Big sources (files above a small share of the budget) take room in the budget while
+        // they are read, and wait, in file order, while there is none; so the workers never
+        // hold many large pictures at once. One big file may always be read.
+        const int64_t bigFile = std::min(kSmallReadFile, readBudget_ / 4);
+        std::condition_variable room;
+        std::set<size_t> waitingBig;
+        int64_t reading = 0;
         std::atomic<size_t> next{0};
         std::vector<std::thread> pool;
         pool.reserve(workers);
         for (size_t w = 0; w < workers; ++w) {
             pool.emplace_back([&] {
                 for (size_t i = next++; i < count; i = next++) {
+                    std::error_code failed;
+                    int64_t share =
+                        static_cast<int64_t>(std::filesystem::file_size(files_[i].Str(), failed));
+                    share = failed || share <= bigFile ? 0 : share;
+                    if (share > 0) {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        waitingBig.insert(i);
+                        room.wait(lock, [&] {
+                            return *waitingBig.begin() == i &&
+                                   (reading == 0 || reading + share <= readBudget_);
+                        });
+                        waitingBig.erase(waitingBig.begin());
+                        reading += share;
+                        if (!waitingBig.empty()) {
+                            room.notify_all();
+                        }
+                    }
                     SReadResult result = ReadOne(files_[i], analyse);
                     std::lock_guard<std::mutex> lock(mutex);
+                    reading -= share;
                     done[i] = std::move(result);
                     if (waitingFor == i) {
                         ready.notify_one();
+                    }
+                    if (share > 0 && !waitingBig.empty()) {
+                        room.notify_all();
                     }
                 }
             });
@@ -474,7 +507,7 @@ void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, in
         return;
     }
     const int32_t bytesPerPixel = texture.GetBitsPerPixel() / 8;
-    const uint8_t* from = const_cast<CCanvas&>(image).Lock();
+    const uint8_t* from = image.GetPixels();
     uint8_t* to = texture.Lock();
     for (int32_t row = 0; row < h; ++row) {
         std::memcpy(to + static_cast<int64_t>(y + row) * texture.GetPitch() +
@@ -482,7 +515,6 @@ void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, in
                     from + static_cast<int64_t>(row) * image.GetPitch(),
                     static_cast<size_t>(w) * bytesPerPixel);
     }
-    const_cast<CCanvas&>(image).Unlock();
     texture.Unlock();
 }
 

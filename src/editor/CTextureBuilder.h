@@ -33,6 +33,9 @@ public:
     /// Workers of the read stage: 0 = one per hardware thread. The log, the counters, the
     /// progress and the order of the images do not depend on it.
     void SetThreads(int threads) { threads_ = threads; }
+    /// Bytes of source files the workers read at the same time (one file is always
+    /// allowed); bounds the memory of the read stage when the sources are big pictures.
+    void SetReadBudget(int64_t bytes) { readBudget_ = bytes; }
 
     /// Reads every gathered file, crops it when analyse is set, drops what cannot be used
     /// (with an "ERROR:  Image '" line), cuts large images into pieces in a large-image
@@ -97,6 +100,7 @@ private:
     int64_t analysedBytes_ = 0;
     bool use32Bit_ = false;
     int threads_ = 0;
+    int64_t readBudget_ = int64_t{256} << 20;
 };
 
 } // namespace EditorBrin

@@ -79,6 +79,9 @@ void CCaseChecker::Check(const SCorpusFixture& fixture, const SDerivedCase& deri
             broken = "refused without a reason";
         }
     }
+    if (!outcome.broken.empty()) {
+        broken += (broken.empty() ? "" : "; ") + outcome.broken;
+    }
     if (outcome.peakHeap > outcome.heapBound) {
         broken += (broken.empty() ? "" : "; ") + std::string("peak heap ") +
                   std::to_string(outcome.peakHeap) + " > bound " +

@@ -28,6 +28,7 @@ struct SCaseOutcome {
     std::string reason;
     int64_t peakHeap = 0;
     int64_t heapBound = 0;
+    std::string broken; ///< any other promise of the reader that the result breaks
 };
 
 /// Checks outcomes; returns a description of the first few broken promises, empty if none.

@@ -1,13 +1,17 @@
-// Every valid fixture of the image and library formats, damaged in every way DeriveCases
-// knows, is either read or refused with a reason, within its heap bound. The sanitizer
-// build runs the same cases and fails on any out-of-bounds access or undefined behaviour.
+// Every valid fixture of the image, library and configuration formats, damaged in every way
+// DeriveCases knows, is either read or refused with a reason, within its heap bound (a
+// configuration is always read, into usable settings). The sanitizer build runs the same
+// cases and fails on any out-of-bounds access or undefined behaviour.
 
 #include "basic/CFileStream.h"
+#include "basic/Directory.h"
 #include "core/CorpusFixtures.h"
 #include "core/DerivedCases.h"
 #include "core/HeapMeter.h"
 #include "core/TempDir.h"
+#include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
+#include "editor/LibraryConstants.h"
 #include "graphics/CCanvas.h"
 #include "graphics/KTRReader.h"
 #include "graphics/TGAReader.h"
@@ -98,6 +102,33 @@ SCaseOutcome ReadLibrary(const std::vector<uint8_t>& bytes, const std::string& p
     return outcome;
 }
 
+/// A configuration is never refused: whatever the words, the settings must be usable.
+SCaseOutcome ReadConfigurationFile(const std::vector<uint8_t>& bytes, const std::string& path,
+                                   const std::string& startDirectory) {
+    SCaseOutcome outcome;
+    outcome.heapBound = LinearHeapBound(static_cast<int64_t>(bytes.size()));
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    CHeapMeter meter;
+    const EditorBrin::SConfiguration configuration =
+        EditorBrin::ReadConfiguration(path.c_str(), startDirectory);
+    outcome.peakHeap = meter.Peak();
+    outcome.read = true;
+    if (configuration.outputPath.Str() != startDirectory &&
+        !Basic::DirectoryExists(configuration.outputPath.GetText())) {
+        outcome.broken = "the output path '" + configuration.outputPath.Str() +
+                         "' is neither the start directory nor a directory";
+    }
+    if (configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_TGA &&
+        configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_KTR) {
+        outcome.broken = "unknown image kind " + std::to_string(configuration.interfaceImageKind);
+    }
+    return outcome;
+}
+
 class DerivedCorpus : public ::testing::TestWithParam<ECorpusFormat> {};
 
 TEST(HeapMeter, SeesWhatIsAllocatedWhileItMeasures) {
@@ -130,6 +161,8 @@ TEST_P(DerivedCorpus, EveryCaseIsReadOrRefusedWithAReasonWithinTheHeapBound) {
     CCaseChecker checker;
     const std::string casePath =
         ScratchDirectory(dir) + "/zentab-derived-" + std::to_string(getpid()) + ".igcl";
+    const std::string configPath =
+        ScratchDirectory(dir) + "/zentab-derived-" + std::to_string(getpid()) + ".txt";
     size_t inputs = 0;
     for (const SCorpusFixture& fixture : fixtures) {
         // The fixture itself must be read, or the cases would test nothing.
@@ -165,12 +198,17 @@ TEST_P(DerivedCorpus, EveryCaseIsReadOrRefusedWithAReasonWithinTheHeapBound) {
                 checker.Check(fixture, c, outcome);
                 break;
             }
-            case ECorpusFormat::Configuration:
-                FAIL() << "the configuration has its own test";
+            case ECorpusFormat::Configuration: {
+                const SCaseOutcome outcome =
+                    ReadConfigurationFile(c.bytes, configPath, dir.Path().string());
+                checker.Check(fixture, c, outcome);
+                break;
+            }
             }
         }
     }
     std::remove(casePath.c_str());
+    std::remove(configPath.c_str());
     EXPECT_EQ(checker.Failures(), "");
     std::printf("%zu inputs from %zu fixtures; %d reads, %d of them refused\n", inputs,
                 fixtures.size(), checker.Cases(), checker.Refused());
@@ -178,7 +216,7 @@ TEST_P(DerivedCorpus, EveryCaseIsReadOrRefusedWithAReasonWithinTheHeapBound) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DerivedCorpus,
                          ::testing::Values(ECorpusFormat::Tga, ECorpusFormat::Ktr,
-                                           ECorpusFormat::Library),
+                                           ECorpusFormat::Library, ECorpusFormat::Configuration),
                          [](const ::testing::TestParamInfo<ECorpusFormat>& param) {
                              switch (param.param) {
                              case ECorpusFormat::Tga:

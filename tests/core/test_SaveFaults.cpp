@@ -1,8 +1,8 @@
-// Saves that fail in the operating system, not in the code's own hooks: a save run in a
-// helper process under strace has each of its file system calls fail in turn; a large save
-// is killed at twenty moments; a read-only mount refuses the save. After each, the old
-// library is byte for byte what it was (no temporary file left beside it), or the save said
-// it succeeded and the new library reads back equal.
+// Saves that fail in the operating system, not in the code's own hooks: a library save or a
+// build log written by a helper process under strace has each of its file system calls fail
+// in turn; a large save is killed at twenty moments; a read-only mount refuses the save.
+// After each, the old file is byte for byte what it was (no temporary file left beside it),
+// or the writer said it succeeded and the new file reads back equal.
 
 #include "core/LibraryFixtures.h"
 #include "core/TempDir.h"
@@ -15,7 +15,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <ostream>
 #include <regex>
 #include <sched.h>
 #include <spawn.h>
@@ -233,15 +236,70 @@ std::vector<std::string> InjectedCalls(const std::string& log) {
     return calls;
 }
 
-TEST(SaveFaults, EveryFileSystemCallOfASaveMayFail) {
-    CTempDir dir;
-    const std::string path = dir.File("lib.igcl");
-    const std::string log = dir.File("trace.txt");
-    WriteOldLibrary(path);
-    const auto expected = ExpectedNewLibrary(path, 2);
-    const std::vector<std::string> helper = {ZENTAB_SAVE_HELPER_PATH, path, "2"};
+/// A file written the safe way, as the sweep sees it: what the helper is asked to do, the old
+/// file it replaces, and a check of the new one.
+struct SSafeWrite {
+    const char* name;
+    const char* file;
+    std::vector<std::string> (*helperArgs)(const std::string& path);
+    std::vector<unsigned char> (*writeOld)(const std::string& path);
+    /// Called while the old file is in place; the check it returns is empty for the new file.
+    std::function<std::string()> (*expectNew)(const std::string& path);
+};
 
-    // A clean run under strace finds the calls; it must save.
+void PrintTo(const SSafeWrite& write, std::ostream* out) {
+    *out << write.name;
+}
+
+constexpr int kLogLines = 400;
+
+const SSafeWrite kSafeWrites[] = {
+    {"Library", "lib.igcl",
+     [](const std::string& path) {
+         return std::vector<std::string>{ZENTAB_SAVE_HELPER_PATH, "library", path, "2"};
+     },
+     WriteOldLibrary,
+     [](const std::string& path) -> std::function<std::string()> {
+         // What the helper saves: built the same way, on top of the old library.
+         std::shared_ptr<EditorBrin::CGfxBuilder> expected = ExpectedNewLibrary(path, 2);
+         return [path, expected]() { return CheckNewLibrary(path, *expected); };
+     }},
+    {"BuildLog", "buildlog.txt",
+     [](const std::string& path) {
+         return std::vector<std::string>{ZENTAB_SAVE_HELPER_PATH, "buildlog", path,
+                                         std::to_string(kLogLines)};
+     },
+     [](const std::string& path) {
+         const std::string text = "the build log of an earlier build\r\n";
+         std::ofstream(path, std::ios::binary) << text;
+         return std::vector<unsigned char>(text.begin(), text.end());
+     },
+     [](const std::string& path) -> std::function<std::string()> {
+         return [path]() {
+             std::string expected;
+             for (int i = 0; i < kLogLines; ++i) {
+                 expected += "Line " + std::to_string(i) + " of the build log\r\n";
+             }
+             const std::vector<unsigned char> bytes = ReadFileBytes(path);
+             return std::string(bytes.begin(), bytes.end()) == expected
+                        ? std::string()
+                        : "the build log holds " + std::to_string(bytes.size()) + " other bytes";
+         };
+     }},
+};
+
+class SafeWriteFaults : public ::testing::TestWithParam<SSafeWrite> {};
+
+TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
+    const SSafeWrite& subject = GetParam();
+    CTempDir dir;
+    const std::string path = dir.File(subject.file);
+    const std::string log = dir.File("trace.txt");
+    subject.writeOld(path);
+    const std::function<std::string()> checkNew = subject.expectNew(path);
+    const std::vector<std::string> helper = subject.helperArgs(path);
+
+    // A clean run under strace finds the calls; it must succeed.
     std::vector<std::string> args = StraceArgs(log);
     args.insert(args.end(), helper.begin(), helper.end());
     std::string output;
@@ -251,14 +309,14 @@ TEST(SaveFaults, EveryFileSystemCallOfASaveMayFail) {
                         "allowed)";
     }
     ASSERT_EQ(clean, 0) << output;
-    ASSERT_EQ(CheckNewLibrary(path, *expected), "");
+    ASSERT_EQ(checkNew(), "");
     const std::vector<SFaultPoint> points = SavePoints(log, dir.Path().string());
     ASSERT_GT(points.size(), 8u) << "the trace shows too few calls of the save";
 
     int tried = 0;
     for (const SFaultPoint& point : points) {
-        // The filler of the password block differs from save to save.
-        const std::vector<unsigned char> old = WriteOldLibrary(path);
+        // Written again each time: the filler of a library's password block differs.
+        const std::vector<unsigned char> old = subject.writeOld(path);
         args = StraceArgs(log);
         args.insert(args.end(),
                     {"-e", "inject=" + point.name + ":error=" + FaultErrors().at(point.name) +
@@ -277,20 +335,25 @@ TEST(SaveFaults, EveryFileSystemCallOfASaveMayFail) {
         EXPECT_FALSE(fs::exists(path + ".tmp")) << where;
         if (code == 0) {
             EXPECT_EQ(output, "saving\nsaved\n");
-            EXPECT_EQ(CheckNewLibrary(path, *expected), "") << where;
+            EXPECT_EQ(checkNew(), "") << where;
         } else {
             ASSERT_EQ(code, 1) << where;
             EXPECT_NE(output.find("failed: "), std::string::npos) << where;
             if (output.find("directory could not be synced") != std::string::npos) {
-                // The rename was done: the new library is in place, but the save says so.
-                EXPECT_EQ(CheckNewLibrary(path, *expected), "") << where;
+                // The rename was done: the new file is in place, and the failure is reported.
+                EXPECT_EQ(checkNew(), "") << where;
             } else {
                 EXPECT_EQ(ReadFileBytes(path), old) << where;
             }
         }
     }
-    std::printf("%d fault points of the save tried\n", tried);
+    std::printf("%d fault points tried\n", tried);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, SafeWriteFaults, ::testing::ValuesIn(kSafeWrites),
+                         [](const ::testing::TestParamInfo<SSafeWrite>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // ---------------------------------------------------------------------------------------
 // A large save killed at twenty moments
@@ -303,7 +366,7 @@ TEST(SaveFaults, KillDuringALargeSaveLeavesTheOldOrTheNewLibrary) {
 #else
     constexpr int kTextures = 160; // 20 MiB of texture records
 #endif
-    const std::vector<std::string> helper = {ZENTAB_SAVE_HELPER_PATH, path,
+    const std::vector<std::string> helper = {ZENTAB_SAVE_HELPER_PATH, "library", path,
                                              std::to_string(kTextures)};
     WriteOldLibrary(path);
     const auto expected = ExpectedNewLibrary(path, kTextures);

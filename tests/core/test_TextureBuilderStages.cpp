@@ -48,8 +48,11 @@ struct SRead {
 
 /// Gathers and reads dir; the lines of the read stage start at gatherLines.
 void Read(SRead& run, const CTempDir& dir, bool analyse, uint8_t libraryKind, bool use32Bit = false,
-          uint8_t imageKind = EditorBrin::IMAGE_KIND_TGA, int threads = 1) {
+          uint8_t imageKind = EditorBrin::IMAGE_KIND_TGA, int threads = 1, int64_t readBudget = 0) {
     run.builder.SetThreads(threads);
+    if (readBudget > 0) {
+        run.builder.SetReadBudget(readBudget);
+    }
     run.builder.GatherImages(imageKind, dir.Path().c_str(), run.log, use32Bit);
     run.gatherLines = run.log.GetLines().size();
     CCountingProgress progress;
@@ -181,10 +184,15 @@ TEST(TextureBuilderRead, WorkersGiveTheOneThreadResult) {
     }
     SRead one;
     Read(one, dir, true, EditorBrin::LIBRARY_INTERFACE, false, EditorBrin::IMAGE_KIND_TGA, 1);
-    for (int threads : {0, 3, 8}) {
+    // A budget of one byte makes every file a big one that waits for the others.
+    const struct {
+        int threads;
+        int64_t budget;
+    } variants[] = {{0, 0}, {3, 0}, {8, 0}, {8, 1}, {4, 2000}};
+    for (const auto& [threads, budget] : variants) {
         SRead many;
         Read(many, dir, true, EditorBrin::LIBRARY_INTERFACE, false, EditorBrin::IMAGE_KIND_TGA,
-             threads);
+             threads, budget);
         EXPECT_EQ(Lines(many.log), Lines(one.log)) << threads;
         ASSERT_EQ(many.builder.GetImages().size(), one.builder.GetImages().size());
         for (size_t i = 0; i < one.builder.GetImages().size(); ++i) {

@@ -1,0 +1,40 @@
+// The configuration reader over one input (written to a scratch file, as it takes a path).
+// It refuses nothing, so the check is that the settings are usable.
+
+#include "FuzzSupport.h"
+#include "basic/Directory.h"
+#include "core/HeapMeter.h"
+#include "editor/CConfiguration.h"
+#include "editor/LibraryConstants.h"
+
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = ZentabFuzz::ScratchPath("zentab_config.txt");
+    static const Basic::CCharString startDirectory = "/nonexistent-start-directory";
+    if (!ZentabFuzz::WriteInput(path, data, size)) {
+        ZentabFuzz::Broken("configuration", "cannot write the scratch file " + path);
+    }
+    EditorBrin::SConfiguration configuration;
+    int64_t peak = 0;
+    {
+        ZentabTest::CHeapMeter meter;
+        configuration = EditorBrin::ReadConfiguration(path.c_str(), startDirectory);
+        peak = meter.Peak();
+    }
+    ZentabFuzz::CheckHeap("configuration", size, peak,
+                          ZentabTest::LinearHeapBound(static_cast<int64_t>(size)));
+    if (configuration.outputPath != startDirectory &&
+        !Basic::DirectoryExists(configuration.outputPath.GetText())) {
+        ZentabFuzz::Broken("configuration", "the output path '" + configuration.outputPath.Str() +
+                                                "' is not a directory");
+    }
+    if (configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_TGA &&
+        configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_KTR) {
+        ZentabFuzz::Broken("configuration", "unknown image kind");
+    }
+    if (configuration.defaultPassword.GetLength() > 255) {
+        ZentabFuzz::Broken("configuration", "a word longer than the reader's buffer");
+    }
+    return 0;
+}
