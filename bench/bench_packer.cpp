@@ -137,6 +137,7 @@ BENCHMARK(BM_PackSmall)
 BENCHMARK(BM_ReferenceSmall)
     ->Arg(1000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Arg(20000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

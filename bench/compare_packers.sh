@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Times zentab's packer (bench/pack_list) beside the npm packers maxrects-packer and
 # shelf-pack on the same generated list, whole process each (start-up, reading the list,
-# packing, printing). Usage: bash bench/compare_packers.sh [count] [runs]
+# packing, printing). Usage: bash bench/compare_packers.sh [count] [runs] [small|mixed]
+#   small  every side 8 - 64 px (the default)
+#   mixed  a quarter of the sides 64 - 256 px, the others 1 - 64 px
 #   ZENTAB_BUILD  the build directory holding bench/pack_list (default build/dev)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 count=${1:-10000}
 runs=${2:-5}
+kind=${3:-small}
 build=${ZENTAB_BUILD:-build/dev}
 pack_list="$build/bench/pack_list"
 if [ ! -x "$pack_list" ]; then
@@ -21,9 +24,21 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 list="$work/list.txt"
-# Small images of 8 - 64 pixels, the same list on every run (fixed seed).
-awk -v n="$count" 'BEGIN { srand(20261221); for (i = 0; i < n; ++i)
-    printf "%d %d\n", 8 + int(rand() * 57), 8 + int(rand() * 57) }' > "$list"
+# The same list on every run (fixed seed).
+case $kind in
+small)
+    awk -v n="$count" 'BEGIN { srand(20261221); for (i = 0; i < n; ++i)
+        printf "%d %d\n", 8 + int(rand() * 57), 8 + int(rand() * 57) }' > "$list"
+    ;;
+mixed)
+    awk -v n="$count" 'function side() { return rand() < 0.25 ? 64 + int(rand() * 193) : 1 + int(rand() * 64) }
+        BEGIN { srand(20261221); for (i = 0; i < n; ++i) printf "%d %d\n", side(), side() }' > "$list"
+    ;;
+*)
+    echo "compare_packers: unknown kind '$kind' (small or mixed)" >&2
+    exit 2
+    ;;
+esac
 
 now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1e6 }'; }
 
@@ -43,7 +58,7 @@ time_packer() {
     printf '%-10s whole process %7.1f ms (best of %d)   %s\n' "$label" "$best" "$runs" "$line"
 }
 
-echo "$count rectangles of 8 - 64 px into 256 x 256 textures; $(nproc) cores, $(uname -m)"
+echo "$count $kind rectangles into 256 x 256 textures; $(nproc) cores, $(uname -m)"
 time_packer zentab "$pack_list"
 time_packer maxrects node bench/npm/pack_list.mjs maxrects
 time_packer shelf node bench/npm/pack_list.mjs shelf

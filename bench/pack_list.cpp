@@ -12,21 +12,41 @@
 
 namespace {
 
+/// Reads one number of a line; false unless it is a decimal number in 0 .. 256.
+bool ReadSide(const char*& p, int32_t& side) {
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    if (*p < '0' || *p > '9') {
+        return false;
+    }
+    side = 0;
+    while (*p >= '0' && *p <= '9' && side <= EditorBrin::kTextureSize) {
+        side = side * 10 + (*p++ - '0');
+    }
+    return side <= EditorBrin::kTextureSize && (*p < '0' || *p > '9');
+}
+
 /// Reads every "w h" line; false (with a message) on a line that is not one.
 bool ReadList(std::FILE* file, const char* name, std::vector<EditorBrin::SPackItem>& items) {
     char line[256];
     int32_t number = 0;
     while (std::fgets(line, sizeof line, file) != nullptr) {
         ++number;
-        int w = 0;
-        int h = 0;
-        char rest = 0;
-        const int fields = std::sscanf(line, "%d %d %c", &w, &h, &rest);
-        if (fields <= 0) {
+        const char* p = line;
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            ++p;
+        }
+        if (*p == 0) {
             continue; // blank line
         }
-        if (fields != 2 || w < 0 || h < 0 || w > EditorBrin::kTextureSize ||
-            h > EditorBrin::kTextureSize) {
+        int32_t w = 0;
+        int32_t h = 0;
+        bool valid = ReadSide(p, w) && ReadSide(p, h);
+        while (valid && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) {
+            ++p;
+        }
+        if (!valid || *p != 0) {
             std::fprintf(stderr,
                          "pack_list: %s, line %" PRId32 ": expected \"w h\" with 0 <= w, h <= %d\n",
                          name, number, EditorBrin::kTextureSize);

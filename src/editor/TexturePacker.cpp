@@ -93,12 +93,17 @@ private:
     void AddCorner(int32_t x, int32_t y);
     void ComputeStair(int32_t corner, int32_t fromRow, const CRect* cut, int32_t placedPosition);
     int32_t MaxArea(size_t corner) const;
+    int16_t* Stair(int32_t corner) {
+        return stairs_.data() + static_cast<size_t>(corner) * static_cast<size_t>(maxHeight_);
+    }
+    const int16_t* Stair(int32_t corner) const {
+        return stairs_.data() + static_cast<size_t>(corner) * static_cast<size_t>(maxHeight_);
+    }
     void ComputeFirstImage(int32_t corner);
     int32_t FreeRun(int32_t y, int32_t x, int32_t limit) const;
     int32_t NextHead(int32_t from, int32_t end) const;
     int32_t FirstPositionWithAreaAtMost(int32_t area) const;
 
-    const std::vector<SPackItem>& items_;
     int32_t count_ = 0;
     std::vector<int32_t> order_;       ///< position -> item index
     std::vector<int32_t> area_;        ///< position -> area, never increasing
@@ -125,14 +130,14 @@ private:
     /// The corners alive with a staircase (the only ones an image with pixels can take), in
     /// insertion order; dead ones are dropped on the next update.
     std::vector<int32_t> stairCorners_;
-    std::vector<int16_t> stairs_; ///< kTextureSize entries per corner: free width for h - 1
+    std::vector<int16_t> stairs_; ///< maxHeight_ entries per corner: free width for h - 1
     std::vector<CRect> usedRects_;
     std::vector<CRect> emptyRects_;   ///< used rectangles of zero width or height
     int32_t firstAnywhere_ = kNoHead; ///< the smallest firstImage of the corners alive
 };
 
 CCornerPacker::CCornerPacker(const std::vector<SPackItem>& items)
-    : items_(items), count_(static_cast<int32_t>(items.size())) {
+    : count_(static_cast<int32_t>(items.size())) {
     const auto side = [](int32_t v) { return std::clamp(v, 0, kTextureSize); };
     // Paths folded to upper case once, so that the sort compares plain bytes: the same
     // order as CCharString::Compare, which folds every byte with toupper and compares the
@@ -182,7 +187,7 @@ CCornerPacker::CCornerPacker(const std::vector<SPackItem>& items)
     std::vector<int32_t> classBySize(static_cast<size_t>(kSizeSteps * kSizeSteps), kNone);
     std::vector<int32_t> lastOfClass;
     for (int32_t pos = 0; pos < count_; ++pos) {
-        const SPackItem& item = items_[order_[pos]];
+        const SPackItem& item = items[order_[pos]];
         const int32_t w = side(item.width);
         const int32_t h = side(item.height);
         area_[pos] = w * h;
@@ -388,8 +393,7 @@ bool CCornerPacker::Fits(const SSizeClass& k, int32_t corner) const {
     if (k.width == 0 || k.height == 0) {
         return FitsEmpty(r);
     }
-    if (k.height > c.stairLength ||
-        k.width > stairs_[static_cast<size_t>(corner) * kTextureSize + (k.height - 1)]) {
+    if (k.height > c.stairLength || k.width > Stair(corner)[k.height - 1]) {
         return false;
     }
     return std::none_of(emptyRects_.begin(), emptyRects_.end(),
@@ -472,8 +476,7 @@ void CCornerPacker::UpdateStairs(const CRect& r, int32_t placedPosition) {
         bool cut = false;
         if (cutsPixels && r.right > c.x && r.bottom > c.y) {
             const int32_t row = std::max(r.top, c.y) - c.y;
-            if (row < c.stairLength &&
-                r.left < c.x + stairs_[static_cast<size_t>(id) * kTextureSize + row]) {
+            if (row < c.stairLength && r.left < c.x + Stair(id)[row]) {
                 ComputeStair(id, row, &r, placedPosition);
                 cut = true;
             }
@@ -500,7 +503,7 @@ void CCornerPacker::AddCorner(int32_t x, int32_t y) {
         std::upper_bound(sortedCorners_.begin(), sortedCorners_.end(), corner.key,
                          [&](int32_t k, int32_t other) { return k < corners_[other].key; }),
         id);
-    stairs_.resize(corners_.size() * kTextureSize);
+    stairs_.resize(corners_.size() * static_cast<size_t>(maxHeight_));
     ComputeStair(id, 0, nullptr, kNone);
     if (corners_.back().stairLength > 0) {
         stairCorners_.push_back(id);
@@ -511,7 +514,7 @@ void CCornerPacker::AddCorner(int32_t x, int32_t y) {
 void CCornerPacker::ComputeStair(int32_t id, int32_t fromRow, const CRect* cut,
                                  int32_t placedPosition) {
     SCorner& c = corners_[id];
-    int16_t* stair = &stairs_[static_cast<size_t>(id) * kTextureSize];
+    int16_t* stair = Stair(id);
     const int32_t oldLength = c.stairLength;
     const int32_t rows = std::min(kTextureSize - c.y, maxHeight_);
     int32_t limit = fromRow > 0 ? stair[fromRow - 1] : std::min(kTextureSize - c.x, maxWidth_);
@@ -548,7 +551,7 @@ void CCornerPacker::ComputeStair(int32_t id, int32_t fromRow, const CRect* cut,
 }
 
 int32_t CCornerPacker::MaxArea(size_t id) const {
-    const int16_t* stair = &stairs_[id * kTextureSize];
+    const int16_t* stair = Stair(static_cast<int32_t>(id));
     int32_t maxArea = 0;
     for (int32_t i = 0; i < corners_[id].stairLength; ++i) {
         maxArea = std::max(maxArea, (i + 1) * stair[i]);
@@ -558,7 +561,7 @@ int32_t CCornerPacker::MaxArea(size_t id) const {
 
 void CCornerPacker::ComputeFirstImage(int32_t id) {
     SCorner& c = corners_[id];
-    const int16_t* stair = &stairs_[static_cast<size_t>(id) * kTextureSize];
+    const int16_t* stair = Stair(id);
     int32_t first = kNoHead;
     for (int32_t i = 0; i < c.stairLength; ++i) {
         first =

@@ -29,6 +29,9 @@ struct SPlacement {
 
 /// Packs the items into 256 x 256 textures by first-fit corner-point placement, largest
 /// first, and returns the placements in placement order. Every item is placed.
+/// Images are taken by larger area, then path in CCharString::Compare order (no path counts
+/// as ""), then tieBreak, then input index. Corners are tried by y * 256 + x; equal keys in
+/// the order the corners were appended. Sizes outside 0 .. 256 are packed as if clamped.
 std::vector<SPlacement> PackTextures(const std::vector<SPackItem>& items);
 
 } // namespace EditorBrin

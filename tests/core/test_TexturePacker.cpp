@@ -198,6 +198,15 @@ TEST(TexturePacker, ImagesTakeCornersOpenedByEmptyRectangles) {
     ExpectPlacements(PackTexturesReference(set.items), expected);
 }
 
+TEST(TexturePacker, SizesOutsideTheTextureArePackedAsIfClamped) {
+    SItemSet set;
+    set.Add(300, 10, "wide.tga");
+    set.Add(10, -4, "negative.tga");
+    set.Add(10, 0, "empty.tga");
+    // 256 x 10 first; then the two 10 x 0 images by path: "EMPTY" before "NEGATIVE".
+    ExpectPlacements(PackTextures(set.items), {{0, 0, 0, 0}, {2, 0, 0, 10}, {1, 0, 0, 10}});
+}
+
 TEST(TexturePacker, MoreThan1023ImagesShareATextureRowByRow) {
     SItemSet set;
     for (int32_t i = 0; i < 3000; ++i) {
