@@ -25,7 +25,7 @@ build_fuzzers() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DZENTAB_BUILD_FUZZERS=ON \
         -DBUILD_TESTING=OFF -DZENTAB_BUILD_GUI=OFF -DZENTAB_BUILD_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    local names=(zentab_fuzz_seeds)
+    local names=(zentab_fuzz_seeds) t
     for t in "${targets[@]}"; do
         names+=("zentab_fuzz_$t")
     done

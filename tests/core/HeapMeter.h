@@ -38,11 +38,11 @@ inline int64_t RleImageHeapBound(int64_t inputSize) {
     return 171 * inputSize + kHeapSlack;
 }
 
-/// A library's smallest records grow when read: a 16-byte object-table entry with a 4-byte
-/// record (an empty sprite) or 24-byte record (an empty cell animation) becomes a copied
-/// table entry, an owning pointer and an object of up to about 200 bytes with its vectors;
-/// a 4-byte empty image entry of an animation becomes an 8-byte pointer. Textures and
-/// everything else take no more than their records.
+/// A library's smallest records grow when read: a 16-byte object-table entry with the 8-byte
+/// record of an empty animation becomes a copied table entry, an owning pointer and an object
+/// with its default frame, about 5 bytes per byte of input (measured; empty sprites and cell
+/// objects take 2.4 to 3.8); a 4-byte empty image entry of an animation becomes an 8-byte
+/// pointer. Textures take no more than their records. 8 leaves room for allocator rounding.
 inline int64_t LibraryHeapBound(int64_t inputSize) {
     return 8 * inputSize + kHeapSlack;
 }
