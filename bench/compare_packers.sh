@@ -17,6 +17,10 @@ if [ ! -x "$pack_list" ]; then
     echo "compare_packers: $pack_list not found; build first (cmake --build $build)" >&2
     exit 1
 fi
+if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
+    echo "compare_packers: needs node and npm (Debian package nodejs)" >&2
+    exit 1
+fi
 if [ ! -d bench/npm/node_modules/maxrects-packer ] || [ ! -d bench/npm/node_modules/shelf-pack ]; then
     (cd bench/npm && npm install --no-audit --no-fund --no-package-lock --silent)
 fi
