@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 format == Graphics::CF_16_OPAQUE || format == Graphics::CF_16_ALPHA ? 16 : 32;
             if (canvas.GetWidth() != width || canvas.GetHeight() != height ||
                 canvas.GetBitsPerPixel() != depth ||
-                canvas.GetSize() != width * height * (depth / 8)) {
+                static_cast<int64_t>(canvas.GetSize()) != int64_t{width} * height * (depth / 8)) {
                 ZentabFuzz::Broken("tga", "the canvas does not match the header");
             }
         } else if (canvas.GetSize() != 0) {

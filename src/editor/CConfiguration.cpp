@@ -4,9 +4,17 @@
 #include "basic/Directory.h"
 #include "editor/LibraryConstants.h"
 
+#include <cstdio>
+
 namespace EditorBrin {
 
 namespace {
+
+/// False at the end of the file, and when it cannot be read (a directory, an I/O error): the
+/// position would never reach the end then.
+bool HasMore(const Basic::CFileStream& stream) {
+    return !stream.IsEof() && !std::ferror(stream.GetHandle());
+}
 
 /// The next non-empty word; an empty word only at the end of the file. Words are separated
 /// by any run of TAB, LF, CR, space (and a 0xFF byte); a word of 256 bytes or more is split.
@@ -14,7 +22,7 @@ Basic::CCharString NextWord(Basic::CFileStream& stream) {
     char buffer[256];
     do {
         stream.ReadWord(buffer, static_cast<int>(sizeof buffer));
-    } while (buffer[0] == 0 && !stream.IsEof());
+    } while (buffer[0] == 0 && HasMore(stream));
     return Basic::CCharString(buffer);
 }
 
@@ -31,7 +39,7 @@ SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& sta
     if (!stream.IsOpen()) {
         return configuration;
     }
-    while (!stream.IsEof()) {
+    while (HasMore(stream)) {
         Basic::CCharString key = NextWord(stream);
         key.MakeLower();
         if (key == "outputpath:") {
