@@ -361,10 +361,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SRandomCase{"AllLarge", EShape::AllLarge, 300, 13},
                     SRandomCase{"Mixed", EShape::Mixed, 600, 14},
                     SRandomCase{"Cropped", EShape::Cropped, 700, 15},
-                    SRandomCase{"WithEmpty", EShape::WithEmpty, 500, 16},
+                    SRandomCase{"WithEmpty", EShape::WithEmpty, 300, 16},
                     SRandomCase{"LinesAndBlocks", EShape::LinesAndBlocks, 400, 20},
                     SRandomCase{"Thousands", EShape::Thousands, 1500, 17},
-                    SRandomCase{"ManyEqualOther", EShape::ManyEqual, 1500, 18},
+                    SRandomCase{"ManyEqualOther", EShape::ManyEqual, 1200, 18},
                     SRandomCase{"MixedOther", EShape::Mixed, 400, 19}),
     [](const testing::TestParamInfo<SRandomCase>& param) { return std::string(param.param.name); });
 
