@@ -35,31 +35,31 @@ std::vector<SCorpusFixture> TgaFixtures() {
     const std::vector<size_t> words16 = {3, 5, 8, 10, 12, 14};
     for (int depth : {16, 24, 32}) {
         for (bool rle : {false, true}) {
-            STgaFields spec;
-            spec.width = 9;
-            spec.height = 5;
-            spec.depth = depth;
-            spec.type = rle ? 10 : 2;
-            const Bytes pixels = PatternPixels(spec.width, spec.height, depth / 8);
+            STgaFields fields;
+            fields.width = 9;
+            fields.height = 5;
+            fields.depth = depth;
+            fields.type = rle ? 10 : 2;
+            const Bytes pixels = PatternPixels(fields.width, fields.height, depth / 8);
             fixtures.push_back({"tga" + std::to_string(depth) + (rle ? "_rle" : "_raw"),
-                                MakeTga(spec, rle ? EncodeRle(pixels, depth / 8) : pixels),
+                                MakeTga(fields, rle ? EncodeRle(pixels, depth / 8) : pixels),
                                 18,
                                 {},
                                 words16});
         }
     }
     // An image-ID field and a colour map before the pixels, and a top-left origin.
-    STgaFields spec;
-    spec.width = 4;
-    spec.height = 3;
-    spec.depth = 24;
-    spec.idLength = 5;
-    spec.colourMapType = 1;
-    spec.colourMapLength = 3;
-    spec.colourMapEntrySize = 24;
-    spec.descriptor = 0x20;
+    STgaFields fields;
+    fields.width = 4;
+    fields.height = 3;
+    fields.depth = 24;
+    fields.idLength = 5;
+    fields.colourMapType = 1;
+    fields.colourMapLength = 3;
+    fields.colourMapEntrySize = 24;
+    fields.descriptor = 0x20;
     fixtures.push_back(
-        {"tga24_id_colourmap", MakeTga(spec, PatternPixels(4, 3, 3)), 18, {}, words16});
+        {"tga24_id_colourmap", MakeTga(fields, PatternPixels(4, 3, 3)), 18, {}, words16});
     return fixtures;
 }
 

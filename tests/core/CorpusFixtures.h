@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ enum class ECorpusFormat {
     Library,
     Configuration,
 };
+
+/// Prints the format's name (test names and failure messages).
+inline void PrintTo(ECorpusFormat format, std::ostream* os) {
+    static const char* const names[] = {"tga", "ktr", "library", "configuration"};
+    *os << names[static_cast<int>(format)];
+}
 
 /// One valid file and where its fixed header and its numeric fields lie.
 struct SCorpusFixture {

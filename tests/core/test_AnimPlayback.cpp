@@ -36,6 +36,10 @@ struct SPlaybackCase {
     std::vector<SPlaybackStep> steps;
 };
 
+void PrintTo(const SPlaybackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AnimPlaybackTest : public testing::TestWithParam<SPlaybackCase> {};
 
 TEST_P(AnimPlaybackTest, PlaysTheSequence) {

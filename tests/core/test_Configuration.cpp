@@ -19,6 +19,10 @@ struct SConfigCase {
     const char* password = EditorBrin::kDefaultPackagePassword;
 };
 
+void PrintTo(const SConfigCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ConfigurationTest : public testing::TestWithParam<SConfigCase> {};
 
 TEST_P(ConfigurationTest, ReadsKeysByTheWordRules) {

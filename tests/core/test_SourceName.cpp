@@ -17,6 +17,10 @@ struct SNameCase {
     int32_t reportHandle;
 };
 
+void PrintTo(const SNameCase& c, std::ostream* os) {
+    *os << c.path;
+}
+
 class SourceNameTest : public testing::TestWithParam<SNameCase> {};
 
 TEST_P(SourceNameTest, ReadsHandleFramesAndReportHandle) {

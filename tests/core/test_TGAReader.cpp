@@ -42,6 +42,10 @@ struct SPixelCase {
     Bytes expected;
 };
 
+void PrintTo(const SPixelCase& c, std::ostream* os) {
+    *os << c.depth << "-bit to format " << c.format;
+}
+
 class TgaPixel : public testing::TestWithParam<SPixelCase> {};
 
 TEST_P(TgaPixel, ConvertsByTheTable) {
