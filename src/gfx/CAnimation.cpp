@@ -98,12 +98,4 @@ bool CAnimation::Write(Basic::CFileStream& stream) const {
     return true;
 }
 
-bool CCellAnimation::Read(Basic::CFileStream& stream) {
-    return CAnimation::Read(stream) && grid_.Read(stream);
-}
-
-bool CCellAnimation::Write(Basic::CFileStream& stream) const {
-    return CAnimation::Write(stream) && grid_.Write(stream);
-}
-
 } // namespace GfxBrin

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gfx/AGfxObject.h"
-#include "gfx/CCellGrid.h"
+#include "gfx/CCellGridObject.h"
 #include "gfx/CImage.h"
 #include "gfx/SFrame.h"
 
@@ -43,21 +43,9 @@ public:
 };
 
 /// An animation with a blocking grid.
-class CCellAnimation : public CAnimation {
+class CCellAnimation : public CCellGridObject<CAnimation> {
 public:
-    bool Read(Basic::CFileStream& stream) override;
-    bool Write(Basic::CFileStream& stream) const override;
     EGfxType GetType() const override { return GFX_CELLANIMATION; }
-
-    bool IsCellSet(int32_t x, int32_t y) const override { return grid_.IsCellSet(x, y); }
-    int32_t GetCellsX() const override { return grid_.cellsX; }
-    int32_t GetCellsY() const override { return grid_.cellsY; }
-    int32_t GetCellOffsetX() const override { return grid_.cellOffsetX; }
-    int32_t GetCellOffsetY() const override { return grid_.cellOffsetY; }
-    CCellGrid& GetGrid() { return grid_; }
-
-private:
-    CCellGrid grid_;
 };
 
 } // namespace GfxBrin

@@ -28,12 +28,4 @@ bool CSprite::Write(Basic::CFileStream& stream) const {
     return stream.WriteInt(1) == 1 && image_->Write(stream);
 }
 
-bool CCellSprite::Read(Basic::CFileStream& stream) {
-    return CSprite::Read(stream) && grid_.Read(stream);
-}
-
-bool CCellSprite::Write(Basic::CFileStream& stream) const {
-    return CSprite::Write(stream) && grid_.Write(stream);
-}
-
 } // namespace GfxBrin
