@@ -1,5 +1,6 @@
 #include "basic/CFileStream.h"
 #include "core/LibraryFixtures.h"
+#include "core/PrivateMount.h"
 #include "core/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
@@ -8,11 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,42 +114,29 @@ TEST(LibrarySave, FullDiskLeavesTheOldFile) {
     CTempDir dir;
     const std::string mountPoint = dir.File("disk");
     fs::create_directory(mountPoint);
-    // The child mounts a 1 MiB file system in a private mount namespace, so nothing outside
-    // this test sees it. 77 = could not mount.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
-            _exit(77);
-        }
+    const int code = RunOnPrivateTmpfs(mountPoint, "size=1m", [&mountPoint] {
         const std::string path = mountPoint + "/lib.igcl";
         auto subject = MakeFullLibrary(path, true, 8); // 2 MiB of textures
         const std::vector<unsigned char> old = WriteOldLibrary(path);
         Basic::CCharString reason;
-        int code = 0;
         if (old.empty()) {
-            code = 1;
-        } else if (SaveOf(*subject, reason)) {
-            code = 2;
-        } else if (ReadFileBytes(path) != old) {
-            code = 3;
-        } else if (fs::exists(path + ".tmp")) {
-            code = 4;
-        } else if (reason.Str().find("No space") == std::string::npos) {
-            code = 5;
+            return 1;
         }
-        umount(mountPoint.c_str());
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) {
+        if (SaveOf(*subject, reason)) {
+            return 2;
+        }
+        if (ReadFileBytes(path) != old) {
+            return 3;
+        }
+        if (fs::exists(path + ".tmp")) {
+            return 4;
+        }
+        return reason.Str().find("No space") == std::string::npos ? 5 : 0;
+    });
+    if (code == kCannotMount) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and a mount namespace)";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0)
+    EXPECT_EQ(code, 0)
         << "1 old file not written, 2 save reported success, 3 old file changed, 4 stray "
            "temporary file, 5 reason does not name the full disk";
 }

@@ -5,6 +5,7 @@
 // or the writer said it succeeded and the new file reads back equal.
 
 #include "core/LibraryFixtures.h"
+#include "core/PrivateMount.h"
 #include "core/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
@@ -20,7 +21,6 @@
 #include <memory>
 #include <ostream>
 #include <regex>
-#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/mount.h>
@@ -420,48 +420,34 @@ TEST(SaveFaults, ReadOnlyMountLeavesTheOldLibrary) {
     CTempDir dir;
     const std::string mountPoint = dir.File("ro");
     fs::create_directory(mountPoint);
-    // The child remounts a small file system read-only in a private mount namespace, which
-    // stops root as well. 77 = could not mount.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0) {
-            _exit(77);
-        }
+    // The small file system is remounted read-only, which stops root as well.
+    const int code = RunOnPrivateTmpfs(mountPoint, "size=4m", [&mountPoint] {
         const std::string path = mountPoint + "/lib.igcl";
         const std::vector<unsigned char> old = WriteOldLibrary(path);
         auto subject = ExpectedNewLibrary(path, 2);
-        int code = 0;
         if (old.empty()) {
-            code = 1;
-        } else if (mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) !=
-                   0) {
-            code = 77;
-        } else {
-            EditorBrin::CNullProgress progress;
-            Basic::CCharString reason;
-            if (subject->Save(progress, &reason)) {
-                code = 2;
-            } else if (ReadFileBytes(path) != old) {
-                code = 3;
-            } else if (fs::exists(path + ".tmp")) {
-                code = 4;
-            } else if (reason.Str().find("Read-only") == std::string::npos) {
-                code = 5;
-            }
+            return 1;
         }
-        umount(mountPoint.c_str());
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) {
+        if (mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            return kCannotMount;
+        }
+        EditorBrin::CNullProgress progress;
+        Basic::CCharString reason;
+        if (subject->Save(progress, &reason)) {
+            return 2;
+        }
+        if (ReadFileBytes(path) != old) {
+            return 3;
+        }
+        if (fs::exists(path + ".tmp")) {
+            return 4;
+        }
+        return reason.Str().find("Read-only") == std::string::npos ? 5 : 0;
+    });
+    if (code == kCannotMount) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs a mount namespace)";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0)
+    EXPECT_EQ(code, 0)
         << "1 old file not written, 2 save reported success, 3 old file changed, 4 stray "
            "temporary file, 5 reason does not name the read-only file system";
 }
