@@ -63,6 +63,21 @@ void CodePasswordBlock(const unsigned char* in, unsigned char* out) {
     }
 }
 
+/// A little-endian pixel word of wordBytes (2 or 4) bytes.
+uint32_t LoadPixelWord(const uint8_t* in, int wordBytes) {
+    uint32_t word = 0;
+    for (int b = 0; b < wordBytes; ++b) {
+        word |= static_cast<uint32_t>(in[b]) << (8 * b);
+    }
+    return word;
+}
+
+void StorePixelWord(uint8_t* out, uint32_t word, int wordBytes) {
+    for (int b = 0; b < wordBytes; ++b) {
+        out[b] = static_cast<uint8_t>(word >> (8 * b));
+    }
+}
+
 /// Each stored word is the plain word XORed with the previous stored word (the seed for the
 /// first); words are little-endian in the pixel array as in the file. The pass works on
 /// 64-bit groups of four 16-bit or two 32-bit words: a prefix XOR inside the group, then the
@@ -89,14 +104,8 @@ void ScrambleTexture(const uint8_t* plain, uint8_t* stored, bool is32Bit) {
     const int wordBytes = is32Bit ? 4 : 2;
     uint32_t prev = is32Bit ? kTextureSeed32 : kTextureSeed16;
     for (int32_t i = 0; i < bytes; i += wordBytes) {
-        uint32_t word = 0;
-        for (int b = 0; b < wordBytes; ++b) {
-            word |= static_cast<uint32_t>(plain[i + b]) << (8 * b);
-        }
-        prev ^= word;
-        for (int b = 0; b < wordBytes; ++b) {
-            stored[i + b] = static_cast<uint8_t>(prev >> (8 * b));
-        }
+        prev ^= LoadPixelWord(plain + i, wordBytes);
+        StorePixelWord(stored + i, prev, wordBytes);
     }
 }
 
@@ -120,15 +129,9 @@ void UnscrambleTexture(uint8_t* pixels, bool is32Bit) {
     const int wordBytes = is32Bit ? 4 : 2;
     uint32_t prev = is32Bit ? kTextureSeed32 : kTextureSeed16;
     for (int32_t i = 0; i < bytes; i += wordBytes) {
-        uint32_t word = 0;
-        for (int b = 0; b < wordBytes; ++b) {
-            word |= static_cast<uint32_t>(pixels[i + b]) << (8 * b);
-        }
-        const uint32_t plain = word ^ prev;
+        const uint32_t word = LoadPixelWord(pixels + i, wordBytes);
+        StorePixelWord(pixels + i, word ^ prev, wordBytes);
         prev = word;
-        for (int b = 0; b < wordBytes; ++b) {
-            pixels[i + b] = static_cast<uint8_t>(plain >> (8 * b));
-        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "EditUnit.h"
 #include "support/FormAccess.h"
+#include "support/GuiTestSupport.h"
 
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
@@ -17,26 +18,6 @@
 
 using GfxBrin::SFrame;
 
-namespace {
-
-/// An uncompressed, opaque 32-bit TGA of width x height, top row first.
-QByteArray MakeTga(int width, int height) {
-    QByteArray file(18, '\0');
-    file[2] = 2; // true colour
-    file[12] = static_cast<char>(width & 0xFF);
-    file[13] = static_cast<char>(width >> 8);
-    file[14] = static_cast<char>(height & 0xFF);
-    file[15] = static_cast<char>(height >> 8);
-    file[16] = 32;
-    file[17] = 0x28; // top-left origin, 8 alpha bits
-    for (int i = 0; i < width * height; ++i) {
-        file.append("\x40\x80\xC0\xFF", 4);
-    }
-    return file;
-}
-
-} // namespace
-
 class TestEditFormRebuild : public QObject {
     Q_OBJECT
 
@@ -50,7 +31,7 @@ void TestEditFormRebuild::editsSurviveARebuildAndReopening() {
     for (const char* name : {"7a3_0.tga", "7a3_1.tga", "7a3_2.tga"}) {
         QFile file(directory.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(MakeTga(6, 5));
+        file.write(GuiTest::MakeTga(6, 5, 0xFFC08040));
     }
     const QByteArray path = directory.filePath(QStringLiteral("ui.igcl")).toLocal8Bit();
     EditorBrin::SBuildSettings settings;
