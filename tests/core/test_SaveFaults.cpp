@@ -300,17 +300,29 @@ std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& d
     return points;
 }
 
-/// Names of the entries beside target in its directory, other than target's lock file.
+/// Names of the entries beside target in its directory, other than target's lock file, in
+/// alphabetical order.
 std::string Leftovers(const std::string& target) {
     const fs::path path(target);
-    std::string names;
+    std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path())) {
         const std::string name = entry.path().filename().string();
         if (name != path.filename().string() && name != path.filename().string() + ".lock") {
-            names += (names.empty() ? "" : ", ") + name;
+            names.push_back(name);
         }
     }
-    return names;
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return list;
+}
+
+/// The helper's output reports a failure with a reason.
+bool ReportsFailure(const std::string& output) {
+    static const std::regex failed(R"(\nfailed: \S)");
+    return std::regex_search(output, failed);
 }
 
 /// The traced lines that strace marked as failed on purpose.
@@ -437,11 +449,11 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
             // Without a power cut the new file would read back fine; only the report tells
             // that it may not be on the disk.
             EXPECT_EQ(code, 1) << where;
-            EXPECT_NE(output.find("failed: "), std::string::npos) << where;
+            EXPECT_TRUE(ReportsFailure(output)) << where;
             EXPECT_TRUE(ReadFileBytes(path) == old) << "the old file changed; " << where;
         } else if (point.role == ERole::Directory) {
             EXPECT_EQ(code, 1) << where;
-            EXPECT_NE(output.find("failed: "), std::string::npos) << where;
+            EXPECT_TRUE(ReportsFailure(output)) << where;
             EXPECT_NE(output.find("directory could not be synced"), std::string::npos) << where;
             EXPECT_EQ(checkNew(), "") << where;
         } else if (code == 0) {
