@@ -62,8 +62,8 @@ TEST(KtrReader, Version1ThreeByTwo) {
     CCanvas canvas;
     const SLoad result = Load(file, canvas);
     ASSERT_TRUE(result.ok) << result.reason;
-    EXPECT_EQ(canvas.GetWidth(), 3);
-    EXPECT_EQ(canvas.GetHeight(), 2);
+    ASSERT_EQ(canvas.GetWidth(), 3);
+    ASSERT_EQ(canvas.GetHeight(), 2);
     EXPECT_EQ(canvas.GetBitsPerPixel(), 16);
     EXPECT_EQ(result.originX, 0);
     EXPECT_EQ(result.originY, 0);
@@ -100,8 +100,8 @@ TEST(KtrReader, Versions2And3GiveCellsAndTheOriginInPixels) {
         const SLoad result = Load(
             MakeKtr(c.magic, c.body, Planes(c.width * c.height, 0xA0, 0xB0, 0xC0, 0xD0)), canvas);
         ASSERT_TRUE(result.ok) << result.reason;
-        EXPECT_EQ(canvas.GetWidth(), c.width);
-        EXPECT_EQ(canvas.GetHeight(), c.height);
+        ASSERT_EQ(canvas.GetWidth(), c.width);
+        ASSERT_EQ(canvas.GetHeight(), c.height);
         EXPECT_EQ(result.originX, c.originX);
         EXPECT_EQ(result.originY, c.originY);
         if (c.width > 0) {
@@ -212,9 +212,11 @@ TEST(KtrReader, ReadsFromAMemoryStream) {
     CCanvas canvas;
     int32_t x = 0, y = 0;
     Basic::CCharString reason;
-    EXPECT_TRUE(Graphics::LoadKTR(stream, canvas, x, y, &reason)) << reason.GetText();
+    const bool loaded = Graphics::LoadKTR(stream, canvas, x, y, &reason);
     stream.Close();
-    EXPECT_EQ(canvas.GetWidth(), 32);
+    ASSERT_TRUE(loaded) << reason.GetText();
+    ASSERT_EQ(canvas.GetWidth(), 32);
+    ASSERT_EQ(canvas.GetHeight(), 16);
     EXPECT_EQ(y, 16);
     EXPECT_EQ(PixelAt(canvas, 31, 15), 0xFF00);
 }

@@ -40,8 +40,8 @@ protected:
     void ExpectGrid(int32_t handle, int32_t count, int32_t columns) const {
         GfxBrin::CLargeImage* large = Large(handle);
         ASSERT_NE(large, nullptr) << handle;
-        EXPECT_EQ(large->GetPieceCount(), count);
-        EXPECT_EQ(large->GetColumns(), columns);
+        ASSERT_EQ(large->GetPieceCount(), count) << handle;
+        EXPECT_EQ(large->GetColumns(), columns) << handle;
         for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
             const GfxBrin::CImage* piece = large->GetPieceAt(i);
             ASSERT_NE(piece, nullptr) << i;
@@ -66,32 +66,34 @@ TEST_F(LargeImageBuild, GridsOfCutPictures) {
     EXPECT_EQ(summary.sourceFiles, 3);
     EXPECT_EQ(summary.objects, 3);
     EXPECT_EQ(summary.errors, 0);
-    ExpectGrid(10, 6, 3);
-    ExpectGrid(20, 9, 3);
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(10, 6, 3));
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(20, 9, 3));
     // A picture that fits one texture is a one-piece grid.
-    ExpectGrid(30, 1, 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(30, 1, 1));
     const GfxBrin::CLargeImage* sky = Large(10);
     EXPECT_EQ(sky->GetPieceAt(2)->GetWidth(), 88);
     EXPECT_EQ(sky->GetPieceAt(5)->GetHeight(), 44);
     const GfxBrin::CLargeImage* field = Large(20);
     EXPECT_EQ(field->GetPieceAt(8)->GetWidth(), 0);
     EXPECT_EQ(field->GetPieceAt(8)->GetHeight(), 0);
-    // Full pieces take a texture each; 600 x 300 gives two full, 512 x 512 four.
-    EXPECT_GE(summary.textures, 6);
+    // Full pieces take a texture each; 600 x 300 gives two full, 512 x 512 four. The cut
+    // edges and the small picture fill two more: no 256-wide edge fits beside the 88 x 256 one.
+    EXPECT_EQ(summary.textures, 8);
 }
 
 TEST_F(LargeImageBuild, PictureThatGrewGetsTheSlotsOfItsNewGrid) {
     sources.Write("5.tga", MakeTga(300, 200, 0xFF0000FFu));
     Build();
-    ExpectGrid(5, 2, 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(5, 2, 2));
     sources.Write("5.tga", MakeTga(600, 300, 0xFF0000FFu));
     Build();
-    ExpectGrid(5, 6, 3);
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(5, 6, 3));
     // An untouched large image keeps its pieces, unplaced and unreported.
     std::filesystem::remove(sources.File("5.tga"));
     const EditorBrin::SBuildSummary summary = Build();
     EXPECT_EQ(summary.warnings, 0);
     ASSERT_NE(Large(5), nullptr);
+    ASSERT_NE(Large(5)->GetPieceAt(0), nullptr);
     EXPECT_EQ(Large(5)->GetPieceAt(0)->GetTextureHandle(), -1);
 }
 

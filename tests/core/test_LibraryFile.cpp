@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,6 +47,48 @@ std::vector<unsigned char> PlainPasswordBlock(const std::vector<unsigned char>& 
         }
     }
     return block;
+}
+
+/// A saved version 2 file with its records laid out anew: the textures first, then the object
+/// records, each group in reverse order, and the tables pointing at their new places.
+std::vector<unsigned char> WithRecordsReordered(const std::vector<unsigned char>& saved) {
+    const size_t objectCount = WordAt(saved, 8);
+    const size_t textureCount = WordAt(saved, 48);
+    const size_t objectTable = 56;
+    const size_t textureTable = objectTable + 16 * objectCount;
+    const size_t recordsStart = textureTable + 8 * textureCount;
+    // The offset words of the tables, the objects' first: a record ends where the next one
+    // in the file begins.
+    std::vector<size_t> offsetWords;
+    for (size_t i = 0; i < objectCount; ++i) {
+        offsetWords.push_back(objectTable + 16 * i + 12);
+    }
+    for (size_t i = 0; i < textureCount; ++i) {
+        offsetWords.push_back(textureTable + 8 * i + 4);
+    }
+    std::vector<size_t> starts;
+    for (size_t word : offsetWords) {
+        starts.push_back(WordAt(saved, word));
+    }
+    std::vector<size_t> sorted = starts;
+    sorted.push_back(saved.size());
+    std::sort(sorted.begin(), sorted.end());
+
+    std::vector<unsigned char> file(saved.begin(), saved.begin() + static_cast<long>(recordsStart));
+    const auto move = [&](size_t entry) {
+        const size_t start = starts[entry];
+        const size_t end = *std::upper_bound(sorted.begin(), sorted.end(), start);
+        PutWordAt(file, offsetWords[entry], static_cast<uint32_t>(file.size()));
+        file.insert(file.end(), saved.begin() + static_cast<long>(start),
+                    saved.begin() + static_cast<long>(end));
+    };
+    for (size_t i = textureCount; i-- > 0;) {
+        move(objectCount + i);
+    }
+    for (size_t i = objectCount; i-- > 0;) {
+        move(i);
+    }
+    return file;
 }
 
 std::unique_ptr<Graphics::CCanvas> ZeroTexture(int32_t depth) {
@@ -227,6 +270,23 @@ TEST(LibraryFile, EveryObjectTypeAndDepthRoundTrips) {
         EXPECT_EQ(result.version, 2);
         EXPECT_EQ(CompareLibraries(*original, loaded), "") << is32Bit;
     }
+}
+
+TEST(LibraryFile, RecordsInAnotherOrderThanSaveWritesOpen) {
+    CTempDir dir;
+    const std::string path = dir.File("saved.igcl");
+    auto original = MakeFullLibrary(path, false, 3);
+    ASSERT_TRUE(SaveLibrary(*original));
+    const std::vector<unsigned char> saved = ReadFileBytes(path);
+    const std::vector<unsigned char> reordered = WithRecordsReordered(saved);
+    ASSERT_EQ(reordered.size(), saved.size());
+    ASSERT_NE(reordered, saved);
+
+    CGfxBuilder loaded;
+    const SLoadResult result =
+        loaded.Load(dir.Write("reordered.igcl", reordered).c_str(), "secret");
+    ASSERT_EQ(result.status, ELoadStatus::Opened) << result.reason.GetText();
+    EXPECT_EQ(CompareLibraries(*original, loaded), "");
 }
 
 TEST(LibraryFile, SavingTwiceDiffersOnlyInTheFiller) {

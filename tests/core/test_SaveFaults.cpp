@@ -1,8 +1,11 @@
 // Saves that fail in the operating system, not in the code's own hooks: a library save or a
 // build log written by a helper process under strace has each of its file system calls fail
 // in turn; a large save is killed at twenty moments; a read-only mount refuses the save.
-// After each, the old file is byte for byte what it was (no temporary file left beside it),
-// or the writer said it succeeded and the new file reads back equal.
+// After each, the old file is byte for byte what it was (nothing but the file and its lock
+// left in the directory), or the writer said it succeeded and the new file reads back equal.
+// A failed sync or close of the new content is always a failed save, and a failed sync of the
+// directory after the rename is reported with the new file in place: without a power cut the
+// new file would read back fine, so success there would hide that it may not be on the disk.
 
 #include "core/LibraryFixtures.h"
 #include "core/PrivateMount.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -159,13 +163,21 @@ const std::map<std::string, std::string>& FaultErrors() {
     return errors;
 }
 
+/// What a failed call means for the save.
+enum class ERole {
+    Other,       ///< the save may fail or work around it
+    WrittenFile, ///< a sync or close of the new content: the save must fail, the old file stay
+    Directory,   ///< the sync of the directory after the rename: the save must say so
+};
+
 /// One call of the save: its name, its number among the process's calls of that name, and
 /// the traced line without the process id.
 struct SFaultPoint {
     std::string name;
     int ordinal = 0;
-    std::string call;
+    std::string call;  ///< name and first argument, temporary file names made generic
     std::string shown; ///< the call with all its arguments, for messages
+    ERole role = ERole::Other;
 };
 
 std::vector<std::string> StraceArgs(const std::string& log) {
@@ -176,15 +188,59 @@ std::vector<std::string> StraceArgs(const std::string& log) {
     return {"strace", "-f", "-qq", "-e", "signal=none", "-e", traced, "-o", log};
 }
 
+/// The quoted strings of a traced argument list.
+std::vector<std::string> QuotedPaths(const std::string& args) {
+    static const std::regex quoted(R"re("([^"]*)")re");
+    std::vector<std::string> paths;
+    for (auto it = std::sregex_iterator(args.begin(), args.end(), quoted);
+         it != std::sregex_iterator(); ++it) {
+        paths.push_back((*it)[1]);
+    }
+    return paths;
+}
+
+/// text with every quoted path that extends target's (other than its lock file) replaced by
+/// one placeholder: the temporary file may get a new name in every run.
+std::string WithGenericTemporaryNames(std::string text, const std::string& target) {
+    const std::string opening = "\"" + target;
+    for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+        const size_t end = text.find('"', at + opening.size());
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string suffix = text.substr(at + opening.size(), end - at - opening.size());
+        if (!suffix.empty() && suffix != ".lock") {
+            text.replace(at, end + 1 - at, "\"<temporary>\"");
+        }
+    }
+    return text;
+}
+
+bool IsSync(const std::string& name) {
+    return name == "fsync" || name == "fdatasync";
+}
+
 /// The calls between the two probes of the helper that touch a file or directory below
-/// directory, in order. Calls on other descriptors (a sanitizer's own pipes) are left alone.
-std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& directory) {
+/// directory, in order, for a save that replaces target. Calls on other descriptors (a
+/// sanitizer's own pipes) are left alone. The file renamed over target is the one written;
+/// a descriptor opened with O_DIRECTORY is the directory.
+std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& directory,
+                                    const std::string& target) {
     static const std::regex line(R"(^\s*\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
     static const std::regex pathArgument(R"re(^(?:AT_FDCWD, )?"([^"]*)")re");
+    struct SOpenFile {
+        std::string path;
+        bool isDirectory = false;
+    };
+    struct SCall {
+        SFaultPoint point;
+        SOpenFile file;
+    };
     std::ifstream in(log);
     std::map<std::string, int> counts;
-    std::map<std::string, std::string> openFiles; // descriptor -> path
-    std::vector<SFaultPoint> points;
+    std::map<std::string, SOpenFile> openFiles; // descriptor -> file
+    std::vector<SCall> calls;
+    std::string written;
     bool inSave = false;
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
@@ -204,24 +260,69 @@ std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& d
         const int ordinal = ++counts[name];
         const std::string first = args.substr(0, args.find_first_of(",)"));
         std::smatch p;
+        SOpenFile file;
         bool ours = false;
         if (std::regex_search(args, p, pathArgument)) {
-            ours = p[1].str().rfind(directory, 0) == 0;
+            file.path = p[1];
+            ours = file.path.rfind(directory, 0) == 0;
             if (name == "openat" && ours && m[3] != "-1") {
-                openFiles[m[3]] = p[1];
+                file.isDirectory = args.find("O_DIRECTORY") != std::string::npos;
+                openFiles[m[3]] = file;
             }
         } else if (openFiles.count(first) != 0) {
             ours = true;
+            file = openFiles[first];
             if (name == "close") {
                 openFiles.erase(first);
             }
         }
+        const std::vector<std::string> paths = QuotedPaths(args);
+        if (name.rfind("rename", 0) == 0 && paths.size() == 2 && paths[1] == target) {
+            written = paths[0];
+        }
         if (inSave && ours) {
             // The name and first argument (a descriptor or a path) identify the call.
-            points.push_back({name, ordinal, name + "(" + first, name + "(" + args});
+            calls.push_back({{name, ordinal, WithGenericTemporaryNames(name + "(" + first, target),
+                              name + "(" + args},
+                             file});
         }
     }
+    std::vector<SFaultPoint> points;
+    for (SCall& c : calls) {
+        if (IsSync(c.point.name) && c.file.isDirectory) {
+            c.point.role = ERole::Directory;
+        } else if ((IsSync(c.point.name) || c.point.name == "close") && !written.empty() &&
+                   c.file.path == written) {
+            c.point.role = ERole::WrittenFile;
+        }
+        points.push_back(c.point);
+    }
     return points;
+}
+
+/// Names of the entries beside target in its directory, other than target's lock file, in
+/// alphabetical order.
+std::string Leftovers(const std::string& target) {
+    const fs::path path(target);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != path.filename().string() && name != path.filename().string() + ".lock") {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return list;
+}
+
+/// The helper's output reports a failure with a reason.
+bool ReportsFailure(const std::string& output) {
+    static const std::regex failed(R"(\nfailed: \S)");
+    return std::regex_search(output, failed);
 }
 
 /// The traced lines that strace marked as failed on purpose.
@@ -293,7 +394,11 @@ class SafeWriteFaults : public ::testing::TestWithParam<SSafeWrite> {};
 TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
     const SSafeWrite& subject = GetParam();
     CTempDir dir;
-    const std::string path = dir.File(subject.file);
+    // The trace lies outside the directory the save writes in, so the directory holds only
+    // what the save leaves.
+    const std::string directory = dir.File("target");
+    fs::create_directory(directory);
+    const std::string path = directory + "/" + subject.file;
     const std::string log = dir.File("trace.txt");
     subject.writeOld(path);
     const std::function<std::string()> checkNew = subject.expectNew(path);
@@ -310,8 +415,15 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
     }
     ASSERT_EQ(clean, 0) << output;
     ASSERT_EQ(checkNew(), "");
-    const std::vector<SFaultPoint> points = SavePoints(log, dir.Path().string());
+    const std::vector<SFaultPoint> points = SavePoints(log, directory, path);
     ASSERT_GT(points.size(), 8u) << "the trace shows too few calls of the save";
+    const auto hasRole = [&points](ERole role) {
+        return std::any_of(points.begin(), points.end(),
+                           [role](const SFaultPoint& p) { return p.role == role; });
+    };
+    ASSERT_TRUE(hasRole(ERole::WrittenFile))
+        << "no sync or close of the file renamed over " << path << " in the trace";
+    ASSERT_TRUE(hasRole(ERole::Directory)) << "no sync of the directory in the trace";
 
     int tried = 0;
     for (const SFaultPoint& point : points) {
@@ -327,13 +439,24 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
                                   " of its kind) failed; helper said: " + output;
         const std::vector<std::string> injected = InjectedCalls(log);
         ASSERT_EQ(injected.size(), 1u) << where;
-        ASSERT_EQ(injected[0].rfind(point.call, 0), 0u)
+        ASSERT_EQ(WithGenericTemporaryNames(injected[0], path).rfind(point.call, 0), 0u)
             << where << "\nthe trace hit another call: " << injected[0];
         ++tried;
         std::printf("%s) #%d -> %s", point.shown.c_str(), point.ordinal,
                     output.substr(output.find('\n') + 1).c_str());
-        EXPECT_FALSE(fs::exists(path + ".tmp")) << where;
-        if (code == 0) {
+        EXPECT_EQ(Leftovers(path), "") << where;
+        if (point.role == ERole::WrittenFile) {
+            // Without a power cut the new file would read back fine; only the report tells
+            // that it may not be on the disk.
+            EXPECT_EQ(code, 1) << where;
+            EXPECT_TRUE(ReportsFailure(output)) << where;
+            EXPECT_TRUE(ReadFileBytes(path) == old) << "the old file changed; " << where;
+        } else if (point.role == ERole::Directory) {
+            EXPECT_EQ(code, 1) << where;
+            EXPECT_TRUE(ReportsFailure(output)) << where;
+            EXPECT_NE(output.find("directory could not be synced"), std::string::npos) << where;
+            EXPECT_EQ(checkNew(), "") << where;
+        } else if (code == 0) {
             EXPECT_EQ(output, "saving\nsaved\n");
             EXPECT_EQ(checkNew(), "") << where;
         } else {
@@ -399,11 +522,14 @@ TEST(SaveFaults, KillDuringALargeSaveLeavesTheOldOrTheNewLibrary) {
             ++newComplete;
         }
     }
-    // A temporary file a killed save left behind does not stop the next save.
+    // A temporary file a killed save left behind does not stop the next save, which leaves
+    // no file of its own beside the library.
+    const std::string killedLeft = Leftovers(path);
     EditorBrin::CNullProgress progress;
     Basic::CCharString reason;
     EXPECT_TRUE(expected->Save(progress, &reason)) << reason.GetText();
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    const std::string left = Leftovers(path);
+    EXPECT_TRUE(left.empty() || left == killedLeft) << left;
     EXPECT_GT(oldKept, 0) << "no kill came before the end of the save";
     std::printf("20 kills: %d left the old library, %d the complete new one\n", oldKept,
                 newComplete);
@@ -439,7 +565,7 @@ TEST(SaveFaults, ReadOnlyMountLeavesTheOldLibrary) {
         if (ReadFileBytes(path) != old) {
             return 3;
         }
-        if (fs::exists(path + ".tmp")) {
+        if (!Leftovers(path).empty()) {
             return 4;
         }
         return reason.Str().find("Read-only") == std::string::npos ? 5 : 0;

@@ -1,10 +1,13 @@
 #include "editor/BuildLogFile.h"
 
+#include "core/PrivateMount.h"
 #include "core/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +46,50 @@ TEST(BuildLogFile, FailureLeavesTheFileAndSaysWhy) {
     EXPECT_TRUE(reason.HasText());
     std::filesystem::permissions(dir.File("logs"), std::filesystem::perms::owner_all);
     EXPECT_EQ(Text(ReadFileBytes(path)), "kept\r\n");
+}
+
+TEST(BuildLogFile, FullOrReadOnlyDiskLeavesTheFileAndSaysWhy) {
+    struct SCase {
+        const char* name;
+        bool readOnly;
+    };
+    // Each on a small private file system, which stops root as well.
+    for (const SCase& c : {SCase{"full disk", false}, SCase{"read-only", true}}) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string mountPoint = dir.File("disk");
+        std::filesystem::create_directory(mountPoint);
+        const int code = ZentabTest::RunOnPrivateTmpfs(mountPoint, "size=64k", [&] {
+            const std::string path = mountPoint + "/buildlog.txt";
+            std::ofstream(path, std::ios::binary) << "kept\r\n";
+            if (c.readOnly &&
+                mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                return ZentabTest::kCannotMount;
+            }
+            // 200 KiB, more than the disk holds.
+            const std::vector<Basic::CCharString> lines(2000, std::string(100, 'x'));
+            Basic::CCharString reason;
+            if (EditorBrin::WriteBuildLogFile(path.c_str(), lines, &reason)) {
+                return 1;
+            }
+            if (Text(ReadFileBytes(path)) != "kept\r\n") {
+                return 2;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(mountPoint)) {
+                if (entry.path().filename() != "buildlog.txt" &&
+                    entry.path().filename() != "buildlog.txt.lock") {
+                    return 3;
+                }
+            }
+            return reason.HasText() ? 0 : 4;
+        });
+        if (code == ZentabTest::kCannotMount) {
+            GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and a mount namespace); "
+                            "without root, FailureLeavesTheFileAndSaysWhy tests the failure";
+        }
+        EXPECT_EQ(code, 0) << "1 reported success, 2 old file changed, 3 a file left beside it, "
+                              "4 no reason";
+    }
 }
 
 TEST(BuildLogFile, MissingDirectoryIsAFailure) {
