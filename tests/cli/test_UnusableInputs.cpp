@@ -229,10 +229,12 @@ TEST(LogFile, NamingTheLibraryOnAFullDiskKeepsTheLibrary) {
             }
         }
         fs::remove(disk + "/spare");
-        if (RunCliBinary({"build", "src", "lib.igcl", "--log", "lib.igcl"}, disk).code != 2) {
-            return 2;
+        const int refused =
+            RunCliBinary({"build", "src", "lib.igcl", "--log", "lib.igcl"}, disk).code;
+        if (ReadFileBytes(disk + "/lib.igcl") != library) {
+            return 3;
         }
-        return ReadFileBytes(disk + "/lib.igcl") == library ? 0 : 3;
+        return refused == 2 ? 0 : 2;
     });
     if (code == kCannotMount) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and a mount namespace)";
