@@ -1,5 +1,5 @@
 // The configuration reader over one input (written to a scratch file, as it takes a path).
-// It refuses nothing, so the check is that the settings are usable.
+// Whatever it refuses keeps its default, so the check is that the settings are usable.
 
 #include "FuzzSupport.h"
 #include "basic/Directory.h"
@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_KTR) {
         ZentabFuzz::Broken("configuration", "unknown image kind");
     }
-    if (configuration.defaultPassword.GetLength() > 255) {
-        ZentabFuzz::Broken("configuration", "a word longer than the reader's buffer");
+    if (static_cast<size_t>(configuration.defaultPassword.GetLength()) >
+        EditorBrin::kMaxPasswordLength) {
+        ZentabFuzz::Broken("configuration", "a default password longer than a library holds");
     }
     return 0;
 }

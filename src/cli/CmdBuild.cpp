@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "OutputGuard.h"
 #include "PasswordOptions.h"
 
 #include "basic/Directory.h"
@@ -12,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +22,26 @@
 namespace ZentabCli {
 
 namespace {
+
+/// The most read workers --threads accepts: far beyond a useful count, it only stops
+/// values that cannot be meant.
+constexpr int kMaxThreads = 1024;
+
+/// Takes a whole number from 0 to kMaxThreads, with a short message otherwise (the range
+/// check of the option library would print the whole range of the type).
+CLI::Validator ThreadCount() {
+    const std::string expected = "expected a whole number from 0 to " + std::to_string(kMaxThreads);
+    return CLI::Validator(
+        [expected](std::string& text) {
+            int value = -1;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            const bool valid =
+                error == std::errc() && stop == end && value >= 0 && value <= kMaxThreads;
+            return valid ? std::string() : expected;
+        },
+        "");
+}
 
 struct SBuildOptions {
     std::string sourceDirectory;
@@ -67,6 +89,26 @@ std::optional<uint8_t> LibraryKind(const SBuildOptions& options, std::ostream& e
     return byOption ? byOption : byExtension;
 }
 
+/// False, with a message, when the --log file is a file the build reads or writes.
+bool LogMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSettings& settings,
+                     std::ostream& err) {
+    COutputGuard guard;
+    guard.Guard(options.libraryFile, "the library");
+    guard.Guard(options.configFile, "the configuration file");
+    guard.Guard(options.passwords.passwordFile, "the password file");
+    guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
+    // Large-image builds always read TGA files.
+    const bool ktr = settings.libraryKind != EditorBrin::LIBRARY_LARGE_IMAGE &&
+                     settings.interfaceImageKind == EditorBrin::IMAGE_KIND_KTR;
+    guard.GuardSources(options.sourceDirectory, ktr ? "*.ktr" : "*.tga", "a source image");
+    if (const std::optional<std::string> role = guard.Refusal(options.logFile)) {
+        err << "zentab build: --log " << options.logFile << " is " << *role
+            << "; choose another file for the log (nothing was written)\n";
+        return false;
+    }
+    return true;
+}
+
 int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err) {
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
         err << "zentab build: source directory '" << options.sourceDirectory
@@ -77,14 +119,19 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     if (!kind) {
         return 2;
     }
-    if (options.configGiven && !Basic::FileExists(options.configFile.c_str())) {
-        err << "zentab build: configuration file '" << options.configFile << "' cannot be read\n";
-        return 2;
-    }
     std::error_code ignored;
     const std::string startDirectory = std::filesystem::current_path(ignored).string();
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
+    if (configuration.problem.HasText()) {
+        err << "zentab build: " << configuration.problem.GetText() << "\n";
+        return 2;
+    }
+    // Checked after the reader, which refuses a FIFO without opening it for a wait.
+    if (options.configGiven && !Basic::FileExists(options.configFile.c_str())) {
+        err << "zentab build: configuration file '" << options.configFile << "' cannot be read\n";
+        return 2;
+    }
     std::string password;
     std::string defaultPassword = configuration.defaultPassword.Str();
     std::string error;
@@ -105,6 +152,9 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
             : EditorBrin::IMAGE_KIND_TGA;
     settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     settings.threads = options.threads;
+    if (!options.logFile.empty() && !LogMayBeWritten(options, settings, err)) {
+        return 2;
+    }
 
     EditorBrin::CGfxBuilder library;
     const EditorBrin::SLoadResult loaded =
@@ -143,24 +193,26 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     }
     out << std::flush;
 
-    // The log file is written whether or not the library can be saved: it tells what the
-    // build found either way.
     int result = 0;
     Basic::CCharString reason;
+    EditorBrin::CNullProgress quiet;
+    if (library.Save(quiet, &reason)) {
+        err << "zentab build: wrote " << options.libraryFile << ": " << summary.textures
+            << " textures, " << summary.objects << " objects, " << summary.warnings << " warnings, "
+            << summary.errors << " errors\n";
+    } else {
+        err << "zentab build: " << options.libraryFile << " could not be written ("
+            << reason.GetText() << ")\n";
+        result = 1;
+    }
+    // The log file comes after the library, so that the library is safe whatever happens to
+    // the log, and is written whether or not the save worked: it tells what the build found
+    // either way.
     if (!options.logFile.empty() &&
         !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), log.GetLines(), &reason)) {
         err << "zentab build: build log not written: " << reason.GetText() << "\n";
         result = 1;
     }
-    EditorBrin::CNullProgress quiet;
-    if (!library.Save(quiet, &reason)) {
-        err << "zentab build: " << options.libraryFile << " could not be written ("
-            << reason.GetText() << ")\n";
-        return 1;
-    }
-    err << "zentab build: wrote " << options.libraryFile << ": " << summary.textures
-        << " textures, " << summary.objects << " objects, " << summary.warnings << " warnings, "
-        << summary.errors << " errors\n";
     return result;
 }
 
@@ -189,8 +241,9 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("--config", options->configFile,
                     "Configuration file (default: zentab_config.txt in the current directory)");
     cmd->add_option("--threads", options->threads,
-                    "Workers reading the source files; 0 = one per hardware thread")
-        ->check(CLI::NonNegativeNumber);
+                    "Workers reading the source files (0 to " + std::to_string(kMaxThreads) +
+                        "); 0 = one per hardware thread")
+        ->check(ThreadCount());
     AddPasswordOptions(cmd, options->passwords);
     cmd->callback([&context, options, cmd] {
         options->configGiven = cmd->count("--config") > 0;

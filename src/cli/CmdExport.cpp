@@ -71,8 +71,10 @@ int Export(const SExportOptions& options, SCommandContext& context) {
     }
     EditorBrin::CGfxBuilder library;
     EditorBrin::SLoadResult result;
-    if (!LoadLibraryForCommand(options.library, options.passwords, library, result, context.err)) {
-        return 1;
+    if (const int code =
+            LoadLibraryForCommand(options.library, options.passwords, library, result, context.err);
+        code != 0) {
+        return code;
     }
     const std::filesystem::path directory(options.outputDirectory);
     std::error_code error;

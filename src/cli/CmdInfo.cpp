@@ -124,8 +124,10 @@ void PrintObject(std::ostream& out, const GfxBrin::AGfxObject& object) {
 int Info(const SInfoOptions& options, SCommandContext& context) {
     EditorBrin::CGfxBuilder library;
     EditorBrin::SLoadResult result;
-    if (!LoadLibraryForCommand(options.library, options.passwords, library, result, context.err)) {
-        return 1;
+    if (const int code =
+            LoadLibraryForCommand(options.library, options.passwords, library, result, context.err);
+        code != 0) {
+        return code;
     }
     std::ostream& out = context.out;
     out << "library: " << options.library << "\n";

@@ -7,9 +7,9 @@
 
 namespace ZentabCli {
 
-bool LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
-                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
-                           std::ostream& err) {
+int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
+                          EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
+                          std::ostream& err) {
     std::string password;
     std::string defaultPassword;
     std::string error;
@@ -17,7 +17,7 @@ bool LoadLibraryForCommand(const std::string& path, const SPasswordOptions& opti
     if (!ResolvePassword(options, password, error) ||
         !ResolveDefaultPassword(options, defaultPassword, defaultGiven, error)) {
         err << "zentab: " << error << "\n";
-        return false;
+        return 2;
     }
     if (defaultGiven) {
         EditorBrin::CGfxBuilder::SetDefaultPackagePassword(defaultPassword.c_str());
@@ -25,20 +25,20 @@ bool LoadLibraryForCommand(const std::string& path, const SPasswordOptions& opti
     result = library.Load(path.c_str(), password.c_str());
     switch (result.status) {
     case EditorBrin::ELoadStatus::Opened:
-        return true;
+        return 0;
     case EditorBrin::ELoadStatus::NewFile:
         err << "zentab: '" << path << "': no such library\n";
-        return false;
+        return 1;
     case EditorBrin::ELoadStatus::WrongPassword:
         err << "zentab: '" << path
             << "': wrong password (give it with --password-file or ZENTAB_PASSWORD)\n";
-        return false;
+        return 1;
     case EditorBrin::ELoadStatus::Damaged:
         break;
     }
     err << "zentab: '" << path << "' is not a readable library: " << result.reason.GetText()
         << "\n";
-    return false;
+    return 1;
 }
 
 uint8_t LibraryKindOfPath(const std::string& path) {

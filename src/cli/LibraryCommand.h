@@ -10,11 +10,13 @@
 namespace ZentabCli {
 
 /// Loads the library at path for a command that reads it, with the password and default
-/// package password the options give. False, with a message on err, when there is no such
-/// file, the password is wrong, the file is damaged or an option cannot be read.
-bool LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
-                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
-                           std::ostream& err);
+/// package password the options give. Returns 0 when it is loaded, else the command's exit
+/// code with a message on err: 2 when a password option cannot be used (as every command
+/// treats an unusable option value), 1 when there is no such file, the password is wrong or
+/// the file is damaged.
+int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
+                          EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
+                          std::ostream& err);
 
 /// The library kind by the file's extension: ".lgcl" (any case) is a large-image library,
 /// anything else an interface library.

@@ -20,7 +20,7 @@ void AddPasswordOptions(CLI::App* app, SPasswordOptions& options);
 
 /// The package password: the first line of --password-file when given, else the
 /// ZENTAB_PASSWORD environment variable, else empty. False with error (which never holds
-/// the password) when the file cannot be read or its password is longer than 31 characters.
+/// the password) when the file cannot be read or its password is too long for the library.
 bool ResolvePassword(const SPasswordOptions& options, std::string& password, std::string& error);
 
 /// The default package password from --default-password-file. given is false (and password
@@ -29,8 +29,9 @@ bool ResolvePassword(const SPasswordOptions& options, std::string& password, std
 bool ResolveDefaultPassword(const SPasswordOptions& options, std::string& password, bool& given,
                             std::string& error);
 
-/// Reads a password file: its first line without the line end. False with error when the
-/// file cannot be read, holds a 0 byte, or its password is longer than 31 characters.
+/// Reads a password file: its first line without the line end and without a leading UTF-8
+/// byte-order mark. False with error when the file is not a regular file, cannot be read,
+/// holds a 0 byte, or its password is too long for the library.
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& error);
 
 } // namespace ZentabCli

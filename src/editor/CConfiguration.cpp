@@ -5,6 +5,10 @@
 #include "editor/LibraryConstants.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace EditorBrin {
 
@@ -26,16 +30,35 @@ Basic::CCharString NextWord(Basic::CFileStream& stream) {
     return Basic::CCharString(buffer);
 }
 
+/// Opens path for reading when it is a regular file. Opening does not wait (a FIFO would
+/// block until a writer came) and the type is taken from the opened file, so nothing can be
+/// swapped in between. An absent or unreadable file gives a closed stream and no problem.
+Basic::CFileStream OpenRegularFile(const char* path, Basic::CCharString& problem) {
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return Basic::CFileStream();
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        problem = Basic::CCharString("the configuration file '") + path + "' is not a regular file";
+        return Basic::CFileStream();
+    }
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (!file) {
+        close(descriptor);
+        return Basic::CFileStream();
+    }
+    return Basic::CFileStream(file);
+}
+
 } // namespace
 
 SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& startDirectory) {
     SConfiguration configuration;
     configuration.outputPath = startDirectory;
     configuration.defaultPassword = kDefaultPackagePassword;
-    if (!Basic::FileExists(path)) {
-        return configuration;
-    }
-    Basic::CFileStream stream(path, "rb");
+    Basic::CFileStream stream = OpenRegularFile(path, configuration.problem);
     if (!stream.IsOpen()) {
         return configuration;
     }
@@ -58,8 +81,17 @@ SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& sta
             NextWord(stream);
             NextWord(stream);
         } else if (key == "defaultpassword:") {
-            // Replaces the built-in password given to libraries of format version 1.
-            configuration.defaultPassword = NextWord(stream);
+            // Replaces the built-in password given to libraries of format version 1. A
+            // longer one is refused whole: a cut password would lock the user out of every
+            // library saved with it.
+            const Basic::CCharString password = NextWord(stream);
+            if (static_cast<size_t>(password.GetLength()) <= kMaxPasswordLength) {
+                configuration.defaultPassword = password;
+            } else if (!configuration.problem.HasText()) {
+                configuration.problem = Basic::CCharString("the defaultpassword: of '") + path +
+                                        "' is longer than " + std::to_string(kMaxPasswordLength) +
+                                        " characters";
+            }
         }
     }
     stream.Close();

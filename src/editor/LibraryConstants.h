@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace EditorBrin {
@@ -17,6 +18,8 @@ inline constexpr uint16_t kTextureSeed16 = 0x6D2Bu;
 /// The package password given to libraries of format version 1 unless the configuration or
 /// the command line sets another.
 inline constexpr const char* kDefaultPackagePassword = "b1rch7om";
+/// Bytes a package password may hold: the password block keeps 32 with the terminator.
+inline constexpr size_t kMaxPasswordLength = 31;
 
 /// Library kinds and their file extensions.
 enum ELibraryKind : uint8_t {

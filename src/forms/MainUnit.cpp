@@ -242,6 +242,10 @@ void TMainForm::ReadConfiguration() {
     if (configuration.defaultPassword.HasText()) {
         CGfxBuilder::SetDefaultPackagePassword(configuration.defaultPassword.GetText());
     }
+    // What the reader refused kept its default; the user learns why at start-up.
+    if (configuration.problem.HasText()) {
+        ShowError(FromBytes(configuration.problem));
+    }
 }
 
 void TMainForm::DisableLibraryControls() {

@@ -120,7 +120,6 @@ TEST(InfoCommand, FailuresGiveAMessageAndExitOne) {
     const SCase cases[] = {
         {{"info", path}, "wrong password"},
         {{"info", path, "--password-file", wrong}, "wrong password"},
-        {{"info", path, "--password-file", dir.File("none")}, "cannot read the password file"},
         {{"info", damagedPath, "--password-file", right}, "unknown type code 42"},
         {{"info", dir.File("missing.igcl")}, "no such library"},
     };
@@ -133,6 +132,10 @@ TEST(InfoCommand, FailuresGiveAMessageAndExitOne) {
         EXPECT_EQ(run.out, "");
     }
     EXPECT_EQ(RunCli({"info"}).code, 2);
+    // A password file that cannot be read is an unusable option, a usage error.
+    const SRun unreadable = RunCli({"info", path, "--password-file", dir.File("none")});
+    EXPECT_EQ(unreadable.code, 2);
+    EXPECT_NE(unreadable.err.find("cannot read the password file"), std::string::npos);
 }
 
 TEST(InfoCommand, VersionOneLibrariesOpenWithTheDefaultPassword) {

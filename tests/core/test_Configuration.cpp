@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using EditorBrin::ReadConfiguration;
@@ -41,6 +45,7 @@ TEST_P(ConfigurationTest, ReadsKeysByTheWordRules) {
     EXPECT_EQ(configuration.interfaceImageKind, c.imageKind);
     EXPECT_EQ(configuration.interfaceAnalyse, c.analyse);
     EXPECT_EQ(configuration.defaultPassword.Str(), c.password);
+    EXPECT_FALSE(configuration.problem.HasText()) << configuration.problem.Str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,5 +87,59 @@ TEST(Configuration, OverlongWordIsSplitNotOverrun) {
     EXPECT_EQ(configuration.outputPath.Str(), "/start");
     EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_KTR);
 }
+
+TEST(Configuration, DefaultPasswordTooLongForALibraryIsRefusedWhole) {
+    ZentabTest::CTempDir dir;
+    const std::string longest(EditorBrin::kMaxPasswordLength, 'p');
+    SConfiguration configuration =
+        ReadConfiguration(dir.Write("fits.txt", "defaultpassword: " + longest).c_str(), "/start");
+    EXPECT_EQ(configuration.defaultPassword.Str(), longest);
+    EXPECT_FALSE(configuration.problem.HasText());
+
+    const std::string path =
+        dir.Write("long.txt", "defaultpassword: " + longest + "q interface: KTR true");
+    configuration = ReadConfiguration(path.c_str(), "/start");
+    EXPECT_EQ(configuration.defaultPassword.Str(), EditorBrin::kDefaultPackagePassword);
+    EXPECT_NE(configuration.problem.Str().find("longer than 31 characters"), std::string::npos)
+        << configuration.problem.Str();
+    EXPECT_NE(configuration.problem.Str().find(path), std::string::npos);
+    EXPECT_EQ(configuration.problem.Str().find(longest), std::string::npos);
+    // The other settings still apply.
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_KTR);
+}
+
+/// Paths that exist but are no regular file; each used to hang (a FIFO waits for a writer,
+/// a device never ends) or be read as an empty file (a directory).
+class ConfigurationNotARegularFile : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { alarm(30); } // a reader that never returns ends the test
+    void TearDown() override { alarm(0); }
+};
+
+TEST_P(ConfigurationNotARegularFile, IsRefusedAndTheDefaultsApply) {
+    ZentabTest::CTempDir dir;
+    std::string path = GetParam();
+    if (path == "fifo") {
+        path = dir.File("zentab_config.txt");
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (path == "directory") {
+        path = dir.File("zentab_config.txt");
+        std::filesystem::create_directory(path);
+    }
+    const SConfiguration configuration = ReadConfiguration(path.c_str(), "/start");
+    EXPECT_EQ(configuration.problem.Str(),
+              "the configuration file '" + path + "' is not a regular file");
+    EXPECT_EQ(configuration.outputPath.Str(), "/start");
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_TGA);
+    EXPECT_FALSE(configuration.interfaceAnalyse);
+    EXPECT_EQ(configuration.defaultPassword.Str(), EditorBrin::kDefaultPackagePassword);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConfigurationNotARegularFile,
+                         testing::Values("fifo", "directory", "/dev/zero"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return param.index == 2 ? std::string("device")
+                                                     : std::string(param.param);
+                         });
 
 } // namespace

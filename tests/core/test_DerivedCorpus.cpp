@@ -102,7 +102,8 @@ SCaseOutcome ReadLibrary(const std::vector<uint8_t>& bytes, const std::string& p
     return outcome;
 }
 
-/// A configuration is never refused: whatever the words, the settings must be usable.
+/// Whatever the words, the settings must be usable; a value refused (a default password too
+/// long for a library) keeps its default and is told.
 SCaseOutcome ReadConfigurationFile(const std::vector<uint8_t>& bytes, const std::string& path,
                                    const std::string& startDirectory) {
     SCaseOutcome outcome;
@@ -125,6 +126,10 @@ SCaseOutcome ReadConfigurationFile(const std::vector<uint8_t>& bytes, const std:
     if (configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_TGA &&
         configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_KTR) {
         outcome.broken = "unknown image kind " + std::to_string(configuration.interfaceImageKind);
+    }
+    if (static_cast<size_t>(configuration.defaultPassword.GetLength()) >
+        EditorBrin::kMaxPasswordLength) {
+        outcome.broken = "a default password longer than a library holds";
     }
     return outcome;
 }

@@ -238,6 +238,18 @@ private slots:
                  QByteArray("s3cret"));
     }
 
+    void configurationThatCannotBeUsedIsShown() {
+        const QByteArray tooLong(32, 'k');
+        CMainWindowHarness h("defaultpassword: " + tooLong + " interface: KTR true");
+        QCOMPARE(QByteArray(EditorBrin::CGfxBuilder::GetDefaultPackagePassword()),
+                 QByteArray(EditorBrin::kDefaultPackagePassword));
+        QCOMPARE(h.Form().GetInterfaceImageKind(), uint8_t{EditorBrin::IMAGE_KIND_KTR});
+        QCOMPARE(h.Messages().Messages().size(), size_t{1});
+        QCOMPARE(h.Messages().Messages()[0].caption, QStringLiteral("Error"));
+        QVERIFY(h.Messages().Messages()[0].text.contains(QStringLiteral("longer than 31")));
+        QVERIFY(!h.Messages().Messages()[0].text.contains(QString::fromLatin1(tooLong)));
+    }
+
     void newLibraryIn32Bit() {
         const QTemporaryDir output;
         const QString out = QDir(output.path()).canonicalPath();
