@@ -152,6 +152,11 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         err << "zentab build: build log not written: " << reason.GetText() << "\n";
         result = 1;
     }
+    if (summary.failed) {
+        err << "zentab build: the build stopped (" << summary.failure.GetText() << "); "
+            << options.libraryFile << " was not changed\n";
+        return 1;
+    }
     EditorBrin::CNullProgress quiet;
     if (!library.Save(quiet, &reason)) {
         err << "zentab build: " << options.libraryFile << " could not be written ("
