@@ -722,7 +722,10 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     for (const SPlacement& placement : placements) {
         while (static_cast<int32_t>(textures_.size()) <= placement.texture) {
             auto texture = std::make_unique<CCanvas>();
-            texture->Create(kTextureSize, kTextureSize, bitsPerPixel);
+            // An empty texture would silently lose every image packed into it.
+            if (!texture->Create(kTextureSize, kTextureSize, bitsPerPixel)) {
+                throw std::bad_alloc();
+            }
             textures_.push_back(std::move(texture));
         }
         std::unique_ptr<SImageInfo>& record = images_[static_cast<size_t>(placement.item)];

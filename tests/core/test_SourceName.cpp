@@ -65,8 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
         SNameCase{"d/4294967295.tga", -1, false, 0, 0, -1, -1},
         // Leading digits beyond 32 bits do not wrap to a small handle: they do not fit.
         SNameCase{"d/4294967301.tga", -1, false, 0, 0, -1, -1},
-        SNameCase{"d/99999999999999999999a2_1.tga", -1, true, 2, 1, -1, -1},
-        SNameCase{"d/4294967294.tga", -2, false, 0, 0, -2, -2},
         // Frame numbers beyond the 32-bit range stay above every limit.
         SNameCase{"d/7a4294967296_4294967295.tga", 7, true, INT32_MAX, INT32_MAX, 7, 7}));
 

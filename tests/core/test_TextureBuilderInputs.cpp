@@ -183,47 +183,23 @@ TEST_F(BuildInputs, FrameNumbersAboveTheLimitAreRefusedBeforeAnythingIsMade) {
     EXPECT_LT(log.GetLines().size(), 20u);
 }
 
-struct SGapCase {
-    const char* name;
-    std::vector<std::string> warnings;
-};
-
-void PrintTo(const SGapCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class MissingFrameRuns : public BuildInputs, public testing::WithParamInterface<SGapCase> {};
-
-TEST_P(MissingFrameRuns, LongRunsAreOneLine) {
-    Source(GetParam().name);
+TEST_F(BuildInputs, LongRunsOfMissingFramesAreOneLine) {
+    Source("5a101_0.tga"); // 100 empty entries keep one line each
+    Source("6a102_0.tga"); // 101 are one range
+    Source("7a5000_4999.tga");
     Build();
     const std::vector<std::string> warnings = Warnings();
-    if (GetParam().warnings.size() == 1) {
-        EXPECT_EQ(warnings, GetParam().warnings);
-    } else {
-        ASSERT_EQ(warnings.size(), 100u);
-        EXPECT_EQ(warnings.front(), GetParam().warnings.front());
-        EXPECT_EQ(warnings.back(), GetParam().warnings.back());
+    ASSERT_EQ(warnings.size(), 102u);
+    for (int j = 1; j <= 100; ++j) {
+        EXPECT_EQ(warnings[static_cast<size_t>(j - 1)],
+                  "SERIOUS WARNING: [Handle 5] Missing Frame ( " + std::to_string(j) +
+                      " ) in animation-object. (No gfx)");
     }
+    EXPECT_EQ(warnings[100], "SERIOUS WARNING: [Handle 6] Missing Frames ( 1 to 101 ) in "
+                             "animation-object. (No gfx) (101 frames)");
+    EXPECT_EQ(warnings[101], "SERIOUS WARNING: [Handle 7] Missing Frames ( 0 to 4998 ) in "
+                             "animation-object. (No gfx) (4999 frames)");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Runs, MissingFrameRuns,
-    testing::Values(
-        // 100 empty entries keep one line each; 101 and more are one range.
-        SGapCase{"5a101_0.tga",
-                 {"SERIOUS WARNING: [Handle 5] Missing Frame ( 1 ) in animation-object. (No gfx)",
-                  "SERIOUS WARNING: [Handle 5] Missing Frame ( 100 ) in animation-object. (No "
-                  "gfx)"}},
-        SGapCase{"6a102_0.tga",
-                 {"SERIOUS WARNING: [Handle 6] Missing Frames ( 1 to 101 ) in animation-object. "
-                  "(No gfx) (101 frames)"}},
-        SGapCase{"7a5000_4999.tga",
-                 {"SERIOUS WARNING: [Handle 7] Missing Frames ( 0 to 4998 ) in animation-object. "
-                  "(No gfx) (4999 frames)"}}),
-    [](const testing::TestParamInfo<SGapCase>& param) {
-        return "Count" + std::to_string(param.index);
-    });
 
 // ---- handles that do not fit ---------------------------------------------------------------
 
