@@ -62,20 +62,24 @@ struct SEntry {
     bool isSymlink = false;
 };
 
-std::vector<SEntry> SortedEntries(const char* directory) {
+/// The entries of directory, sorted; failures (when given) gets the directory when it
+/// cannot be opened or read to its end.
+std::vector<SEntry> SortedEntries(const char* directory, std::vector<SListFailure>* failures) {
     std::vector<SEntry> entries;
     std::error_code ec;
     fs::directory_iterator it(fs::path(directory), ec);
-    if (ec) {
-        return entries;
-    }
-    for (const fs::directory_entry& entry : it) {
+    const fs::directory_iterator end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         SEntry e;
         e.name = CCharString(entry.path().filename().string());
         std::error_code typeError;
         e.isSymlink = entry.is_symlink(typeError);
         e.isDirectory = entry.is_directory(typeError);
         entries.push_back(std::move(e));
+    }
+    if (ec && failures) {
+        failures->push_back({CCharString(directory), CCharString(ec.message())});
     }
     std::sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) {
         const int order = CCharString::Compare(a.name.GetText(), b.name.GetText());
@@ -87,15 +91,15 @@ std::vector<SEntry> SortedEntries(const char* directory) {
 } // namespace
 
 void ListFiles(std::vector<CCharString>& output, const char* directory, const char* pattern,
-               bool recursive) {
-    const std::vector<SEntry> entries = SortedEntries(directory);
+               bool recursive, std::vector<SListFailure>* failures) {
+    const std::vector<SEntry> entries = SortedEntries(directory, failures);
     const std::string base(directory);
     if (recursive) {
         for (const SEntry& e : entries) {
             // Hidden entries start with '.', which also covers "." and "..". Linked
             // directories are not followed, so a link cycle cannot recurse forever.
             if (e.isDirectory && !e.isSymlink && e.name.GetAt(0) != '.') {
-                ListFiles(output, (base + "/" + e.name.Str()).c_str(), pattern, true);
+                ListFiles(output, (base + "/" + e.name.Str()).c_str(), pattern, true, failures);
             }
         }
     }

@@ -6,6 +6,12 @@
 
 namespace Basic {
 
+/// A directory ListFiles could not read (or not read to its end), and why.
+struct SListFailure {
+    CCharString path;
+    CCharString reason; ///< the system's text for the error
+};
+
 /// True when path can be opened for binary reading.
 bool FileExists(const char* path);
 /// True when path names an existing directory; false for an empty path.
@@ -16,9 +22,10 @@ bool DirectoryExists(const char* path);
 /// matches of every sub-directory (depth first, hidden ones and symbolic links skipped)
 /// come before those of directory itself. Entries of each directory are visited in the
 /// case-insensitive order of CCharString, so results do not depend on the file system.
-/// A directory that cannot be read adds nothing.
+/// A directory that cannot be read adds nothing; when failures is given, it gets the path
+/// of every such directory with the system's reason.
 void ListFiles(std::vector<CCharString>& output, const char* directory, const char* pattern,
-               bool recursive);
+               bool recursive, std::vector<SListFailure>* failures = nullptr);
 
 /// Case-insensitive wildcard match of name against pattern ('*' any run, '?' one byte).
 bool MatchesPattern(const char* name, const char* pattern);

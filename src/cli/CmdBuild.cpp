@@ -196,7 +196,11 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     int result = 0;
     Basic::CCharString reason;
     EditorBrin::CNullProgress quiet;
-    if (library.Save(quiet, &reason)) {
+    if (summary.failed) {
+        err << "zentab build: the build stopped (" << summary.failure.GetText() << "); "
+            << options.libraryFile << " was not changed\n";
+        result = 1;
+    } else if (library.Save(quiet, &reason)) {
         err << "zentab build: wrote " << options.libraryFile << ": " << summary.textures
             << " textures, " << summary.objects << " objects, " << summary.warnings << " warnings, "
             << summary.errors << " errors\n";

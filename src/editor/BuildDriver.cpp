@@ -7,6 +7,8 @@
 #include "editor/LibraryConstants.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace EditorBrin {
 
@@ -36,6 +38,19 @@ private:
     SBuildSummary& summary_;
 };
 
+void Fail(SBuildSummary& summary, ABuildLog& log, const char* reason, bool libraryTouched) {
+    summary.failed = true;
+    summary.libraryIncomplete = libraryTouched;
+    // Whatever ran out may be short still: the line is written only when it can be.
+    try {
+        summary.failure = reason;
+        log.AppendLine(Basic::CCharString("ERROR:  The build stopped: ") + reason +
+                       (libraryTouched ? "; the library in memory is incomplete"
+                                       : "; the library was not changed"));
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& library, ABuildLog& log,
@@ -43,12 +58,14 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
     SBuildSummary summary;
     CCountingLog counting(log, summary);
     const bool interfaceLibrary = settings.libraryKind != LIBRARY_LARGE_IMAGE;
-    {
+    bool libraryTouched = false;
+    try {
         CTextureBuilder builder;
         builder.SetThreads(settings.threads);
         builder.GatherImages(interfaceLibrary ? settings.interfaceImageKind
                                               : uint8_t{IMAGE_KIND_TGA},
                              settings.directory.GetText(), counting, library.Is32Bit());
+        builder.SetLibrary(library);
         summary.sourceFiles = builder.GetFileCount();
         progress.SetMaximum(builder.GetFileCount());
         // The same text while KTR files are read.
@@ -60,13 +77,20 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         builder.BuildTextures(progress);
         progress.SetPosition(0);
         progress.ShowStage("Creating objects...");
+        libraryTouched = true;
         if (interfaceLibrary) {
             builder.CreateInterfaceObjects(progress, library);
         } else {
             builder.CreateLargeImageObjects(progress, library);
         }
-        progress.SetPosition(0);
+    } catch (const std::bad_alloc&) {
+        Fail(summary, counting, "out of memory", libraryTouched);
+    } catch (const std::exception& e) {
+        Fail(summary, counting, e.what(), libraryTouched);
+    } catch (...) {
+        Fail(summary, counting, "an unknown fault", libraryTouched);
     }
+    progress.SetPosition(0);
     progress.ShowStage("Done");
     summary.textures = library.GetTextureCount();
     summary.objects = static_cast<int>(library.GetObjects().size());

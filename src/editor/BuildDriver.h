@@ -26,10 +26,19 @@ struct SBuildSummary {
     int objects = 0;
     int warnings = 0; ///< "SERIOUS WARNING" lines
     int errors = 0;   ///< "ERROR" lines
+    /// A stage ended by an exception (out of memory, or a fault): the build is incomplete
+    /// and must not be saved. The log's last ERROR line says so.
+    bool failed = false;
+    Basic::CCharString failure; ///< what ended it, for the user
+    /// The failure came in the object stage, after the library was changed: the library in
+    /// memory holds part of this build and part of the previous state. Earlier stages only
+    /// read the library.
+    bool libraryIncomplete = false;
 };
 
 /// Runs the whole build of "Generate Textures" on library: gather, read and analyse, pack,
-/// create objects. Stages are shown on progress; findings go to log. Never stops early.
+/// create objects. Stages are shown on progress; findings go to log. Never stops early,
+/// except when a stage fails (see SBuildSummary::failed); nothing a stage throws leaves it.
 SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& library, ABuildLog& log,
                                AProgressSink& progress);
 

@@ -24,8 +24,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace EditorBrin {
 
@@ -39,6 +42,9 @@ using Graphics::CCanvas;
 /// not flood the log with billions of lines.
 constexpr uint32_t kMaxListedGap = 10000;
 constexpr uint64_t kMaxListedHandles = 100000;
+/// A longer run of empty entries of one animation is reported as one range line: a loaded
+/// library can hold millions of them.
+constexpr int32_t kMaxListedMissingFrames = 100;
 
 /// More workers than this only cost memory and start-up time; reading is bound by the disk
 /// long before.
@@ -122,6 +128,7 @@ struct CTextureBuilder::SReadResult {
     int64_t readBytes = 0;
     int64_t analysedBytes = 0;
     int64_t pixelsCutOff = 0;
+    bool outOfMemory = false; ///< reading failed before a line could be made
 };
 
 CTextureBuilder::CTextureBuilder() = default;
@@ -135,20 +142,31 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
     pixelsCutOff_ = 0;
     readBytes_ = 0;
     analysedBytes_ = 0;
-    Basic::ListFiles(files_, directory, imageKind == IMAGE_KIND_KTR ? "*.ktr" : "*.tga", true);
+    std::vector<Basic::SListFailure> unlisted;
+    Basic::ListFiles(files_, directory, imageKind == IMAGE_KIND_KTR ? "*.ktr" : "*.tga", true,
+                     &unlisted);
     imageKind_ = imageKind;
 
     buildLog_->AppendLine(CCharString("Number of Images read: ") + CCharString(GetFileCount()));
     buildLog_->AppendLine("");
+    // The objects of sources in such a directory lose their images; the log must say why.
+    for (const Basic::SListFailure& failure : unlisted) {
+        buildLog_->AppendLine(CCharString("ERROR:  Directory '") + failure.path +
+                              "' could not be listed (" + failure.reason + ")");
+    }
 
     // Every number from 1 up to the largest handle that no file provides.
     std::vector<uint32_t> handles;
     handles.reserve(files_.size());
     for (const CCharString& file : files_) {
-        handles.push_back(static_cast<uint32_t>(ReportHandle(file)));
+        // A name whose handle does not fit is refused by the read stage; it provides nothing.
+        const int32_t handle = ReportHandle(file);
+        if (handle != kUnfitHandle) {
+            handles.push_back(static_cast<uint32_t>(handle));
+        }
     }
     std::sort(handles.begin(), handles.end());
-    // 64-bit, so that the handle 4294967295 does not wrap previous + 1 to 0.
+    // 64-bit, so that no sum near the top of the handle range wraps.
     uint64_t previous = 0;
     uint64_t listed = 0;
     for (const uint64_t handle : handles) {
@@ -169,75 +187,215 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
     }
 }
 
+void CTextureBuilder::SetLibrary(const CGfxBuilder& library) {
+    library_ = &library;
+    libraryObjects_.clear();
+    for (const auto& object : library.GetObjects()) {
+        libraryObjects_.emplace(object->GetHandle(), object.get());
+    }
+}
+
+GfxBrin::AGfxObject* CTextureBuilder::PreviousObject(int32_t handle) const {
+    const auto found = libraryObjects_.find(handle);
+    return handle == -1 || found == libraryObjects_.end() ? nullptr : found->second;
+}
+
+CCharString CTextureBuilder::RefuseName(const SSourceName& name) const {
+    if (name.handle == kUnfitHandle) {
+        return " has a handle of 4294967295 or more, which does not fit in 32 bits";
+    }
+    if (!name.isAnimation) {
+        return CCharString();
+    }
+    const std::string limit = std::to_string(kMaxAnimationFrames);
+    if (name.frameCount > kMaxAnimationFrames) {
+        return " names more than " + limit + " frames, the most an animation can have";
+    }
+    if (name.frameIndex >= kMaxAnimationFrames) {
+        return " names a frame index of " + limit + " or more; an animation has at most " + limit +
+               " frames";
+    }
+    const std::string frame = " names frame " + std::to_string(name.frameIndex) + " of " +
+                              std::to_string(name.frameCount) + " frames";
+    // An existing animation takes any index below its own entries, or below the name's
+    // count, to which the object stage grows it.
+    const GfxBrin::AGfxObject* object = PreviousObject(name.handle);
+    if (object && object->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
+        const int32_t entries = static_cast<const GfxBrin::CAnimation*>(object)->GetImageCount();
+        if (name.frameIndex < std::max(entries, name.frameCount)) {
+            return CCharString();
+        }
+        return frame + ", and animation " + Unsigned(name.handle) + " has " +
+               std::to_string(entries) +
+               " entries (the frame index must be below the frame count or the entries)";
+    }
+    if (name.frameIndex >= name.frameCount) {
+        return frame + " (the frame index must be below the frame count)";
+    }
+    return CCharString();
+}
+
+bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadResult& result,
+                                 CCharString& reason) const {
+    // The type is checked before opening: opening a FIFO would wait for a writer for ever.
+    struct stat status {};
+    if (::stat(path.GetText(), &status) != 0) {
+        reason = "cannot open the file: " + std::generic_category().message(errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        reason = "not a regular file";
+        return false;
+    }
+    const bool interfaceLibrary = libraryKind_ != LIBRARY_LARGE_IMAGE;
+    auto record = std::make_unique<SImageInfo>();
+    record->path = path;
+    bool read = false;
+    // A 32-bit build keeps the colour of a source without an alpha channel where the alpha
+    // byte would be; such a source is opaque and the analysis must not read it as alpha.
+    bool opaqueSource = false;
+    if (imageKind_ == IMAGE_KIND_KTR) {
+        read = Graphics::LoadKTR(path.GetText(), *record->canvas, record->originX, record->originY,
+                                 &reason);
+    } else {
+        int32_t format = 0;
+        if (interfaceLibrary) {
+            format = use32Bit_ ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
+        } else {
+            format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
+        }
+        int32_t sourceDepth = 0;
+        read = Graphics::LoadTGA(path.GetText(), *record->canvas, format, &reason, &sourceDepth);
+        opaqueSource = use32Bit_ && sourceDepth != 32;
+    }
+    // KTR files always give A4R4G4B4; a 32-bit build takes 32-bit pixels only.
+    if (read && use32Bit_ && record->canvas->GetBitsPerPixel() == 16 &&
+        !WidenTo32Bit(*record->canvas)) {
+        read = false;
+        reason = "out of memory";
+    }
+    if (!read) {
+        return false;
+    }
+
+    result.readBytes = ByteSize(*record->canvas);
+    if (analyse && !opaqueSource) {
+        result.pixelsCutOff = CropImage(*record);
+    }
+    result.analysedBytes = ByteSize(*record->canvas);
+
+    const CCanvas& canvas = *record->canvas;
+    if (canvas.GetWidth() <= kTextureSize && canvas.GetHeight() <= kTextureSize) {
+        if (imageKind_ == IMAGE_KIND_TGA) {
+            record->originX = 0;
+            record->originY = 0;
+        }
+        if (!interfaceLibrary) {
+            // A picture that fits one texture is a grid of one piece.
+            record->originY = 1;
+            record->piecesPerRow = 1;
+        }
+        result.accepted.push_back(std::move(record));
+    } else if (interfaceLibrary) {
+        result.lines.push_back(CCharString("ERROR:  Image '") + path +
+                               "' is bigger than a 256x256 texture");
+        result.analysedBytes = 0;
+    } else {
+        CutLargeImage(*record, result.accepted);
+    }
+    return true;
+}
+
+std::unique_ptr<CCanvas> CTextureBuilder::PreviousPixels(const GfxBrin::CImage& image) const {
+    const CCanvas* texture = library_ ? library_->GetTexture(image.GetTextureHandle()) : nullptr;
+    const int32_t x = image.GetOffsetX();
+    const int32_t y = image.GetOffsetY();
+    const int32_t w = image.GetWidth();
+    const int32_t h = image.GetHeight();
+    if (!texture || texture->GetBitsPerPixel() != (use32Bit_ ? 32 : 16) || x < 0 || y < 0 ||
+        w < 0 || h < 0 || int64_t{x} + w > texture->GetWidth() ||
+        int64_t{y} + h > texture->GetHeight()) {
+        return nullptr;
+    }
+    std::unique_ptr<CCanvas> pixels = CopyRect(*texture, x, y, w, h);
+    if (!pixels) {
+        throw std::bad_alloc();
+    }
+    return pixels;
+}
+
+bool CTextureBuilder::KeepPrevious(const SSourceName& name, const CCharString& path,
+                                   SReadResult& result) const {
+    GfxBrin::AGfxObject* object = PreviousObject(name.handle);
+    if (!object) {
+        return false;
+    }
+    // Only the objects the object stage would update with this name's image.
+    auto keep = [&](const GfxBrin::CImage* image, int32_t originX, int32_t originY,
+                    int32_t piecesPerRow) {
+        std::unique_ptr<CCanvas> pixels = image ? PreviousPixels(*image) : nullptr;
+        if (!pixels) {
+            return;
+        }
+        auto record = std::make_unique<SImageInfo>();
+        record->path = path;
+        record->canvas = std::move(pixels);
+        record->originX = originX;
+        record->originY = originY;
+        record->piecesPerRow = piecesPerRow;
+        result.readBytes += ByteSize(*record->canvas);
+        result.analysedBytes += ByteSize(*record->canvas);
+        result.accepted.push_back(std::move(record));
+    };
+    const int type = object->GetType();
+    if (libraryKind_ == LIBRARY_LARGE_IMAGE) {
+        if (type == GfxBrin::GFX_LARGEIMAGE) {
+            const auto* large = static_cast<const GfxBrin::CLargeImage*>(object);
+            for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
+                keep(large->GetPieceAt(i), i, large->GetPieceCount(), large->GetColumns());
+            }
+        }
+    } else if (name.isAnimation) {
+        if (type == GfxBrin::GFX_INTERFACEANIMATION) {
+            const GfxBrin::CImage* image =
+                static_cast<const GfxBrin::CAnimation*>(object)->GetImageAt(name.frameIndex);
+            keep(image, image ? image->GetOriginX() : 0, image ? image->GetOriginY() : 0, 0);
+        }
+    } else if (type == GfxBrin::GFX_INTERFACESPRITE) {
+        const GfxBrin::CImage* image = object->GetImage();
+        keep(image, image ? image->GetOriginX() : 0, image ? image->GetOriginY() : 0, 0);
+    }
+    return !result.accepted.empty();
+}
+
 CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, bool analyse) const {
     SReadResult result;
     const CCharString quoted = CCharString("ERROR:  Image '") + path + "'";
     try {
-        const bool interfaceLibrary = libraryKind_ != LIBRARY_LARGE_IMAGE;
-        if (interfaceLibrary) {
-            // A frame that lies outside its own animation has no entry to go to.
-            const SSourceName name = ParseSourceName(path, true);
-            if (name.isAnimation && name.frameIndex >= name.frameCount) {
-                result.lines.push_back(quoted + " names frame " + CCharString(name.frameIndex) +
-                                       " of " + CCharString(name.frameCount) +
-                                       " frames (the frame index must be below the frame count)");
-                return result;
-            }
-        }
-
-        auto record = std::make_unique<SImageInfo>();
-        record->path = path;
-        CCharString reason;
-        bool read = false;
-        if (imageKind_ == IMAGE_KIND_KTR) {
-            read = Graphics::LoadKTR(path.GetText(), *record->canvas, record->originX,
-                                     record->originY, &reason);
-        } else {
-            int32_t format = 0;
-            if (interfaceLibrary) {
-                format = use32Bit_ ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
-            } else {
-                format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
-            }
-            read = Graphics::LoadTGA(path.GetText(), *record->canvas, format, &reason);
-        }
-        // KTR files always give A4R4G4B4; a 32-bit build takes 32-bit pixels only.
-        if (read && use32Bit_ && record->canvas->GetBitsPerPixel() == 16 &&
-            !WidenTo32Bit(*record->canvas)) {
-            read = false;
-            reason = "out of memory";
-        }
-        if (!read) {
-            result.lines.push_back(quoted + " could not be read (" +
-                                   (reason.HasText() ? reason : CCharString("unknown reason")) +
-                                   ")");
+        const SSourceName name = ParseSourceName(path, libraryKind_ != LIBRARY_LARGE_IMAGE);
+        const CCharString refusal = RefuseName(name);
+        if (refusal.HasText()) {
+            result.lines.push_back(quoted + refusal);
             return result;
         }
-
-        result.readBytes = ByteSize(*record->canvas);
-        if (analyse) {
-            result.pixelsCutOff = CropImage(*record);
-        }
-        result.analysedBytes = ByteSize(*record->canvas);
-
-        const CCanvas& canvas = *record->canvas;
-        if (canvas.GetWidth() <= kTextureSize && canvas.GetHeight() <= kTextureSize) {
-            if (imageKind_ == IMAGE_KIND_TGA) {
-                record->originX = 0;
-                record->originY = 0;
+        CCharString reason;
+        try {
+            if (ReadSource(path, analyse, result, reason)) {
+                return result;
             }
-            if (!interfaceLibrary) {
-                // A picture that fits one texture is a grid of one piece.
-                record->originY = 1;
-                record->piecesPerRow = 1;
-            }
-            result.accepted.push_back(std::move(record));
-        } else if (interfaceLibrary) {
-            result.lines.push_back(quoted + " is bigger than a 256x256 texture");
-            result.analysedBytes = 0;
-        } else {
-            CutLargeImage(*record, result.accepted);
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        } catch (const std::exception& e) {
+            reason = e.what();
         }
+        result = SReadResult();
+        CCharString line = quoted + " could not be read (" +
+                           (reason.HasText() ? reason : CCharString("unknown reason")) + ")";
+        // A half-copied file must not cost the image the library already has.
+        if (KeepPrevious(name, path, result)) {
+            line = line + "; the previous image was kept";
+        }
+        result.lines.push_back(line);
     } catch (const std::bad_alloc&) {
         result = SReadResult();
         result.lines.push_back(quoted + " could not be read (out of memory)");
@@ -254,7 +412,11 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
 
     // Results are taken in file order whatever order the workers finish in, so the log, the
     // counters and the order of images are those of a one-thread run.
-    auto take = [&](SReadResult result) {
+    auto take = [&](const CCharString& path, SReadResult result) {
+        if (result.outOfMemory) {
+            buildLog_->AppendLine(CCharString("ERROR:  Image '") + path +
+                                  "' could not be read (out of memory)");
+        }
         for (const CCharString& line : result.lines) {
             buildLog_->AppendLine(line);
         }
@@ -266,14 +428,17 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
         }
         progress.Step();
     };
+    auto readInOrder = [&] {
+        for (const CCharString& file : files_) {
+            take(file, ReadOne(file, analyse));
+        }
+    };
 
     size_t workers = threads_ > 0 ? static_cast<size_t>(threads_)
                                   : std::max(1u, std::thread::hardware_concurrency());
     workers = std::min({workers, count, kMaxReadWorkers});
     if (workers <= 1) {
-        for (const CCharString& file : files_) {
-            take(ReadOne(file, analyse));
-        }
+        readInOrder();
     } else {
         std::vector<std::optional<SReadResult>> done(count);
         std::mutex mutex;
@@ -288,13 +453,16 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
         std::set<size_t> waitingBig;
         int64_t reading = 0;
         std::atomic<size_t> next{0};
-        std::vector<std::thread> pool;
-        pool.reserve(workers);
-        for (size_t w = 0; w < workers; ++w) {
-            pool.emplace_back([&] {
-                for (size_t i = next++; i < count; i = next++) {
+        auto work = [&] {
+            for (size_t i = next++; i < count; i = next++) {
+                int64_t share = 0;
+                bool counted = false;
+                SReadResult result;
+                // An exception must not leave a worker: it would end the process, and the
+                // taking thread would wait for this file for ever.
+                try {
                     std::error_code failed;
-                    int64_t share =
+                    share =
                         static_cast<int64_t>(std::filesystem::file_size(files_[i].Str(), failed));
                     share = failed || share <= bigFile ? 0 : share;
                     if (share > 0) {
@@ -306,37 +474,55 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
                         });
                         waitingBig.erase(waitingBig.begin());
                         reading += share;
+                        counted = true;
                         if (!waitingBig.empty()) {
                             room.notify_all();
                         }
                     }
-                    SReadResult result = ReadOne(files_[i], analyse);
-                    std::lock_guard<std::mutex> lock(mutex);
-                    reading -= share;
-                    done[i] = std::move(result);
-                    if (waitingFor == i) {
-                        ready.notify_one();
-                    }
-                    if (share > 0 && !waitingBig.empty()) {
-                        room.notify_all();
-                    }
+                    result = ReadOne(files_[i], analyse);
+                } catch (...) {
+                    result = SReadResult();
+                    result.outOfMemory = true;
                 }
-            });
-        }
-        for (size_t i = 0; i < count; ++i) {
-            std::optional<SReadResult> result;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                waitingFor = i;
-                ready.wait(lock, [&] { return done[i].has_value(); });
-                waitingFor = count;
-                result = std::move(done[i]);
-                done[i].reset();
+                std::lock_guard<std::mutex> lock(mutex);
+                if (counted) {
+                    reading -= share;
+                }
+                done[i] = std::move(result);
+                if (waitingFor == i) {
+                    ready.notify_one();
+                }
+                if (counted && !waitingBig.empty()) {
+                    room.notify_all();
+                }
             }
-            take(std::move(*result));
+        };
+        // Declared last, so that leaving early (an exception while taking) joins the workers
+        // before what they use goes away.
+        std::vector<std::jthread> pool;
+        pool.reserve(workers);
+        for (size_t w = 0; w < workers; ++w) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // the workers started share the files
+            }
         }
-        for (std::thread& worker : pool) {
-            worker.join();
+        if (pool.empty()) {
+            readInOrder();
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                std::optional<SReadResult> result;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    waitingFor = i;
+                    ready.wait(lock, [&] { return done[i].has_value(); });
+                    waitingFor = count;
+                    result = std::move(done[i]);
+                    done[i].reset();
+                }
+                take(files_[i], std::move(*result));
+            }
         }
     }
 
@@ -536,7 +722,10 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     for (const SPlacement& placement : placements) {
         while (static_cast<int32_t>(textures_.size()) <= placement.texture) {
             auto texture = std::make_unique<CCanvas>();
-            texture->Create(kTextureSize, kTextureSize, bitsPerPixel);
+            // An empty texture would silently lose every image packed into it.
+            if (!texture->Create(kTextureSize, kTextureSize, bitsPerPixel)) {
+                throw std::bad_alloc();
+            }
             textures_.push_back(std::move(texture));
         }
         std::unique_ptr<SImageInfo>& record = images_[static_cast<size_t>(placement.item)];
@@ -638,6 +827,19 @@ void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuild
     CheckObjects(library);
 }
 
+void CTextureBuilder::ReportMissingFrames(const std::string& prefix, int32_t first, int32_t end) {
+    if (end - first <= kMaxListedMissingFrames) {
+        for (int32_t j = first; j < end; ++j) {
+            buildLog_->AppendLine(prefix + "Missing Frame ( " + std::to_string(j) +
+                                  " ) in animation-object. (No gfx)");
+        }
+        return;
+    }
+    buildLog_->AppendLine(prefix + "Missing Frames ( " + std::to_string(first) + " to " +
+                          std::to_string(end - 1) + " ) in animation-object. (No gfx) (" +
+                          std::to_string(end - first) + " frames)");
+}
+
 void CTextureBuilder::CheckObjects(CGfxBuilder& library) {
     // The walk covers the objects held when it begins; RemoveObject (h) only ever removes
     // the object being looked at or one already looked at, so the rest stay valid.
@@ -652,17 +854,25 @@ void CTextureBuilder::CheckObjects(CGfxBuilder& library) {
         const int type = object->GetType();
         if (GfxBrin::IsAnimationType(type)) {
             auto* animation = static_cast<GfxBrin::CAnimation*>(object);
-            for (int32_t j = 0; j < animation->GetImageCount(); ++j) {
+            const int32_t count = animation->GetImageCount();
+            for (int32_t j = 0; j < count;) {
                 const GfxBrin::CImage* image = animation->GetImageAt(j);
                 if (!image) {
-                    buildLog_->AppendLine(prefix + "Missing Frame ( " + std::to_string(j) +
-                                          " ) in animation-object. (No gfx)");
-                } else if (image->GetTextureHandle() == -1) {
+                    int32_t end = j + 1;
+                    while (end < count && !animation->GetImageAt(end)) {
+                        ++end;
+                    }
+                    ReportMissingFrames(prefix, j, end);
+                    j = end;
+                    continue;
+                }
+                if (image->GetTextureHandle() == -1) {
                     buildLog_->AppendLine(
                         prefix + "Updated animation-object does not have 'gfx' for frame ( " +
                         std::to_string(j) + " ) anymore. Removing Imageobject...");
                     animation->SetImageAt(j, nullptr);
                 }
+                ++j;
             }
         } else if (GfxBrin::IsSpriteType(type)) {
             const GfxBrin::CImage* image = object->GetImage();

@@ -6,13 +6,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+namespace GfxBrin {
+class AGfxObject;
+class CImage;
+} // namespace GfxBrin
 
 namespace EditorBrin {
 
 class ABuildLog;
 class AProgressSink;
 class CGfxBuilder;
+struct SSourceName;
 
 /// One run of "Generate Textures": gathers the source files of a directory, reads (and
 /// optionally crops) them, packs them into 256 x 256 textures and hands textures and images
@@ -36,6 +44,12 @@ public:
     /// Bytes of source files the workers read at the same time (one file is always
     /// allowed); bounds the memory of the read stage when the sources are big pictures.
     void SetReadBudget(int64_t bytes) { readBudget_ = bytes; }
+
+    /// The library this build will update, read (never changed) by the read stage: a frame
+    /// index is checked against the animation it goes into, and a source that cannot be read
+    /// keeps the image the library holds for it. The library must stay unchanged until the
+    /// object stage. Without it every name is checked as if it made a new object.
+    void SetLibrary(const CGfxBuilder& library);
 
     /// Reads every gathered file, crops it when analyse is set, drops what cannot be used
     /// (with an "ERROR:  Image '" line), cuts large images into pieces in a large-image
@@ -85,7 +99,24 @@ private:
     struct SReadResult;
 
     SReadResult ReadOne(const Basic::CCharString& path, bool analyse) const;
+    /// Why name is refused before its file is read (the text after the quoted path), or
+    /// an empty text.
+    Basic::CCharString RefuseName(const SSourceName& name) const;
+    /// Reads, analyses and checks the size of one source into result; false, with reason,
+    /// when the file cannot be read.
+    bool ReadSource(const Basic::CCharString& path, bool analyse, SReadResult& result,
+                    Basic::CCharString& reason) const;
+    /// Fills result with the image the library holds for name, copied out of the library's
+    /// textures; false when it holds none.
+    bool KeepPrevious(const SSourceName& name, const Basic::CCharString& path,
+                      SReadResult& result) const;
+    /// The pixels of image as they lie in the library's textures; null when it lies in none.
+    std::unique_ptr<Graphics::CCanvas> PreviousPixels(const GfxBrin::CImage& image) const;
+    /// The first object of the library with handle, as FindObject gives it; only read.
+    GfxBrin::AGfxObject* PreviousObject(int32_t handle) const;
     void CheckObjects(CGfxBuilder& library);
+    /// Reports the empty entries first to end - 1 of one animation.
+    void ReportMissingFrames(const std::string& prefix, int32_t first, int32_t end);
 
     std::vector<Basic::CCharString> files_;
     std::vector<std::unique_ptr<SImageInfo>> images_;
@@ -93,7 +124,9 @@ private:
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;
     uint8_t imageKind_ = 0;
     uint8_t libraryKind_ = 0;
-    ABuildLog* buildLog_ = nullptr; ///< not owned
+    ABuildLog* buildLog_ = nullptr;        ///< not owned
+    const CGfxBuilder* library_ = nullptr; ///< not owned; read by the read stage
+    std::unordered_map<int32_t, GfxBrin::AGfxObject*> libraryObjects_;
     // 64-bit so that the statistics of big builds do not wrap.
     int64_t pixelsCutOff_ = 0;
     int64_t readBytes_ = 0;

@@ -6,11 +6,22 @@
 
 namespace EditorBrin {
 
+/// The most image entries an animation may take from a file name. A name asking for more
+/// (or for a frame beyond them) is refused before anything is allocated: two billion empty
+/// entries are a typing error, not an animation.
+constexpr int32_t kMaxAnimationFrames = 10000;
+
+/// The handle of a name whose leading digits stand for 4294967295 or more: such a name
+/// fits no 32-bit handle other than -1, which names no object, and is refused.
+constexpr int32_t kUnfitHandle = -1;
+
 /// What a source file's name says about the object its image belongs to.
 struct SSourceName {
-    int32_t handle = 0;
+    int32_t handle = 0;       ///< kUnfitHandle when the leading digits do not fit
     bool isAnimation = false; ///< the name holds an 'a' (interface libraries only)
-    int32_t frameCount = 0; ///< animations: the digits after the character that follows the handle
+    /// Animations: the digits after the character that follows the handle. Numbers beyond
+    /// the 32-bit range read as INT32_MAX, so they never wrap below a limit.
+    int32_t frameCount = 0;
     int32_t frameIndex = 0; ///< animations: the digits after the next character; 0 = first frame
 };
 
@@ -21,7 +32,7 @@ struct SSourceName {
 SSourceName ParseSourceName(const Basic::CCharString& path, bool interfaceLibrary);
 
 /// The handle the missing-handle report uses: the digits at the very start of the title,
-/// with neither lower-casing nor the '-' rule.
+/// with neither lower-casing nor the '-' rule; kUnfitHandle when they do not fit.
 int32_t ReportHandle(const Basic::CCharString& path);
 
 } // namespace EditorBrin

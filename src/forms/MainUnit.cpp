@@ -293,23 +293,37 @@ void TMainForm::btn_generate_texturesClick() {
     if (!builder) {
         return;
     }
-    GenerateTextures(ToBytes(selectedDirectory));
+    const EditorBrin::SBuildSummary summary = GenerateTextures(ToBytes(selectedDirectory));
     // The build may have replaced or removed the objects the selections pointed to.
     selectedSprite = nullptr;
     selectedAnimation = nullptr;
     selectedLargeImage = nullptr;
-    libraryChanged = true;
+    if (!summary.failed) {
+        libraryChanged = true;
+    } else if (!summary.libraryIncomplete) {
+        ShowError(QStringLiteral("The build stopped: %1. The library was not changed.")
+                      .arg(FromBytes(summary.failure)));
+    } else {
+        // Not marked changed, so that closing does not offer to save half a build.
+        libraryChanged = false;
+        ShowError(QStringLiteral("The build stopped while it was creating the objects: %1. The "
+                                 "library in memory is incomplete; do not save it, but open the "
+                                 "library again.")
+                      .arg(FromBytes(summary.failure)));
+    }
 }
 
-void TMainForm::GenerateTextures(const CCharString& directory) {
+EditorBrin::SBuildSummary TMainForm::GenerateTextures(const CCharString& directory) {
     EditorBrin::SBuildSettings settings;
     settings.directory = directory;
     settings.libraryKind = libraryKind;
     settings.interfaceImageKind = interfaceImageKind;
     settings.interfaceAnalyse = interfaceAnalyse;
-    EditorBrin::GenerateTextures(settings, *builder, *this, *this);
+    const EditorBrin::SBuildSummary summary =
+        EditorBrin::GenerateTextures(settings, *builder, *this, *this);
     RefreshTextureList();
     RefreshObjectLists();
+    return summary;
 }
 
 // ---- library commands ---------------------------------------------------------------------

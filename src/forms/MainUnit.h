@@ -20,6 +20,9 @@ class TMainForm;
 namespace GfxBrin {
 class AGfxObject;
 }
+namespace EditorBrin {
+struct SBuildSummary;
+}
 
 class QFileDialog;
 class QFileSystemModel;
@@ -82,7 +85,7 @@ public:
     void DisableLibraryControls();
     void EnableLibraryControls();
     /// Runs the build on directory into the open library and refreshes the lists.
-    void GenerateTextures(const Basic::CCharString& directory);
+    EditorBrin::SBuildSummary GenerateTextures(const Basic::CCharString& directory);
     /// Creates and loads the library fileName in the output path.
     void OpenLibrary(const Basic::CCharString& fileName, bool use32Bit);
     /// Writes the open library; false when it was not written.

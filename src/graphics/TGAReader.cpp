@@ -281,7 +281,8 @@ std::string Size(int width, int height) {
 
 } // namespace
 
-bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason) {
+bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason,
+             int32_t* sourceDepth) {
     Basic::CFileStream stream(path, "rb");
     if (!stream.IsOpen()) {
         if (reason) {
@@ -294,13 +295,16 @@ bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharStri
     if (stream.HasBom()) {
         stream.Seek(0);
     }
-    const bool ok = LoadTGA(stream, canvas, format, reason);
+    const bool ok = LoadTGA(stream, canvas, format, reason, sourceDepth);
     stream.Close();
     return ok;
 }
 
 bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
-             Basic::CCharString* reason) {
+             Basic::CCharString* reason, int32_t* sourceDepth) {
+    if (sourceDepth) {
+        *sourceDepth = 0;
+    }
     if (!stream.IsOpen()) {
         if (reason) {
             *reason = "the file is not open";
@@ -312,6 +316,9 @@ bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
         return Fail(canvas, reason, "the file ends inside its 18-byte header");
     }
     const STgaHeader header = ParseHeader(headerBytes);
+    if (sourceDepth) {
+        *sourceDepth = header.pixelDepth;
+    }
     const auto type = static_cast<ETgaType>(header.imageType);
     if (type != ETgaType::TrueColour && type != ETgaType::RleTrueColour) {
         return Fail(canvas, reason,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 using EditorBrin::ParseSourceName;
@@ -60,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         SNameCase{"d/9a10.tga", 9, true, 10, 0, 9, 9},
         // Only the name after the last '/' counts; the directory may hold digits and 'a'.
         SNameCase{"12a/3.tga", 3, false, 0, 0, 3, 3},
-        SNameCase{"d/4294967295.tga", -1, false, 0, 0, -1, -1}));
+        SNameCase{"d/4294967295.tga", -1, false, 0, 0, -1, -1},
+        // Leading digits beyond 32 bits do not wrap to a small handle: they do not fit.
+        SNameCase{"d/4294967301.tga", -1, false, 0, 0, -1, -1},
+        // Frame numbers beyond the 32-bit range stay above every limit.
+        SNameCase{"d/7a4294967296_4294967295.tga", 7, true, INT32_MAX, INT32_MAX, 7, 7}));
 
 } // namespace
