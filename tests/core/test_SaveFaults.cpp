@@ -176,6 +176,13 @@ std::vector<std::string> StraceArgs(const std::string& log) {
     return {"strace", "-f", "-qq", "-e", "signal=none", "-e", traced, "-o", log};
 }
 
+/// text with every temporary file name of a safe write ("<name>.<random>.tmp") made the same,
+/// so that the calls of two runs compare equal.
+std::string WithoutRandomNames(const std::string& text) {
+    static const std::regex temporary(R"(\.[A-Za-z0-9]+\.tmp\b)");
+    return std::regex_replace(text, temporary, ".*.tmp");
+}
+
 /// The calls between the two probes of the helper that touch a file or directory below
 /// directory, in order. Calls on other descriptors (a sanitizer's own pipes) are left alone.
 std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& directory) {
@@ -218,7 +225,8 @@ std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& d
         }
         if (inSave && ours) {
             // The name and first argument (a descriptor or a path) identify the call.
-            points.push_back({name, ordinal, name + "(" + first, name + "(" + args});
+            points.push_back(
+                {name, ordinal, WithoutRandomNames(name + "(" + first), name + "(" + args});
         }
     }
     return points;
@@ -327,12 +335,12 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
                                   " of its kind) failed; helper said: " + output;
         const std::vector<std::string> injected = InjectedCalls(log);
         ASSERT_EQ(injected.size(), 1u) << where;
-        ASSERT_EQ(injected[0].rfind(point.call, 0), 0u)
+        ASSERT_EQ(WithoutRandomNames(injected[0]).rfind(point.call, 0), 0u)
             << where << "\nthe trace hit another call: " << injected[0];
         ++tried;
         std::printf("%s) #%d -> %s", point.shown.c_str(), point.ordinal,
                     output.substr(output.find('\n') + 1).c_str());
-        EXPECT_FALSE(fs::exists(path + ".tmp")) << where;
+        EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>()) << where;
         if (code == 0) {
             EXPECT_EQ(output, "saving\nsaved\n");
             EXPECT_EQ(checkNew(), "") << where;
@@ -403,7 +411,7 @@ TEST(SaveFaults, KillDuringALargeSaveLeavesTheOldOrTheNewLibrary) {
     EditorBrin::CNullProgress progress;
     Basic::CCharString reason;
     EXPECT_TRUE(expected->Save(progress, &reason)) << reason.GetText();
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
     EXPECT_GT(oldKept, 0) << "no kill came before the end of the save";
     std::printf("20 kills: %d left the old library, %d the complete new one\n", oldKept,
                 newComplete);
@@ -439,7 +447,7 @@ TEST(SaveFaults, ReadOnlyMountLeavesTheOldLibrary) {
         if (ReadFileBytes(path) != old) {
             return 3;
         }
-        if (fs::exists(path + ".tmp")) {
+        if (!TemporaryFilesOf(path).empty()) {
             return 4;
         }
         return reason.Str().find("Read-only") == std::string::npos ? 5 : 0;
