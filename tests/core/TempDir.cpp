@@ -50,7 +50,7 @@ std::vector<std::string> TemporaryFilesOf(const std::string& path) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > prefix.size() + 4 && name.rfind(prefix, 0) == 0 &&
+        if (name.size() >= prefix.size() + 3 && name.rfind(prefix, 0) == 0 &&
             name.compare(name.size() - 4, 4, ".tmp") == 0) {
             names.push_back(name);
         }

@@ -30,7 +30,7 @@ private:
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 
 /// The names of the temporary files beside path that a safe write of path makes and should
-/// remove again ("<name>.<anything>.tmp"), sorted.
+/// remove again ("<name>.tmp" or "<name>.<anything>.tmp"), sorted.
 std::vector<std::string> TemporaryFilesOf(const std::string& path);
 
 } // namespace ZentabTest

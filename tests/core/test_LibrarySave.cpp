@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -136,6 +137,32 @@ TEST(LibrarySave, FullDiskLeavesTheOldFile) {
     EXPECT_EQ(code, 0)
         << "1 old file not written, 2 save reported success, 3 old file changed, 4 stray "
            "temporary file, 5 reason does not name the full disk";
+}
+
+TEST(LibrarySave, AReadOnlyMountIsNamedAsTheReason) {
+    CTempDir dir;
+    const std::string mountPoint = dir.File("ro");
+    fs::create_directory(mountPoint);
+    const int code = RunOnPrivateTmpfs(mountPoint, "size=1m", [&mountPoint] {
+        const std::string path = mountPoint + "/lib.igcl";
+        auto subject = MakeFullLibrary(path, false, 1);
+        if (mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            return kCannotMount;
+        }
+        Basic::CCharString reason;
+        if (SaveOf(*subject, reason)) {
+            return 1;
+        }
+        // No temporary file was there: the reason is the file system, not an old file.
+        const bool named = reason.Str().find("Read-only file system") != std::string::npos &&
+                           reason.Str().find("old temporary") == std::string::npos;
+        return named ? 0 : 2;
+    });
+    if (code == kCannotMount) {
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root and a mount namespace)";
+    }
+    EXPECT_EQ(code, 0) << "1 the save reported success, 2 the reason does not name the read-only "
+                          "file system";
 }
 
 TEST(LibrarySave, IncompleteContentIsRefusedBeforeTouchingTheFile) {
