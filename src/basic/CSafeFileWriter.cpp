@@ -1,9 +1,15 @@
 #include "basic/CSafeFileWriter.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,21 +17,16 @@ namespace Basic {
 
 namespace {
 
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr size_t kRandomLength = 8;
+constexpr int kCreateAttempts = 100;
+
 void SetReason(CCharString* reason, const char* what, const CCharString& path) {
     if (!reason) {
         return;
     }
     *reason = CCharString(what) + " " + path + ": " +
               (errno != 0 ? std::strerror(errno) : "input/output error");
-}
-
-CCharString DirectoryOf(const CCharString& path) {
-    const std::string& text = path.Str();
-    const size_t slash = text.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : text.substr(0, slash);
 }
 
 bool SyncDirectory(const CCharString& directory) {
@@ -44,33 +45,166 @@ bool SyncDirectory(const CCharString& directory) {
     return synced;
 }
 
+std::string RandomPart() {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{
+        std::random_device{}() ^ static_cast<uint64_t>(getpid()) ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::string text(kRandomLength, 'A');
+    for (char& c : text) {
+        c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+    }
+    return text;
+}
+
+/// The directory part of path including its last '/', or "" for a bare name.
+std::string DirectoryPrefix(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+/// True when name is "<base>.<random>.tmp", a temporary file of a writer of base.
+bool IsTemporaryOf(const std::string& name, const std::string& base) {
+    const size_t suffix = std::strlen(kTemporarySuffix);
+    if (name.size() != base.size() + 1 + kRandomLength + suffix ||
+        name.compare(0, base.size(), base) != 0 || name[base.size()] != '.' ||
+        name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0) {
+        return false;
+    }
+    for (size_t i = base.size() + 1; i < base.size() + 1 + kRandomLength; ++i) {
+        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// True when fd is still the file named path (no one removed or replaced it meanwhile).
+bool IsStillNamed(int fd, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    return fstat(fd, &held) == 0 && held.st_nlink > 0 && lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+/// Removes the temporary files of earlier writers of path that died before their rename:
+/// those that nobody holds locked. A writer at work keeps its lock, so its file stays. Best
+/// effort: what cannot be listed or removed is left for a later save.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string prefix = DirectoryPrefix(path);
+    const std::string base = path.substr(prefix.size());
+    DIR* directory = opendir(prefix.empty() ? "." : prefix.c_str());
+    if (!directory) {
+        return;
+    }
+    while (const dirent* entry = readdir(directory)) {
+        if (!IsTemporaryOf(entry->d_name, base)) {
+            continue;
+        }
+        const std::string candidate = prefix + entry->d_name;
+        const int fd = open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            IsStillNamed(fd, candidate)) {
+            unlink(candidate.c_str());
+        }
+        close(fd);
+    }
+    closedir(directory);
+}
+
+int LockWaitingOnSignals(int fd) {
+    int locked = 0;
+    do {
+        locked = flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    return locked;
+}
+
 } // namespace
 
 CSafeFileWriter::~CSafeFileWriter() {
     Abandon();
 }
 
+bool CSafeFileWriter::CheckReplaceable(const char* path, CCharString* reason) {
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        return true; // nothing there yet (or nothing to learn): creating the file decides
+    }
+    CCharString why;
+    if (!S_ISREG(info.st_mode)) {
+        why = "it is not a regular file";
+    } else if (geteuid() == 0 ? (info.st_mode & 0222) == 0
+                              : faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 &&
+                                    (errno == EACCES || errno == EPERM)) {
+        why = "it is read-only (no write permission)";
+    } else {
+        return true;
+    }
+    if (reason) {
+        *reason = CCharString(path) + " is not replaced: " + why;
+    }
+    return false;
+}
+
 bool CSafeFileWriter::Open(const char* path, CCharString* reason) {
     Abandon();
-    path_ = path;
-    tempPath_ = path_ + ".tmp";
-    // A stale temporary file is removed first, so that the exclusive create below never
-    // writes through a file (or link) that someone else left there.
-    if (unlink(tempPath_.GetText()) != 0 && errno != ENOENT) {
-        SetReason(reason, "cannot replace the old temporary file", tempPath_);
+    path_ = ResolveLinks(path ? path : "");
+    committed_ = {};
+    if (!CheckReplaceable(path_.GetText(), reason)) {
         return false;
     }
-    errno = 0;
-    stream_ = CFileStream(tempPath_.GetText(), "wbx");
-    if (!stream_.IsOpen()) {
+    RemoveStaleTemporaries(path_.Str());
+
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kCreateAttempts; ++attempt) {
+        tempPath_ = path_ + "." + RandomPart() + kTemporarySuffix;
+        errno = 0;
+        // Exclusive and without following links: never writes into a file someone put there.
+        fd = open(tempPath_.GetText(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            SetReason(reason, "cannot create", tempPath_);
+            return false;
+        }
+        // Locked before anyone could take it for stale; a cleaner that removed it in the
+        // moment between create and lock makes us start again with a new name.
+        if (LockWaitingOnSignals(fd) != 0 || !IsStillNamed(fd, tempPath_.Str())) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        errno = EEXIST;
+        SetReason(reason, "cannot create a temporary file beside", path_);
+        return false;
+    }
+    // The lock must outlive the stream, which is closed before the rename.
+    lockFd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* file = lockFd_ >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
         SetReason(reason, "cannot create", tempPath_);
+        unlink(tempPath_.GetText());
+        close(fd);
+        if (lockFd_ >= 0) {
+            close(lockFd_);
+            lockFd_ = -1;
+        }
         return false;
     }
+    stream_ = CFileStream(file);
     active_ = true;
     struct stat old {};
     if (stat(path_.GetText(), &old) == 0 && S_ISREG(old.st_mode)) {
         // Keep the permissions the user gave the file being replaced.
-        fchmod(fileno(stream_.GetHandle()), old.st_mode & 07777);
+        fchmod(fd, old.st_mode & 07777);
     }
     return true;
 }
@@ -87,6 +221,7 @@ bool CSafeFileWriter::Commit(CCharString* reason) {
         Abandon();
         return false;
     }
+    const SFileStamp written = StampOfDescriptor(fileno(stream_.GetHandle()));
     errno = 0;
     if (!stream_.Close()) {
         SetReason(reason, "cannot write", tempPath_);
@@ -100,6 +235,9 @@ bool CSafeFileWriter::Commit(CCharString* reason) {
         return false;
     }
     active_ = false;
+    close(lockFd_);
+    lockFd_ = -1;
+    committed_ = written;
     errno = 0;
     if (!SyncDirectory(DirectoryOf(path_))) {
         SetReason(reason, "the new file is in place but its directory could not be synced:",
@@ -115,6 +253,8 @@ void CSafeFileWriter::Abandon() {
     }
     stream_.Close();
     std::remove(tempPath_.GetText());
+    close(lockFd_);
+    lockFd_ = -1;
     active_ = false;
 }
 

@@ -2,13 +2,21 @@
 
 #include "basic/CCharString.h"
 #include "basic/CFileStream.h"
+#include "basic/FileIdentity.h"
 
 namespace Basic {
 
-/// Replaces a file only once its new content is safely on disk: everything is written to
-/// path + ".tmp", which Commit flushes, syncs, closes and renames over path before it syncs
-/// the directory. Until Commit succeeds the file at path is untouched; a writer that is
-/// abandoned or destroyed before that removes its temporary file.
+/// Replaces a file only once its new content is safely on disk: everything is written to a
+/// temporary file of its own beside the file, "<name>.<random>.tmp", which Commit flushes,
+/// syncs, closes and renames over the file before it syncs the directory. Until Commit
+/// succeeds the file is untouched; a writer that is abandoned or destroyed before that
+/// removes its temporary file.
+///
+/// A path that is a symbolic link is written through: the link stays and the file it names
+/// gets the new content. A file without write permission is not replaced (the rename would
+/// not ask for it). Each writer keeps its temporary file flock-ed until the rename, so the
+/// temporary files that writers killed earlier left behind are told apart from those of
+/// writers still at work, and removed by the next Open.
 class CSafeFileWriter {
 public:
     CSafeFileWriter() = default;
@@ -16,11 +24,13 @@ public:
     CSafeFileWriter(const CSafeFileWriter&) = delete;
     CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
-    /// Creates the temporary file beside path (a stale one from an earlier crash is
-    /// replaced); false with a reason when it cannot be created.
+    /// Creates the temporary file beside path; false with a reason when the file at path may
+    /// not be replaced or the temporary file cannot be created.
     bool Open(const char* path, CCharString* reason = nullptr);
     /// The stream on the temporary file, positioned at its start.
     CFileStream& GetStream() { return stream_; }
+    /// The temporary file while it is open, for messages.
+    const CCharString& GetTemporaryPath() const { return tempPath_; }
     /// Makes the temporary file the file at path. False with a reason when any step fails;
     /// when the failure comes before the rename, the temporary file is removed and the file
     /// at path is unchanged. A failure to sync the directory after the rename is reported as
@@ -28,12 +38,21 @@ public:
     bool Commit(CCharString* reason = nullptr);
     /// Closes and removes the temporary file; the file at path stays as it was.
     void Abandon();
+    /// The stamp of the file the last successful Commit put in place.
+    const SFileStamp& GetCommittedStamp() const { return committed_; }
+
+    /// False with a reason when the file at path exists and may not be replaced: it is no
+    /// regular file, or the user has no write permission for it. Root passes every
+    /// permission check, so for root a file without any write bit counts as read-only.
+    static bool CheckReplaceable(const char* path, CCharString* reason = nullptr);
 
 private:
-    CCharString path_;
+    CCharString path_; ///< the file replaced: path with its links followed
     CCharString tempPath_;
     CFileStream stream_;
+    int lockFd_ = -1; ///< holds the temporary file's flock until the rename is done
     bool active_ = false;
+    SFileStamp committed_;
 };
 
 } // namespace Basic

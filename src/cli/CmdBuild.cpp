@@ -3,6 +3,8 @@
 #include "OutputGuard.h"
 #include "PasswordOptions.h"
 
+#include "basic/CFileLock.h"
+#include "basic/CSafeFileWriter.h"
 #include "basic/Directory.h"
 #include "editor/ABuildLog.h"
 #include "editor/BuildDriver.h"
@@ -14,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +45,9 @@ CLI::Validator ThreadCount() {
         },
         "");
 }
+
+/// How long a build waits for another build of the same library before it gives up.
+constexpr std::chrono::seconds kLockWait{60};
 
 struct SBuildOptions {
     std::string sourceDirectory;
@@ -156,6 +162,28 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         return 2;
     }
 
+    // ---- one build of a library at a time: the lock is held from the load to the save ----
+    Basic::CFileLock lock;
+    Basic::CCharString lockReason;
+    const auto sayWaiting = [&err, &options] {
+        err << ("zentab build: waiting for another build of " + options.libraryFile +
+                " to finish\n");
+    };
+    const Basic::CFileLock::EResult locked =
+        lock.Acquire(options.libraryFile.c_str(), kLockWait, &lockReason, sayWaiting);
+    // Without a lock file nobody can save there either; the save says why.
+    if (locked != Basic::CFileLock::EResult::Locked &&
+        locked != Basic::CFileLock::EResult::NoLockFile) {
+        err << "zentab build: " << options.libraryFile << " cannot be locked ("
+            << lockReason.GetText() << "); the library was not changed\n";
+        return 1;
+    }
+    if (!Basic::CSafeFileWriter::CheckReplaceable(options.libraryFile.c_str(), &lockReason)) {
+        err << "zentab build: " << lockReason.GetText() << "; the library was not changed\n";
+        return 1;
+    }
+    // ---- end of the lock's set-up; it is released when the build returns ----
+
     EditorBrin::CGfxBuilder library;
     const EditorBrin::SLoadResult loaded =
         library.Load(options.libraryFile.c_str(), password.c_str());
@@ -201,9 +229,12 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
             << options.libraryFile << " was not changed\n";
         result = 1;
     } else if (library.Save(quiet, &reason)) {
-        err << "zentab build: wrote " << options.libraryFile << ": " << summary.textures
-            << " textures, " << summary.objects << " objects, " << summary.warnings << " warnings, "
-            << summary.errors << " errors\n";
+        // One piece, written while the lock is held: the order of these lines is the order of
+        // the saves even when several builds share one error stream.
+        err << ("zentab build: wrote " + options.libraryFile + ": " +
+                std::to_string(summary.textures) + " textures, " +
+                std::to_string(summary.objects) + " objects, " + std::to_string(summary.warnings) +
+                " warnings, " + std::to_string(summary.errors) + " errors\n");
     } else {
         err << "zentab build: " << options.libraryFile << " could not be written ("
             << reason.GetText() << ")\n";

@@ -12,11 +12,14 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace EditorBrin {
 
@@ -282,6 +285,7 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
     objects_.clear();
     textures_.clear();
     readRefused_ = false;
+    fileStamp_ = {};
 
     SLoadResult result;
     const auto damaged = [&](const CCharString& why) {
@@ -292,24 +296,34 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
     };
 
     errno = 0;
-    CFileStream stream(fileName_.GetText(), "rb");
-    if (!stream.IsOpen()) {
+    // Opened without waiting: a FIFO at the path would block an ordinary open until a
+    // writer came, and it is refused below anyway.
+    const int fd = open(fileName_.GetText(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             result.status = ELoadStatus::NewFile;
             return result;
         }
         return damaged(CCharString("the file cannot be opened: ") + std::strerror(errno));
     }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return damaged("it is not a regular file");
+    }
+    fileStamp_ = Basic::StampOfDescriptor(fd);
+    std::FILE* file =
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        close(fd);
+        return damaged(CCharString("the file cannot be opened: ") + std::strerror(errno));
+    }
+    CFileStream stream(file);
     // The stream closes itself on every way out of this function.
     struct SCloser {
         CFileStream& stream;
         ~SCloser() { stream.Close(); }
     } closer{stream};
-
-    struct stat info {};
-    if (fstat(fileno(stream.GetHandle()), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return damaged("it is not a regular file");
-    }
     // A library is binary: its first bytes are never a byte-order mark to skip.
     stream.Seek(0);
     const int64_t fileSize = stream.GetSize();
@@ -401,6 +415,8 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
     // tables; counting what they take keeps memory bounded by the file's size even when
     // table entries point at the same record.
     int64_t consumed = 0;
+    std::vector<std::pair<int64_t, int64_t>> spans; // [begin, end) of every record read
+    spans.reserve(entries.size() + textureOffsets.size());
     std::vector<std::unique_ptr<GfxBrin::AGfxObject>> objects;
     objects.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -420,6 +436,7 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
                            " is damaged or runs past the end of the file");
         }
         consumed += stream.Tell() - entry.offset;
+        spans.emplace_back(entry.offset, stream.Tell());
         if (consumed > recordBytes) {
             return damaged(CCharString("the record of ") + which + " overlaps other records");
         }
@@ -438,6 +455,7 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
                            " runs past the end of the file");
         }
         consumed += textureRecordSize;
+        spans.emplace_back(offset, offset + textureRecordSize);
         if (consumed > recordBytes) {
             return damaged(which + " overlaps other records");
         }
@@ -452,6 +470,26 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
         UnscrambleTexture(texture->Lock(), is32Bit);
         texture->Unlock();
         textures.push_back(std::move(texture));
+    }
+
+    // The format has no padding: the records fill the bytes after the tables exactly, so
+    // bytes no record uses mean a damaged header or tables (a zeroed header reads as an empty
+    // version 0 library otherwise).
+    std::sort(spans.begin(), spans.end());
+    int64_t cursor = tablesEnd;
+    int64_t unused = 0;
+    for (const auto& [begin, end] : spans) {
+        if (begin < cursor) {
+            return damaged(begin < tablesEnd ? "a record lies inside its header or tables"
+                                             : "its records overlap");
+        }
+        unused += begin - cursor;
+        cursor = end;
+    }
+    unused += fileSize - cursor;
+    if (unused > 0) {
+        return damaged(Number(unused) + " of its bytes after the tables belong to no record " +
+                       "(a library file has no padding)");
     }
 
     objects_ = std::move(objects);
@@ -500,7 +538,7 @@ bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
     progress.SetMaximum(4);
     progress.SetPosition(0);
     const auto writeError = [&]() {
-        return CCharString("cannot write ") + fileName_ + ".tmp" +
+        return CCharString("cannot write ") + writer.GetTemporaryPath() +
                (errno != 0 ? CCharString(": ") + std::strerror(errno) : CCharString());
     };
 
@@ -596,7 +634,11 @@ bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
     progress.SetPosition(3);
 
     CCharString commitReason;
-    if (!writer.Commit(&commitReason)) {
+    const bool committed = writer.Commit(&commitReason);
+    if (writer.GetCommittedStamp().exists) {
+        fileStamp_ = writer.GetCommittedStamp(); // in place, even when the sync failed after
+    }
+    if (!committed) {
         return fail(commitReason);
     }
     progress.SetPosition(4);

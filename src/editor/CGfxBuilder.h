@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "basic/FileIdentity.h"
 #include "gfx/AGfxObject.h"
 #include "graphics/CCanvas.h"
 
@@ -40,11 +41,12 @@ public:
     /// Reads the library file at path (versions 2, 1 and 0). Called once, right after
     /// construction. A library that cannot be read stays empty and keeps path.
     SLoadResult Load(const char* path, const char* password);
-    /// Writes the library to its path by way of path + ".tmp", which is renamed over the
-    /// file only when it was written completely. On false the previous file is unchanged
-    /// and reason (when given) says what failed. A library whose Load found a wrong password
-    /// or a damaged file is never saved: that would replace the stored library with an
-    /// empty one.
+    /// Writes the library to its path by way of a temporary file beside it, which is renamed
+    /// over the file only when it was written completely (through a link, onto the file the
+    /// link names). On false the previous file is unchanged and reason (when given) says what
+    /// failed. A library whose Load found a wrong password or a damaged file is never saved:
+    /// that would replace the stored library with an empty one. Saves of one file from
+    /// several processes are kept apart by the caller (Basic::CFileLock).
     bool Save(AProgressSink& progress, Basic::CCharString* reason = nullptr);
 
     const std::vector<std::unique_ptr<GfxBrin::AGfxObject>>& GetObjects() const { return objects_; }
@@ -71,6 +73,9 @@ public:
     void SetPassword(const char* text);
     const char* GetPassword() const { return password_; }
     const Basic::CCharString& GetFileName() const { return fileName_; }
+    /// The library file as Load read it or Save last wrote it (exists is false when there
+    /// was none): a different stamp on disk means someone else changed the file since.
+    const Basic::SFileStamp& GetFileStamp() const { return fileStamp_; }
 
     /// The password given to libraries of format version 1, "b1rch7om" unless set otherwise;
     /// valid until the next SetDefaultPackagePassword. At most 31 characters are kept.
@@ -84,6 +89,7 @@ private:
     bool is32Bit_ = false;
     Basic::CCharString fileName_;
     bool readRefused_ = false; ///< Load found a file it could not read
+    Basic::SFileStamp fileStamp_;
 };
 
 } // namespace EditorBrin

@@ -4,7 +4,9 @@
 #include "MessageBoxes.h"
 #include "NewLibUnit.h"
 
+#include "basic/CFileLock.h"
 #include "basic/CPoint.h"
+#include "basic/FileIdentity.h"
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
 #include "editor/CConfiguration.h"
@@ -30,6 +32,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <chrono>
 
 using Basic::CCharString;
 using EditorBrin::CGfxBuilder;
@@ -451,6 +454,40 @@ bool TMainForm::SaveAll() {
         ShowError(QStringLiteral("The library %1 was not read when it was opened; it is not "
                                  "saved, so that the file is not replaced by an empty library.")
                       .arg(FromBytes(builder->GetFileName())));
+        return false;
+    }
+    // Another build or editor may have written the file since this one read or wrote it.
+    const CCharString& path = builder->GetFileName();
+    const Basic::SFileStamp onDisk = Basic::StampOfPath(path.GetText());
+    if (onDisk != builder->GetFileStamp() &&
+        Forms::ShowMessage(
+            this, {QStringLiteral("?"),
+                   QStringLiteral("The library %1 was changed on disk since it was opened or "
+                                  "last saved (by another build or another editor). Replace "
+                                  "it with the library shown here?")
+                       .arg(FromBytes(path)),
+                   Forms::EMessageIcon::None, Forms::EMessageButtons::YesNo}) !=
+            Forms::EMessageAnswer::Yes) {
+        return false;
+    }
+    // Held while writing, so that a build of the same library cannot save in between. The
+    // window does not wait for a build: it says so, and the user saves again later. Without
+    // a lock file nobody can save there, and Save reports the failure.
+    Basic::CFileLock lock;
+    CCharString lockReason;
+    const Basic::CFileLock::EResult locked =
+        lock.Acquire(path.GetText(), std::chrono::milliseconds(0), &lockReason);
+    if (locked != Basic::CFileLock::EResult::Locked &&
+        locked != Basic::CFileLock::EResult::NoLockFile) {
+        ShowError(QStringLiteral("The library %1 is being written by another program; it was "
+                                 "not saved (%2).")
+                      .arg(FromBytes(path), FromBytes(lockReason)));
+        return false;
+    }
+    if (Basic::StampOfPath(path.GetText()) != onDisk) {
+        ShowError(QStringLiteral("The library %1 was changed on disk again just now; it was not "
+                                 "saved.")
+                      .arg(FromBytes(path)));
         return false;
     }
     ShowStage("Saving...");

@@ -31,10 +31,16 @@ EMessageAnswer ShowMessage(QWidget* owner, const SMessage& message) {
         box.setIcon(QMessageBox::Critical);
         break;
     }
-    if (message.buttons == EMessageButtons::YesNoCancel) {
+    switch (message.buttons) {
+    case EMessageButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    } else {
+        break;
+    case EMessageButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case EMessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Yes:

@@ -117,7 +117,7 @@ TEST_F(BuildCommand, LogFileHasCrLfLineEnds) {
         expected += c;
     }
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
-    EXPECT_FALSE(std::filesystem::exists(work.File("buildlog.txt.tmp")));
+    EXPECT_EQ(ZentabTest::TemporaryFilesOf(work.File("buildlog.txt")), std::vector<std::string>());
 }
 
 TEST_F(BuildCommand, UnwritableLibraryFailsButTheLogIsWritten) {

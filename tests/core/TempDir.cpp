@@ -1,5 +1,6 @@
 #include "core/TempDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <unistd.h>
@@ -40,6 +41,22 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)),
                                       std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> TemporaryFilesOf(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".";
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= prefix.size() + 3 && name.rfind(prefix, 0) == 0 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace ZentabTest

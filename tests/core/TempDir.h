@@ -29,4 +29,8 @@ private:
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 
+/// The names of the temporary files beside path that a safe write of path makes and should
+/// remove again ("<name>.tmp" or "<name>.<anything>.tmp"), sorted.
+std::vector<std::string> TemporaryFilesOf(const std::string& path);
+
 } // namespace ZentabTest

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -185,5 +189,63 @@ TEST(LibraryDamaged, ADamagedLibraryIsNeverSavedOverItsFile) {
     EXPECT_FALSE(library.Save(progress, &reason));
     EXPECT_NE(reason.Str().find("not overwritten"), std::string::npos) << reason.GetText();
     EXPECT_EQ(ReadFileBytes(path), file);
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
+}
+
+TEST(LibraryDamaged, BytesThatNoRecordUsesAreDamaged) {
+    CTempDir dir;
+    const std::vector<unsigned char> file = SmallLibraryFile(dir);
+    // Zeroed, the first 12 bytes read as a version 0 library without objects or textures.
+    std::vector<unsigned char> zeroed = file;
+    std::fill(zeroed.begin(), zeroed.begin() + 12, 0);
+    std::vector<unsigned char> longer = file;
+    longer.push_back(0);
+    // No textures in the header: the texture table and record become unused bytes.
+    std::vector<unsigned char> noTextures = file;
+    PutWordAt(noTextures, 48, 0);
+    const struct {
+        const char* name;
+        const std::vector<unsigned char>& bytes;
+        std::string fragment;
+    } cases[] = {{"zeroed header", zeroed, std::to_string(file.size() - 12) + " of its bytes"},
+                 {"one byte appended", longer, "1 of its bytes"},
+                 {"texture count 0", noTextures, std::to_string(8 + 20 + 131072) + " of its"}};
+    for (const auto& c : cases) {
+        CGfxBuilder library;
+        const SLoadResult result = LoadBytes(dir, c.bytes, library);
+        ExpectDamaged(library, result, c.name);
+        EXPECT_NE(result.reason.Str().find(c.fragment), std::string::npos)
+            << c.name << ": " << result.reason.GetText();
+    }
+}
+
+TEST(LibraryDamaged, AFifoIsRefusedWithoutWaitingForAWriter) {
+    CTempDir dir;
+    const std::string path = dir.File("fifo.igcl");
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    // In a child, so that a Load that blocks cannot hang the tests: it is killed.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CGfxBuilder library;
+        const SLoadResult result = library.Load(path.c_str(), "");
+        const bool refused = result.status == ELoadStatus::Damaged &&
+                             result.reason.Str().find("not a regular file") != std::string::npos;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 500 && ended == 0; ++i) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) {
+            usleep(10000);
+        }
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "Load waited on the FIFO for 5 s";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the FIFO was not refused as not a regular file";
 }

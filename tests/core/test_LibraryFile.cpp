@@ -117,7 +117,7 @@ TEST(LibraryFile, EmptyLibraryIs56Bytes) {
     EXPECT_EQ(WordAt(file, 48), 0u);
     EXPECT_EQ(WordAt(file, 52), 0u);
     EXPECT_EQ(PlainPasswordBlock(file)[0], 0); // empty password
-    EXPECT_FALSE(std::filesystem::exists(dir.File("empty.igcl.tmp")));
+    EXPECT_EQ(TemporaryFilesOf(dir.File("empty.igcl")), std::vector<std::string>());
 }
 
 TEST(LibraryFile, OneObjectAndOneTextureLieAt80And116) {

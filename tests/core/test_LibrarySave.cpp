@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,7 +62,7 @@ TEST(LibrarySave, EveryFailingStepLeavesTheOldFileOrReportsWhereItStopped) {
             break;
         }
         ++points;
-        EXPECT_FALSE(fs::exists(path + ".tmp")) << "fault " << faultAt;
+        EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>()) << "fault " << faultAt;
         ASSERT_FALSE(saved) << "fault " << faultAt << " was not reported";
         EXPECT_TRUE(reason.HasText());
         if (reason.Str().find("directory could not be synced") != std::string::npos) {
@@ -79,18 +80,15 @@ TEST(LibrarySave, EveryFailingStepLeavesTheOldFileOrReportsWhereItStopped) {
     EXPECT_EQ(CompareLibraries(reloaded, *subject), "");
 }
 
-TEST(LibrarySave, UnwritableTemporaryFileLeavesTheOldFile) {
+TEST(LibrarySave, ATemporaryFileLeftByAKilledSaveIsRemovedByTheNext) {
     CTempDir dir;
     const std::string path = dir.File("lib.igcl");
     auto subject = MakeFullLibrary(path, false, 1);
-    const std::vector<unsigned char> old = WriteOldLibrary(path);
-    // A directory where the temporary file belongs cannot be replaced, even by root.
-    fs::create_directory(path + ".tmp");
+    WriteOldLibrary(path);
+    dir.Write("lib.igcl.a1B2c3D4.tmp", std::string("half a library"));
     Basic::CCharString reason;
-    EXPECT_FALSE(SaveOf(*subject, reason));
-    EXPECT_NE(reason.Str().find(".tmp"), std::string::npos) << reason.GetText();
-    EXPECT_EQ(ReadFileBytes(path), old);
-    EXPECT_TRUE(fs::is_directory(path + ".tmp"));
+    ASSERT_TRUE(SaveOf(*subject, reason)) << reason.GetText();
+    EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
 }
 
 TEST(LibrarySave, ReadOnlyDirectoryLeavesTheOldFile) {
@@ -107,7 +105,7 @@ TEST(LibrarySave, ReadOnlyDirectoryLeavesTheOldFile) {
     EXPECT_FALSE(SaveOf(*subject, reason));
     fs::permissions(dir.File("ro"), fs::perms::owner_all);
     EXPECT_EQ(ReadFileBytes(path), old);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
 }
 
 TEST(LibrarySave, FullDiskLeavesTheOldFile) {
@@ -128,7 +126,7 @@ TEST(LibrarySave, FullDiskLeavesTheOldFile) {
         if (ReadFileBytes(path) != old) {
             return 3;
         }
-        if (fs::exists(path + ".tmp")) {
+        if (!TemporaryFilesOf(path).empty()) {
             return 4;
         }
         return reason.Str().find("No space") == std::string::npos ? 5 : 0;
@@ -139,6 +137,32 @@ TEST(LibrarySave, FullDiskLeavesTheOldFile) {
     EXPECT_EQ(code, 0)
         << "1 old file not written, 2 save reported success, 3 old file changed, 4 stray "
            "temporary file, 5 reason does not name the full disk";
+}
+
+TEST(LibrarySave, AReadOnlyMountIsNamedAsTheReason) {
+    CTempDir dir;
+    const std::string mountPoint = dir.File("ro");
+    fs::create_directory(mountPoint);
+    const int code = RunOnPrivateTmpfs(mountPoint, "size=1m", [&mountPoint] {
+        const std::string path = mountPoint + "/lib.igcl";
+        auto subject = MakeFullLibrary(path, false, 1);
+        if (mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            return kCannotMount;
+        }
+        Basic::CCharString reason;
+        if (SaveOf(*subject, reason)) {
+            return 1;
+        }
+        // No temporary file was there: the reason is the file system, not an old file.
+        const bool named = reason.Str().find("Read-only file system") != std::string::npos &&
+                           reason.Str().find("old temporary") == std::string::npos;
+        return named ? 0 : 2;
+    });
+    if (code == kCannotMount) {
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root and a mount namespace)";
+    }
+    EXPECT_EQ(code, 0) << "1 the save reported success, 2 the reason does not name the read-only "
+                          "file system";
 }
 
 TEST(LibrarySave, IncompleteContentIsRefusedBeforeTouchingTheFile) {
@@ -163,22 +187,62 @@ TEST(LibrarySave, IncompleteContentIsRefusedBeforeTouchingTheFile) {
         EXPECT_FALSE(SaveOf(*library, reason));
         EXPECT_TRUE(reason.HasText());
         EXPECT_EQ(ReadFileBytes(path), old) << reason.GetText();
-        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
     }
 }
 
-TEST(LibrarySave, StaleTemporaryFilesAndLinksAreReplacedNotWrittenThrough) {
+TEST(LibrarySave, ALinkedLibraryIsSavedThroughTheLink) {
     CTempDir dir;
-    const std::string path = dir.File("lib.igcl");
-    const std::string victim = dir.Write("victim.txt", std::string("keep me"));
-    auto subject = MakeFullLibrary(path, false, 1);
-    fs::create_symlink(victim, path + ".tmp");
+    const std::string target = dir.File("store/lib.igcl");
+    fs::create_directory(dir.File("store"));
+    const std::string link = dir.File("lib.igcl");
+    fs::create_symlink("store/lib.igcl", link);
+    auto subject = MakeFullLibrary(link, true, 2); // bound to the link before the file exists
+    WriteOldLibrary(target);
     Basic::CCharString reason;
     ASSERT_TRUE(SaveOf(*subject, reason)) << reason.GetText();
-    EXPECT_EQ(ReadFileBytes(victim),
-              std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_FALSE(fs::is_symlink(path + ".tmp"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    CGfxBuilder reloaded;
+    ASSERT_EQ(reloaded.Load(target.c_str(), "secret").status, ELoadStatus::Opened);
+    EXPECT_EQ(CompareLibraries(reloaded, *subject), "");
+    EXPECT_EQ(TemporaryFilesOf(target), std::vector<std::string>());
+    EXPECT_EQ(TemporaryFilesOf(link), std::vector<std::string>());
+}
+
+TEST(LibrarySave, AReadOnlyLibraryIsNotReplaced) {
+    CTempDir dir;
+    const std::string path = dir.File("lib.igcl");
+    auto subject = MakeFullLibrary(path, false, 1);
+    const std::vector<unsigned char> old = WriteOldLibrary(path);
+    // 0444, as version control leaves a file that is not checked out; root is refused too.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Basic::CCharString reason;
+    EXPECT_FALSE(SaveOf(*subject, reason));
+    EXPECT_NE(reason.Str().find("read-only"), std::string::npos) << reason.GetText();
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
+}
+
+TEST(LibrarySave, LoadAndSaveRecordTheStampOfTheFile) {
+    CTempDir dir;
+    const std::string path = dir.File("lib.igcl");
+    WriteOldLibrary(path);
+    CGfxBuilder library;
+    ASSERT_EQ(library.Load(path.c_str(), "old").status, ELoadStatus::Opened);
+    EXPECT_TRUE(library.GetFileStamp().exists);
+    EXPECT_EQ(library.GetFileStamp(), Basic::StampOfPath(path.c_str()));
+    CGfxBuilder other; // another program saves it
+    ASSERT_EQ(other.Load(path.c_str(), "old").status, ELoadStatus::Opened);
+    CNullProgress progress;
+    ASSERT_TRUE(other.Save(progress));
+    EXPECT_NE(library.GetFileStamp(), Basic::StampOfPath(path.c_str()));
+    Basic::CCharString reason;
+    ASSERT_TRUE(SaveOf(library, reason)) << reason.GetText();
+    EXPECT_EQ(library.GetFileStamp(), Basic::StampOfPath(path.c_str()));
+
+    CGfxBuilder fresh;
+    ASSERT_EQ(fresh.Load(dir.File("new.igcl").c_str(), "").status, ELoadStatus::NewFile);
+    EXPECT_FALSE(fresh.GetFileStamp().exists);
 }
 
 TEST(LibrarySave, ReplacedFileKeepsItsPermissions) {

@@ -522,14 +522,12 @@ TEST(SaveFaults, KillDuringALargeSaveLeavesTheOldOrTheNewLibrary) {
             ++newComplete;
         }
     }
-    // A temporary file a killed save left behind does not stop the next save, which leaves
-    // no file of its own beside the library.
-    const std::string killedLeft = Leftovers(path);
+    // The next save removes the temporary files the killed saves left behind and leaves
+    // none of its own.
     EditorBrin::CNullProgress progress;
     Basic::CCharString reason;
     EXPECT_TRUE(expected->Save(progress, &reason)) << reason.GetText();
-    const std::string left = Leftovers(path);
-    EXPECT_TRUE(left.empty() || left == killedLeft) << left;
+    EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
     EXPECT_GT(oldKept, 0) << "no kill came before the end of the save";
     std::printf("20 kills: %d left the old library, %d the complete new one\n", oldKept,
                 newComplete);

@@ -14,6 +14,7 @@ namespace {
 
 using ZentabTest::CTempDir;
 using ZentabTest::ReadFileBytes;
+using ZentabTest::TemporaryFilesOf;
 
 std::string Text(const std::vector<unsigned char>& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -27,7 +28,7 @@ TEST(BuildLogFile, EveryLineEndsInCrLfAndTheOldFileIsReplaced) {
     Basic::CCharString reason;
     ASSERT_TRUE(EditorBrin::WriteBuildLogFile(path.c_str(), lines, &reason)) << reason.GetText();
     EXPECT_EQ(Text(ReadFileBytes(path)), "Number of Images read: 2\r\n\r\nMissing handle: 1\r\n");
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
 
     ASSERT_TRUE(EditorBrin::WriteBuildLogFile(path.c_str(), {}, &reason));
     EXPECT_EQ(ReadFileBytes(path).size(), 0u);
