@@ -50,6 +50,9 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
                                               : uint8_t{IMAGE_KIND_TGA},
                              settings.directory.GetText(), counting, library.Is32Bit());
         summary.sourceFiles = builder.GetFileCount();
+        if (settings.confirmSources && !settings.confirmSources(builder.GetFiles())) {
+            return summary;
+        }
         progress.SetMaximum(builder.GetFileCount());
         // The same text while KTR files are read.
         progress.ShowStage("Reading TGA-files...");

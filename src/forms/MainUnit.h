@@ -39,9 +39,10 @@ class TMainForm : public QMainWindow,
     Q_OBJECT
 
 public:
-    /// Shows a file-open dialog with filter ("Name (*.ext)") and returns the chosen path,
-    /// or an empty text when the user cancelled.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
+    /// Shows a file dialog with filter ("Name (*.ext)"), starting at startPath (a file or
+    /// nothing), and returns the chosen path, or an empty text when the user cancelled.
+    using FileChooser =
+        std::function<QString(QWidget* parent, const QString& filter, const QString& startPath)>;
 
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -52,6 +53,8 @@ public:
     void SetNewLibForm(TNewLibForm* form) { newLibForm = form; }
     /// Replaces the file-open dialog of "Open Library".
     void SetFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+    /// Replaces the file-save dialog of "Save Library As...".
+    void SetSaveChooser(FileChooser chooser) { saveChooser = std::move(chooser); }
 
     EditorBrin::CGfxBuilder* GetLibrary() const { return builder.get(); }
     uint8_t GetLibraryKind() const { return libraryKind; }
@@ -81,12 +84,19 @@ public:
     void ReadConfiguration();
     void DisableLibraryControls();
     void EnableLibraryControls();
-    /// Runs the build on directory into the open library and refreshes the lists.
-    void GenerateTextures(const Basic::CCharString& directory);
+    /// Runs the build on directory into the open library and refreshes the lists; false when
+    /// the user declined it after the gathering and nothing changed.
+    bool GenerateTextures(const Basic::CCharString& directory);
     /// Creates and loads the library fileName in the output path.
     void OpenLibrary(const Basic::CCharString& fileName, bool use32Bit);
     /// Writes the open library; false when it was not written.
     bool SaveAll();
+    /// Writes the open library to path (the kind's extension is added when it has none) and
+    /// makes that its file; false when it was not written and nothing changed.
+    bool SaveLibraryAs(const QString& path);
+    /// Opens the library file at path as the kind its extension names (command line, drops,
+    /// recent libraries); false when it is no library file or the user kept the open one.
+    bool OpenLibraryFile(const QString& path);
     void RefreshTextureList();
     void RefreshObjectLists();
 
@@ -104,6 +114,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     /// The eight value labels of one object panel.
@@ -132,6 +144,7 @@ private:
     void mi_file_open_interfaceClick();
     void mi_file_open_largeClick();
     void mi_file_saveallClick();
+    void mi_file_saveasClick();
     void btn_setPasswordClick();
     void e_passwordChange();
     void btn_write_buildlogClick();
@@ -158,6 +171,24 @@ private:
     void LoadLibrary(const Basic::CCharString& path, bool use32Bit);
     /// Asks whether to save a changed library; false when the command must not go on.
     bool AskToSaveChanges();
+    /// Sets libraryChanged and shows it in the window title.
+    void SetLibraryChanged(bool changed);
+    void UpdateWindowTitle();
+    /// Asks before a build from files that would leave most objects without images, or
+    /// that found no source at all; false when the user declines.
+    bool ConfirmSources(const Basic::CCharString& directory,
+                        const std::vector<Basic::CCharString>& files);
+    /// Generate Textures (button and menu) is offered only while no build runs.
+    void SetBuildRunning(bool running);
+    /// Empties every panel and small list that showed an object of the previous state.
+    void ClearPanels();
+    /// Selects the item of handle in list, as a click on it would.
+    void ChooseInList(QListWidget* list, int32_t handle);
+    /// The directory list shows the chosen directory once its model has loaded the path.
+    void ScrollToSelectedDirectory(const QString& loadedPath);
+    /// Keeps path as the last library of its kind and at the top of the recent libraries.
+    void RememberLibrary(const QString& path);
+    void FillRecentLibraries();
     void OpenEditor(GfxBrin::AGfxObject* object);
     /// Copies the selected texture into the view; false when the library has no usable
     /// texture at selectedTexture.
@@ -179,6 +210,10 @@ private:
     GfxBrin::AGfxObject* selectedLargeImage = nullptr;
     uint8_t libraryKind = 0;
     bool libraryChanged = false;
+    bool buildRunning = false;
+    /// The directory list has not yet been scrolled to the chosen directory.
+    bool directoryScrollPending = true;
+    QString baseTitle;
     Basic::CCharString outputPath;
     Basic::CCharString startDirectory;
     uint8_t interfaceImageKind = 0;
@@ -204,4 +239,5 @@ private:
     TEditForm* editForm = nullptr;
     TNewLibForm* newLibForm = nullptr;
     FileChooser fileChooser;
+    FileChooser saveChooser;
 };

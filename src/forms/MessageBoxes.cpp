@@ -18,7 +18,8 @@ EMessageAnswer ShowMessage(QWidget* owner, const SMessage& message) {
         return Handler()(message);
     }
     QMessageBox box(owner);
-    box.setWindowTitle(message.caption);
+    // The platform puts the application's name into an empty title; a blank keeps it empty.
+    box.setWindowTitle(message.caption.isEmpty() ? QStringLiteral(" ") : message.caption);
     box.setText(message.text);
     switch (message.icon) {
     case EMessageIcon::None:
@@ -33,6 +34,9 @@ EMessageAnswer ShowMessage(QWidget* owner, const SMessage& message) {
     }
     if (message.buttons == EMessageButtons::YesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    } else if (message.buttons == EMessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }

@@ -9,7 +9,7 @@ class QWidget;
 namespace Forms {
 
 enum class EMessageIcon { None, Information, Error };
-enum class EMessageButtons { Ok, YesNoCancel };
+enum class EMessageButtons { Ok, YesNo, YesNoCancel };
 enum class EMessageAnswer { Ok, Yes, No, Cancel };
 
 /// One modal message box.
