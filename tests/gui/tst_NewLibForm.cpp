@@ -76,6 +76,31 @@ private slots:
         QCOMPARE(form.GetLibraryName(), QStringLiteral(" a.b "));
     }
 
+    // Each use starts with the focus in the name field, wherever the last one left it.
+    void opensWithTheFocusInTheName() {
+        TNewLibForm form;
+        QWidget* focused = nullptr;
+        Run(form, [&] {
+            Find<QCheckBox>(&form, "cb_use32bit")->setFocus();
+            QTest::mouseClick(Find<QPushButton>(&form, "btn_cancel"), Qt::LeftButton);
+        });
+        Run(form, [&] {
+            focused = form.focusWidget();
+            form.reject();
+        });
+        QCOMPARE(focused, static_cast<QWidget*>(Find<QLineEdit>(&form, "e_name")));
+    }
+
+    // The caption is shown whole: its label is wide enough for its text.
+    void captionIsNotClipped() {
+        TNewLibForm form;
+        auto* label = Find<QLabel>(&form, "Label1");
+        QVERIFY2(
+            label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+            qPrintable(QString::number(label->fontMetrics().horizontalAdvance(label->text()))));
+        QVERIFY(label->geometry().right() < form.width());
+    }
+
     void escapeAndEnterOutsideTheNameDoNothing() {
         TNewLibForm form;
         bool stillOpen = false;
