@@ -821,6 +821,8 @@ void TMainForm::DrawAlpha() {
             if (builder->GetTexture(selectedTexture) == nullptr) {
                 ShowError(QStringLiteral("Couldn't get texture"));
             } else {
+                // The message speaks of the black view: it must be on screen first.
+                ui->TextureImage->repaint();
                 Forms::ShowMessage(this, {QString(), QStringLiteral("No Alpha for image"),
                                           Forms::EMessageIcon::None, Forms::EMessageButtons::Ok});
             }
