@@ -32,9 +32,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -196,9 +198,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ui->DirectoryListBox->setCurrentIndex(current);
     ui->DirectoryListBox->scrollTo(current);
     // The model reads directories in the background: the rows above the chosen directory
-    // arrive later and push it out of sight until the view scrolls again.
-    connect(directoryModel, &QFileSystemModel::directoryLoaded, this,
-            &TMainForm::ScrollToSelectedDirectory);
+    // arrive and are sorted later, and push it out of sight unless the view follows.
+    connect(directoryModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        KeepSelectedDirectoryInView(directoryModel->index(path));
+    });
+    connect(directoryModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& above) { KeepSelectedDirectoryInView(above); });
+    connect(directoryModel, &QAbstractItemModel::layoutChanged, this,
+            [this] { KeepSelectedDirectoryInView(QModelIndex()); });
+    // Once the user scrolls or chooses, the view is theirs.
+    connect(ui->DirectoryListBox->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { directoryScrollPending = false; });
     connect(ui->DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TMainForm::DirectoryListBoxChange);
     ui->l_selected_dir->setText(selectedDirectory);
@@ -354,17 +364,26 @@ void TMainForm::DirectoryListBoxChange() {
     selectedDirectory = path;
     ui->l_selected_dir->setText(path);
     QSettings().setValue(kSourceDirectoryKey, path);
+    directoryScrollPending = false;
 }
 
-void TMainForm::ScrollToSelectedDirectory(const QString& loadedPath) {
+void TMainForm::KeepSelectedDirectoryInView(const QModelIndex& changed) {
     if (!directoryScrollPending) {
         return;
     }
-    const QModelIndex current = ui->DirectoryListBox->currentIndex();
-    ui->DirectoryListBox->scrollTo(current);
-    // Once the chosen directory's own parent is read, no more rows come in above it.
-    if (!current.isValid() || loadedPath == directoryModel->filePath(current.parent())) {
-        directoryScrollPending = false;
+    // Only rows among the chosen directory's ancestors move it; the root stands for all.
+    bool above = !changed.isValid();
+    for (QModelIndex ancestor = ui->DirectoryListBox->currentIndex().parent();
+         !above && ancestor.isValid(); ancestor = ancestor.parent()) {
+        above = ancestor == changed;
+    }
+    if (above) {
+        // After the model's own sorting of the new rows, which follows on the same turn.
+        QTimer::singleShot(0, this, [this] {
+            if (directoryScrollPending) {
+                ui->DirectoryListBox->scrollTo(ui->DirectoryListBox->currentIndex());
+            }
+        });
     }
 }
 

@@ -184,8 +184,9 @@ private:
     void ClearPanels();
     /// Selects the item of handle in list, as a click on it would.
     void ChooseInList(QListWidget* list, int32_t handle);
-    /// The directory list shows the chosen directory once its model has loaded the path.
-    void ScrollToSelectedDirectory(const QString& loadedPath);
+    /// Scrolls the directory list back to the chosen directory when rows above it came in
+    /// (changed: their parent), until the user scrolls or chooses.
+    void KeepSelectedDirectoryInView(const QModelIndex& changed);
     /// Keeps path as the last library of its kind and at the top of the recent libraries.
     void RememberLibrary(const QString& path);
     void FillRecentLibraries();
@@ -211,7 +212,7 @@ private:
     uint8_t libraryKind = 0;
     bool libraryChanged = false;
     bool buildRunning = false;
-    /// The directory list has not yet been scrolled to the chosen directory.
+    /// The directory list keeps the start directory in view while the model fills it.
     bool directoryScrollPending = true;
     QString baseTitle;
     Basic::CCharString outputPath;

@@ -55,12 +55,22 @@ private slots:
     // view, not the root.
     void directoryListShowsTheStartDirectory() {
         CMainWindowHarness h;
-        auto* tree = h.Get<QTreeView>("DirectoryListBox");
+        // Many directories sort before the start directory and arrive after the window is up.
+        for (int i = 0; i < 300; ++i) {
+            QDir(h.Start().Path()).mkdir(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')));
+        }
+        const QString start = h.Start().File(QStringLiteral("zzz"));
+        QDir(h.Start().Path()).mkdir(QStringLiteral("zzz"));
+        QDir::setCurrent(start);
+        TMainForm form;
+        form.show();
+        auto* tree = form.findChild<QTreeView*>(QStringLiteral("DirectoryListBox"));
         auto* model = static_cast<QFileSystemModel*>(tree->model());
-        QCOMPARE(model->filePath(tree->currentIndex()), h.Start().Path());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()),
-            10000);
+        QCOMPARE(model->filePath(tree->currentIndex()), start);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(tree->currentIndex().parent()), 301, 10000);
+        QTest::qWait(100);
+        QVERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()));
+        QDir::setCurrent(h.Start().Path());
     }
 
     // A stage of no items shows an empty bar, not the endless busy animation of a 0..0 range.

@@ -2,6 +2,7 @@
 
 #include "support/GuiTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,12 +81,19 @@ private slots:
     void opensWithTheFocusInTheName() {
         TNewLibForm form;
         QWidget* focused = nullptr;
+        QWidget* left = nullptr;
         Run(form, [&] {
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
             Find<QCheckBox>(&form, "cb_use32bit")->setFocus();
-            QTest::mouseClick(Find<QPushButton>(&form, "btn_cancel"), Qt::LeftButton);
+            left = QApplication::focusWidget();
+            form.reject();
         });
+        QCOMPARE(left, static_cast<QWidget*>(Find<QCheckBox>(&form, "cb_use32bit")));
         Run(form, [&] {
-            focused = form.focusWidget();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            focused = QApplication::focusWidget();
             form.reject();
         });
         QCOMPARE(focused, static_cast<QWidget*>(Find<QLineEdit>(&form, "e_name")));
