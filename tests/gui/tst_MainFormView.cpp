@@ -234,7 +234,9 @@ private slots:
         QCOMPARE(h.Get<QTabWidget>("PageControl")->currentIndex(), 1);
         QCOMPARE(h.Get<QLabel>("l_a_gfxhandle")->text(), QStringLiteral("21"));
         // The click chooses the object in its list, which fills its frame list.
-        QCOMPARE(h.Get<QListWidget>("lb_animations")->currentItem()->text(), QStringLiteral("21"));
+        const QListWidgetItem* chosen = h.Get<QListWidget>("lb_animations")->currentItem();
+        QVERIFY(chosen != nullptr);
+        QCOMPARE(chosen->text(), QStringLiteral("21"));
         QCOMPARE(h.Get<QListWidget>("lb_a_frames")->count(), 1);
 
         // A click on nothing changes nothing.
