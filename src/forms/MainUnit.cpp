@@ -203,7 +203,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         KeepSelectedDirectoryInView(directoryModel->index(path));
     });
     connect(directoryModel, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& above) { KeepSelectedDirectoryInView(above); });
+            [this](const QModelIndex& rowsParent) { KeepSelectedDirectoryInView(rowsParent); });
     connect(directoryModel, &QAbstractItemModel::layoutChanged, this,
             [this] { KeepSelectedDirectoryInView(QModelIndex()); });
     // Once the user scrolls or chooses, the view is theirs.
@@ -629,10 +629,7 @@ bool TMainForm::SaveAll() {
         ShowError(QStringLiteral("Error saving file"));
     } else {
         SetLibraryChanged(false);
-        statusBar()->showMessage(QStringLiteral("Saved %1 objects and %2 textures to %3")
-                                     .arg(builder->GetObjects().size())
-                                     .arg(builder->GetTextureCount())
-                                     .arg(FromBytes(builder->GetFileName())));
+        ShowSaved();
     }
     ShowStage("Done");
     return saved;
@@ -665,11 +662,12 @@ bool TMainForm::SaveLibraryAs(const QString& chosen) {
         return false;
     }
     const CCharString target = ToBytes(path);
+    CCharString reason;
     ShowStage("Saving...");
-    const bool saved = builder->SaveAs(target.GetText(), *this);
+    const bool saved = builder->SaveAs(target.GetText(), *this, &reason);
     ShowStage("Done");
     if (!saved) {
-        ShowError(QStringLiteral("Error saving file"));
+        ShowError(QStringLiteral("Couldn't save %1: %2").arg(path, FromBytes(reason)));
         return false;
     }
     // The library now stands for the file it was written to.
@@ -677,11 +675,15 @@ bool TMainForm::SaveLibraryAs(const QString& chosen) {
     ui->l_active_gfxlib->setText(path);
     SetLibraryChanged(false);
     RememberLibrary(path);
+    ShowSaved();
+    return true;
+}
+
+void TMainForm::ShowSaved() {
     statusBar()->showMessage(QStringLiteral("Saved %1 objects and %2 textures to %3")
                                  .arg(builder->GetObjects().size())
                                  .arg(builder->GetTextureCount())
-                                 .arg(path));
-    return true;
+                                 .arg(FromBytes(builder->GetFileName())));
 }
 
 void TMainForm::btn_setPasswordClick() {
@@ -1172,11 +1174,27 @@ void TMainForm::RememberLibrary(const QString& path) {
 
 void TMainForm::FillRecentLibraries() {
     QMenu* menu = ui->mi_file_recent;
-    menu->clear();
+    // Later, not now: this may run from the very action that opened a recent library.
+    for (QAction* old : menu->actions()) {
+        menu->removeAction(old);
+        old->deleteLater();
+    }
     const QStringList recent = QSettings().value(kRecentLibrariesKey).toStringList();
     for (const QString& path : recent) {
         QAction* action = menu->addAction(path);
-        connect(action, &QAction::triggered, this, [this, path] { OpenLibraryFile(path); });
+        connect(action, &QAction::triggered, this, [this, path] {
+            // A library gone since is not quietly made anew under its old name.
+            if (!QFileInfo::exists(path)) {
+                ShowError(QStringLiteral("%1 no longer exists.").arg(path));
+                QSettings settings;
+                QStringList kept = settings.value(kRecentLibrariesKey).toStringList();
+                kept.removeAll(path);
+                settings.setValue(kRecentLibrariesKey, kept);
+                FillRecentLibraries();
+                return;
+            }
+            OpenLibraryFile(path);
+        });
     }
     menu->setEnabled(!recent.isEmpty());
 }

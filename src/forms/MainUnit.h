@@ -190,6 +190,8 @@ private:
     /// Keeps path as the last library of its kind and at the top of the recent libraries.
     void RememberLibrary(const QString& path);
     void FillRecentLibraries();
+    /// Says in the status line what the last save wrote and where.
+    void ShowSaved();
     void OpenEditor(GfxBrin::AGfxObject* object);
     /// Copies the selected texture into the view; false when the library has no usable
     /// texture at selectedTexture.

@@ -85,6 +85,7 @@ private slots:
         const QString sources = h.Start().File(QStringLiteral("sources"));
         h.ChooseDirectory(sources);
         QVERIFY(h.NewLibrary(QStringLiteral("large"), true));
+        h.SaveAll();
         QVERIFY(h.NewLibrary(QStringLiteral("first")));
         QVERIFY(h.NewLibrary(QStringLiteral("second")));
         const QString large = h.Start().File(QStringLiteral("large.lgcl"));
@@ -109,6 +110,14 @@ private slots:
         QCOMPARE(next.findChild<QLabel*>(QStringLiteral("l_active_gfxlib"))->text(), large);
         QCOMPARE(int(next.GetLibraryKind()), 3);
         QCOMPARE(RecentMenu(next), (QStringList{large, second, first}));
+
+        // One that is gone (never saved) is reported and dropped, not made anew.
+        h.Messages().Reset();
+        next.findChild<QMenu*>(QStringLiteral("mi_file_recent"))->actions().at(2)->trigger();
+        QCOMPARE(h.Messages().Messages().size(), size_t(1));
+        QVERIFY(h.Messages().Texts()[0].contains(first));
+        QCOMPARE(next.findChild<QLabel*>(QStringLiteral("l_active_gfxlib"))->text(), large);
+        QCOMPARE(RecentMenu(next), (QStringList{large, second}));
     }
 
     void recentLibrariesAreFew() {
