@@ -150,19 +150,23 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     animpopup_edit = AnimPopupMenu->addAction(QStringLiteral("Edit"));
     animpopup_edit->setObjectName(QStringLiteral("animpopup_edit"));
 
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    fileChooser = [this](QWidget*, const QString& filter, const QString& startPath) {
-        // Each kind starts at its own last file, not at the other kind's.
-        OpenDialog->setNameFilter(filter);
-        OpenDialog->setDirectory(startPath.isEmpty() ? FromBytes(outputPath)
-                                                     : QFileInfo(startPath).absolutePath());
-        OpenDialog->selectFile(startPath.isEmpty() ? QString() : QFileInfo(startPath).fileName());
-        if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty()) {
+    fileChooser = [this](QWidget* owner, const QString& filter, const QString& startPath) {
+        // A dialog of its own each time, at the kind's own last file: nothing typed for one
+        // kind is offered for the other.
+        QFileDialog dialog(owner);
+        dialog.setObjectName(QStringLiteral("OpenDialog"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(filter);
+        if (startPath.isEmpty()) {
+            dialog.setDirectory(FromBytes(outputPath));
+        } else {
+            dialog.setDirectory(QFileInfo(startPath).absolutePath());
+            dialog.selectFile(QFileInfo(startPath).fileName());
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return QString();
         }
-        return OpenDialog->selectedFiles().first();
+        return dialog.selectedFiles().first();
     };
     saveChooser = [](QWidget* owner, const QString& filter, const QString& startPath) {
         return QFileDialog::getSaveFileName(owner, QStringLiteral("Save Library As"), startPath,

@@ -21,7 +21,6 @@ namespace GfxBrin {
 class AGfxObject;
 }
 
-class QFileDialog;
 class QFileSystemModel;
 class QLabel;
 class QListWidget;
@@ -238,7 +237,6 @@ private:
     QMenu* AnimPopupMenu = nullptr;
     QAction* animpopup_pasteframes = nullptr;
     QAction* animpopup_edit = nullptr;
-    QFileDialog* OpenDialog = nullptr;
     TEditForm* editForm = nullptr;
     TNewLibForm* newLibForm = nullptr;
     FileChooser fileChooser;

@@ -2,6 +2,7 @@
 // build that would empty it, an unreadable library saved elsewhere, a second build queued
 // behind the first; and it shows nothing of a state that is gone.
 #include "support/CMainWindowHarness.h"
+#include "support/EditorFixture.h"
 
 #include "CTextureView.h"
 #include "editor/CGfxBuilder.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,6 +105,31 @@ private slots:
         QCOMPARE(h.OpenStartPath(), file);
         h.OpenLibrary(QString(), !largeFile);
         QCOMPARE(h.OpenStartPath(), QString());
+    }
+
+    // The real dialog of each kind starts at that kind's last file, with that kind's filter.
+    void openDialogOfEachKindStartsAtItsOwnFile() {
+        CMainWindowHarness h;
+        const QString file = MakeSavedLibrary(h, QStringLiteral("menu"));
+        TMainForm form; // with its own file dialog
+        const auto shown = [&](const char* command) {
+            QStringList seen;
+            EditorFixture::OnNextModal([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog != nullptr);
+                seen = dialog->selectedFiles();
+                seen.prepend(dialog->nameFilters().join(QLatin1Char(';')));
+                dialog->reject();
+            });
+            form.findChild<QAction*>(QString::fromLatin1(command))->trigger();
+            return seen;
+        };
+        const QStringList large = shown("mi_file_open_large");
+        QCOMPARE(large.value(0), QStringLiteral("Large Image files (*.lgcl)"));
+        QVERIFY(!large.contains(file));
+        const QStringList interface = shown("mi_file_open_interface");
+        QCOMPARE(interface, (QStringList{QStringLiteral("Interface files (*.igcl)"), file}));
+        QVERIFY(form.GetLibrary() == nullptr);
     }
 
     // A build that finds no source, or none for most objects, asks first; No changes
