@@ -67,6 +67,9 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
                              settings.directory.GetText(), counting, library.Is32Bit());
         builder.SetLibrary(library);
         summary.sourceFiles = builder.GetFileCount();
+        if (settings.confirmSources && !settings.confirmSources(builder.GetFiles())) {
+            return summary;
+        }
         progress.SetMaximum(builder.GetFileCount());
         // The same text while KTR files are read.
         progress.ShowStage("Reading TGA-files...");

@@ -3,6 +3,8 @@
 #include "basic/CCharString.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace EditorBrin {
 
@@ -17,6 +19,9 @@ struct SBuildSettings {
     uint8_t interfaceImageKind = 0; ///< EImageKind of interface builds
     bool interfaceAnalyse = false;  ///< interface builds crop their images
     int threads = 0;                ///< read-stage workers; 0 = one per hardware thread
+    /// Called with the gathered source files before anything is read or changed; false ends
+    /// the build there and leaves the library as it was. Unset: the build always goes on.
+    std::function<bool(const std::vector<Basic::CCharString>& files)> confirmSources;
 };
 
 /// What a build produced, for summaries.
@@ -37,8 +42,9 @@ struct SBuildSummary {
 };
 
 /// Runs the whole build of "Generate Textures" on library: gather, read and analyse, pack,
-/// create objects. Stages are shown on progress; findings go to log. Never stops early,
-/// except when a stage fails (see SBuildSummary::failed); nothing a stage throws leaves it.
+/// create objects. Stages are shown on progress; findings go to log. Stops early only when
+/// settings.confirmSources declines the gathered files (nothing changed) or a stage fails (see
+/// SBuildSummary::failed); nothing a stage throws leaves it.
 SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& library, ABuildLog& log,
                                AProgressSink& progress);
 

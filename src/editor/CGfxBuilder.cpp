@@ -506,6 +506,22 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
 // ---------------------------------------------------------------------------------------
 // Save
 
+bool CGfxBuilder::SaveAs(const char* path, AProgressSink& progress, CCharString* reason) {
+    const CCharString previousName = fileName_;
+    const bool previousRefused = readRefused_;
+    // The unread file stays guarded: only a new path lifts the refusal.
+    if (!(fileName_ == CCharString(path))) {
+        readRefused_ = false;
+    }
+    fileName_ = path;
+    if (Save(progress, reason)) {
+        return true;
+    }
+    fileName_ = previousName;
+    readRefused_ = previousRefused;
+    return false;
+}
+
 bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
     const auto fail = [&](const CCharString& why) {
         if (reason) {

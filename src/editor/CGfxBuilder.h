@@ -48,6 +48,10 @@ public:
     /// that would replace the stored library with an empty one. Saves of one file from
     /// several processes are kept apart by the caller (Basic::CFileLock).
     bool Save(AProgressSink& progress, Basic::CCharString* reason = nullptr);
+    /// Saves to path instead ("Save Library As"), which then becomes the library's file; a
+    /// library that stood in for a file Load could not read is written there too. On false
+    /// the library keeps its previous path.
+    bool SaveAs(const char* path, AProgressSink& progress, Basic::CCharString* reason = nullptr);
 
     const std::vector<std::unique_ptr<GfxBrin::AGfxObject>>& GetObjects() const { return objects_; }
     /// The first object with that handle; null for -1 or when there is none.

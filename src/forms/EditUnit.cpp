@@ -13,6 +13,7 @@
 
 #include "ui_EditUnit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QKeyEvent>
@@ -150,6 +151,11 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     }
     ui->ud_frames_frame->setFrame(false);
     activePage = ui->PageControl->currentIndex();
+    // The picture takes the focus on the "Origin" page, so that keys go to no edit field.
+    ui->i_gfx->setFocusPolicy(Qt::StrongFocus);
+    // Only reachable while the "Frames" page is shown; the delay field keeps Delete for
+    // its text.
+    ui->btn_frames_removeframe->setShortcut(QKeySequence::Delete);
 
     connect(ui->btn_save, &QPushButton::clicked, this, &TEditForm::btn_saveClick);
     connect(ui->btn_cancel, &QPushButton::clicked, this, &TEditForm::btn_cancelClick);
@@ -366,6 +372,67 @@ void TEditForm::btn_cancelClick() {
     reject();
 }
 
+bool TEditForm::HasEdits() const {
+    if (libraryKind != EditorBrin::LIBRARY_INTERFACE || gfxObject == nullptr) {
+        return false;
+    }
+    const auto originMoved = [this](const CImage* image, size_t i) {
+        return image != nullptr && i < originsX.size() &&
+               (originsX[i] != image->GetOriginX() || originsY[i] != image->GetOriginY());
+    };
+    if (gfxObject->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
+        const auto* animation = static_cast<const GfxBrin::CAnimation*>(gfxObject);
+        for (int32_t i = 0; i < animation->GetImageCount(); ++i) {
+            if (originMoved(animation->GetImageAt(i), static_cast<size_t>(i))) {
+                return true;
+            }
+        }
+        if (frames != animation->GetFrames()) {
+            return true;
+        }
+    } else if (originMoved(gfxObject->GetImage(), 0)) {
+        return true;
+    }
+    return ui->cb_attackanimation->isChecked() != gfxObject->HasFlag(GfxBrin::kAttackAnimationFlag);
+}
+
+void TEditForm::FormEscape() {
+    if (!HasEdits()) {
+        btn_cancelClick();
+        return;
+    }
+    const Forms::EMessageAnswer answer = Forms::ShowMessage(
+        this, {QStringLiteral("EditForm"),
+               QStringLiteral("The object has changes. Save them before closing?"),
+               Forms::EMessageIcon::None, Forms::EMessageButtons::YesNoCancel});
+    if (answer == Forms::EMessageAnswer::Yes) {
+        btn_saveClick();
+    } else if (answer == Forms::EMessageAnswer::No) {
+        btn_cancelClick();
+    }
+}
+
+void TEditForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Never the delay field left focused by the last editing: a digit typed on the
+    // "Frames" page must add a frame, not extend the delay.
+    FocusActivePage();
+}
+
+void TEditForm::FocusActivePage() {
+    switch (ui->PageControl->currentIndex()) {
+    case PAGE_ORIGIN:
+        ui->i_gfx->setFocus();
+        break;
+    case PAGE_FRAMES:
+        ui->lb_framelist->setFocus();
+        break;
+    default:
+        ui->cb_attackanimation->setFocus();
+        break;
+    }
+}
+
 void TEditForm::PageControlChange(int index) {
     if (activePage == PAGE_ORIGIN && index != PAGE_ORIGIN) {
         ts_originHide();
@@ -376,6 +443,7 @@ void TEditForm::PageControlChange(int index) {
     } else if (index == PAGE_FRAMES) {
         ts_framesShow();
     }
+    FocusActivePage();
     DrawGfxImage();
 }
 
@@ -402,7 +470,16 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
                 e_frames_delayKeyDown(keyEvent->key());
                 return true;
             }
-            FormKeyDown(keyEvent->key(), keyEvent->modifiers());
+            if (keyEvent->key() == Qt::Key_Escape) {
+                FormEscape();
+                return true;
+            }
+            // A list's own type-ahead would move its selection to a line starting with the
+            // key the frame list has just acted on.
+            if (FormKeyDown(keyEvent->key(), keyEvent->modifiers()) &&
+                qobject_cast<QAbstractItemView*>(watched) != nullptr) {
+                return true;
+            }
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -840,16 +917,19 @@ void TEditForm::ts_framesShow() {
     FillFrameList(-1);
 }
 
-void TEditForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+bool TEditForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (ui->PageControl->currentIndex() != PAGE_FRAMES || ui->e_frames_delay->hasFocus()) {
-        return;
+        return false;
     }
     const int number = KeyNumber(key, modifiers);
-    if (number < 0 || imageBitmaps.empty() || number > ui->ud_frames_frame->maximum()) {
-        return;
+    if (number < 0) {
+        return false;
     }
-    ui->ud_frames_frame->setValue(number);
-    btn_frames_addframeClick();
+    if (!imageBitmaps.empty() && number <= ui->ud_frames_frame->maximum()) {
+        ui->ud_frames_frame->setValue(number);
+        btn_frames_addframeClick();
+    }
+    return true;
 }
 
 void TEditForm::PasteSetupInto(AGfxObject* object) {

@@ -69,8 +69,12 @@ public:
     TAnimPreviewForm* GetPreviewForm() const { return previewForm; }
     TFrameInfoForm* GetFrameInfoForm() const { return frameInfoForm; }
 
+    /// True when the working copies differ from the object: "Save / Close" would change it.
+    bool HasEdits() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     // Editor window.
@@ -114,7 +118,12 @@ private:
     void ts_originShow();
     void ts_originHide();
     void ts_framesShow();
-    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    /// True when the key was taken as a frame number (whether or not one was added).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    /// Escape: closes like "Cancel", but asks first when there are edits to lose.
+    void FormEscape();
+    /// Gives the focus to the control the active page works with.
+    void FocusActivePage();
     void e_frames_delayKeyDown(int key);
 
     void DrawGfxImage();

@@ -11,6 +11,7 @@
 #include "editor/BuildLogFile.h"
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
+#include "editor/RemovalEstimate.h"
 #include "gfx/AGfxObject.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
@@ -21,18 +22,27 @@
 #include "ui_MainUnit.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 using Basic::CCharString;
 using EditorBrin::CGfxBuilder;
@@ -66,6 +76,34 @@ QString OpenFilter(uint8_t kind) {
                                                    : QStringLiteral("Interface files (*.igcl)");
 }
 
+/// The kind a library file's extension names; none for other files.
+std::optional<uint8_t> LibraryKindOfPath(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("igcl"), Qt::CaseInsensitive) == 0) {
+        return EditorBrin::LIBRARY_INTERFACE;
+    }
+    if (suffix.compare(QLatin1String("lgcl"), Qt::CaseInsensitive) == 0) {
+        return EditorBrin::LIBRARY_LARGE_IMAGE;
+    }
+    return std::nullopt;
+}
+
+QString KindName(uint8_t kind) {
+    return kind == EditorBrin::LIBRARY_LARGE_IMAGE ? QStringLiteral("large-image")
+                                                   : QStringLiteral("interface");
+}
+
+// What the window remembers between runs.
+const QString kSourceDirectoryKey = QStringLiteral("sourceDirectory");
+const QString kRecentLibrariesKey = QStringLiteral("recentLibraries");
+const QString kGeometryKey = QStringLiteral("geometry");
+constexpr int kMaxRecentLibraries = 8;
+
+QString LastLibraryKey(uint8_t kind) {
+    return kind == EditorBrin::LIBRARY_LARGE_IMAGE ? QStringLiteral("lastLibrary/large")
+                                                   : QStringLiteral("lastLibrary/interface");
+}
+
 /// A library name is a file name in the output path: no directory part, not "." or "..".
 bool IsValidLibraryName(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) &&
@@ -89,7 +127,11 @@ void DrawOutline(QImage& bitmap, const Basic::CRect& rect) {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
     ui->setupUi(this);
+    baseTitle = windowTitle();
+    // The status line lies below the window's own area, which keeps its size.
+    resize(width(), height() + statusBar()->sizeHint().height());
     setFixedSize(size());
+    setAcceptDrops(true);
 
     spritePanel = {ui->l_s_originx,       ui->l_s_originy, ui->l_s_width,   ui->l_s_height,
                    ui->l_s_texturehandle, ui->l_s_offsetx, ui->l_s_offsety, ui->l_s_gfxhandle};
@@ -111,15 +153,27 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     animpopup_edit = AnimPopupMenu->addAction(QStringLiteral("Edit"));
     animpopup_edit->setObjectName(QStringLiteral("animpopup_edit"));
 
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    fileChooser = [this](QWidget*, const QString& filter) {
-        OpenDialog->setNameFilter(filter);
-        if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty()) {
+    fileChooser = [this](QWidget* owner, const QString& filter, const QString& startPath) {
+        // A dialog of its own each time, at the kind's own last file: nothing typed for one
+        // kind is offered for the other.
+        QFileDialog dialog(owner);
+        dialog.setObjectName(QStringLiteral("OpenDialog"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(filter);
+        if (startPath.isEmpty()) {
+            dialog.setDirectory(FromBytes(outputPath));
+        } else {
+            dialog.setDirectory(QFileInfo(startPath).absolutePath());
+            dialog.selectFile(QFileInfo(startPath).fileName());
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return QString();
         }
-        return OpenDialog->selectedFiles().first();
+        return dialog.selectedFiles().first();
+    };
+    saveChooser = [](QWidget* owner, const QString& filter, const QString& startPath) {
+        return QFileDialog::getSaveFileName(owner, QStringLiteral("Save Library As"), startPath,
+                                            filter);
     };
 
     // The directory list shows directories only and starts at the current directory.
@@ -137,9 +191,31 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ReadConfiguration();
     DisableLibraryControls();
 
+    // The source directory of the last run comes back, and is current again as a choice
+    // in the directory list makes it.
+    const QSettings settings;
+    const QString lastSource = settings.value(kSourceDirectoryKey).toString();
+    if (!lastSource.isEmpty() && QFileInfo(lastSource).isDir() && QDir::setCurrent(lastSource)) {
+        selectedDirectory = QDir::currentPath();
+    }
+    restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    FillRecentLibraries();
+
     const QModelIndex current = directoryModel->index(selectedDirectory);
     ui->DirectoryListBox->setCurrentIndex(current);
     ui->DirectoryListBox->scrollTo(current);
+    // The model reads directories in the background: the rows above the chosen directory
+    // arrive and are sorted later, and push it out of sight unless the view follows.
+    connect(directoryModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        KeepSelectedDirectoryInView(directoryModel->index(path));
+    });
+    connect(directoryModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& rowsParent) { KeepSelectedDirectoryInView(rowsParent); });
+    connect(directoryModel, &QAbstractItemModel::layoutChanged, this,
+            [this] { KeepSelectedDirectoryInView(QModelIndex()); });
+    // Once the user scrolls or chooses, the view is theirs.
+    connect(ui->DirectoryListBox->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { directoryScrollPending = false; });
     connect(ui->DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TMainForm::DirectoryListBoxChange);
     ui->l_selected_dir->setText(selectedDirectory);
@@ -153,6 +229,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
             &TMainForm::mi_file_open_interfaceClick);
     connect(ui->mi_file_open_large, &QAction::triggered, this, &TMainForm::mi_file_open_largeClick);
     connect(ui->mi_file_saveall, &QAction::triggered, this, &TMainForm::mi_file_saveallClick);
+    connect(ui->mi_file_saveas, &QAction::triggered, this, &TMainForm::mi_file_saveasClick);
+    connect(ui->mi_file_generate, &QAction::triggered, this,
+            &TMainForm::btn_generate_texturesClick);
     connect(ui->btn_setPassword, &QPushButton::clicked, this, &TMainForm::btn_setPasswordClick);
     connect(ui->e_password, &QLineEdit::textChanged, this, &TMainForm::e_passwordChange);
     connect(ui->btn_write_buildlog, &QPushButton::clicked, this,
@@ -199,7 +278,9 @@ TMainForm::~TMainForm() = default;
 // ---- progress display and build log -------------------------------------------------------
 
 void TMainForm::SetMaximum(int maximum) {
-    ui->ProgressBar->setMaximum(maximum);
+    // A 0..0 range would make the bar an endless busy animation; a stage of no items shows
+    // an empty bar instead.
+    ui->ProgressBar->setMaximum(std::max(maximum, 1));
 }
 
 void TMainForm::SetPosition(int position) {
@@ -260,6 +341,8 @@ void TMainForm::DisableLibraryControls() {
         control->setEnabled(false);
     }
     ui->mi_file_saveall->setEnabled(false);
+    ui->mi_file_saveas->setEnabled(false);
+    ui->mi_file_generate->setEnabled(false);
 }
 
 void TMainForm::EnableLibraryControls() {
@@ -271,6 +354,9 @@ void TMainForm::EnableLibraryControls() {
         control->setEnabled(true);
     }
     ui->mi_file_saveall->setEnabled(true);
+    ui->mi_file_saveas->setEnabled(true);
+    ui->mi_file_generate->setEnabled(!buildRunning);
+    ui->btn_generate_textures->setEnabled(!buildRunning);
     // The editor edits objects of interface libraries only; a large-image library offers no
     // way into it.
     const bool editable = libraryKind != EditorBrin::LIBRARY_LARGE_IMAGE;
@@ -288,45 +374,124 @@ void TMainForm::DirectoryListBoxChange() {
     QDir::setCurrent(path);
     selectedDirectory = path;
     ui->l_selected_dir->setText(path);
+    QSettings().setValue(kSourceDirectoryKey, path);
+    directoryScrollPending = false;
+}
+
+void TMainForm::KeepSelectedDirectoryInView(const QModelIndex& changed) {
+    if (!directoryScrollPending) {
+        return;
+    }
+    // Only rows among the chosen directory's ancestors move it; the root stands for all.
+    bool above = !changed.isValid();
+    for (QModelIndex ancestor = ui->DirectoryListBox->currentIndex().parent();
+         !above && ancestor.isValid(); ancestor = ancestor.parent()) {
+        above = ancestor == changed;
+    }
+    if (above) {
+        // After the model's own sorting of the new rows, which follows on the same turn.
+        QTimer::singleShot(0, this, [this] {
+            if (directoryScrollPending) {
+                ui->DirectoryListBox->scrollTo(ui->DirectoryListBox->currentIndex());
+            }
+        });
+    }
 }
 
 // ---- Generate Textures --------------------------------------------------------------------
 
 void TMainForm::btn_generate_texturesClick() {
-    if (!builder) {
+    if (!builder || buildRunning) {
         return;
     }
-    const EditorBrin::SBuildSummary summary = GenerateTextures(ToBytes(selectedDirectory));
-    // The build may have replaced or removed the objects the selections pointed to.
-    selectedSprite = nullptr;
-    selectedAnimation = nullptr;
-    selectedLargeImage = nullptr;
-    if (!summary.failed) {
-        libraryChanged = true;
-    } else if (!summary.libraryIncomplete) {
-        ShowError(QStringLiteral("The build stopped: %1. The library was not changed.")
-                      .arg(FromBytes(summary.failure)));
-    } else {
-        // Not marked changed, so that closing does not offer to save half a build.
-        libraryChanged = false;
-        ShowError(QStringLiteral("The build stopped while it was creating the objects: %1. The "
-                                 "library in memory is incomplete; do not save it, but open the "
-                                 "library again.")
-                      .arg(FromBytes(summary.failure)));
+    SetBuildRunning(true);
+    const std::optional<EditorBrin::SBuildSummary> summary =
+        GenerateTextures(ToBytes(selectedDirectory));
+    if (summary) {
+        // The build may have replaced or removed the objects the selections pointed to,
+        // and the textures the view showed.
+        selectedSprite = nullptr;
+        selectedAnimation = nullptr;
+        selectedLargeImage = nullptr;
+        ClearPanels();
+        selectedTexture = -1;
+        DrawTexture();
+        if (!summary->failed) {
+            SetLibraryChanged(true);
+        } else if (!summary->libraryIncomplete) {
+            ShowError(QStringLiteral("The build stopped: %1. The library was not changed.")
+                          .arg(FromBytes(summary->failure)));
+        } else {
+            // Not marked changed, so that closing does not offer to save half a build.
+            SetLibraryChanged(false);
+            ShowError(QStringLiteral("The build stopped while it was creating the objects: %1. "
+                                     "The library in memory is incomplete; do not save it, but "
+                                     "open the library again.")
+                          .arg(FromBytes(summary->failure)));
+        }
     }
+    // Clicks and keys that arrived while the build held the window reach a disabled
+    // command now and are dropped, instead of starting the build again.
+    QCoreApplication::processEvents();
+    SetBuildRunning(false);
 }
 
-EditorBrin::SBuildSummary TMainForm::GenerateTextures(const CCharString& directory) {
+void TMainForm::SetBuildRunning(bool running) {
+    buildRunning = running;
+    const bool offered = builder && !running;
+    ui->btn_generate_textures->setEnabled(offered);
+    ui->mi_file_generate->setEnabled(offered);
+}
+
+std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CCharString& directory) {
     EditorBrin::SBuildSettings settings;
     settings.directory = directory;
     settings.libraryKind = libraryKind;
     settings.interfaceImageKind = interfaceImageKind;
     settings.interfaceAnalyse = interfaceAnalyse;
+    bool confirmed = true;
+    settings.confirmSources = [&](const std::vector<CCharString>& files) {
+        confirmed = ConfirmSources(directory, files);
+        return confirmed;
+    };
     const EditorBrin::SBuildSummary summary =
         EditorBrin::GenerateTextures(settings, *builder, *this, *this);
+    if (!confirmed) {
+        return std::nullopt;
+    }
     RefreshTextureList();
     RefreshObjectLists();
     return summary;
+}
+
+bool TMainForm::ConfirmSources(const CCharString& directory,
+                               const std::vector<CCharString>& files) {
+    const EditorBrin::SRemovalEstimate estimate =
+        EditorBrin::EstimateRemovals(*builder, files, libraryKind);
+    QString text;
+    if (files.empty()) {
+        text = QStringLiteral("No source images were found in %1.").arg(FromBytes(directory));
+    } else if (estimate.LosesMostObjects()) {
+        text = QStringLiteral("The source images in %1 provide nothing for most objects of "
+                              "the library.")
+                   .arg(FromBytes(directory));
+    } else {
+        return true;
+    }
+    if (estimate.Losing() > 0) {
+        text += QStringLiteral("\nGenerate Textures would leave %1 of its %2 objects without "
+                               "images: %3 sprites removed, %4 animations without any image, "
+                               "%5 large images without pieces.")
+                    .arg(estimate.Losing())
+                    .arg(estimate.objects)
+                    .arg(estimate.spritesRemoved)
+                    .arg(estimate.animationsEmptied)
+                    .arg(estimate.largeImagesEmptied);
+    }
+    text += QStringLiteral("\n\nGenerate Textures anyway?");
+    return Forms::ShowMessage(this, {QStringLiteral("Generate Textures"), text,
+                                     Forms::EMessageIcon::Information,
+                                     Forms::EMessageButtons::YesNo}) == Forms::EMessageAnswer::Yes;
 }
 
 // ---- library commands ---------------------------------------------------------------------
@@ -402,12 +567,37 @@ void TMainForm::OpenLibraryOfKind(uint8_t kind) {
     if (!AskToSaveChanges()) {
         return;
     }
-    const QString path = fileChooser ? fileChooser(this, OpenFilter(kind)) : QString();
+    const QString last = QSettings().value(LastLibraryKey(kind)).toString();
+    const QString path = fileChooser ? fileChooser(this, OpenFilter(kind), last) : QString();
     if (path.isEmpty()) {
         return;
     }
-    libraryKind = kind;
+    // The extension tells what a library holds: one of the other kind, chosen from this
+    // menu all the same, is opened as what it is instead of being misread (and rebuilt
+    // into nothing).
+    const std::optional<uint8_t> named = LibraryKindOfPath(path);
+    libraryKind = named.value_or(kind);
     LoadLibrary(ToBytes(QFileInfo(path).absoluteFilePath()), false);
+    if (libraryKind != kind) {
+        statusBar()->showMessage(QStringLiteral("%1 is a %2 library and was opened as one.")
+                                     .arg(QFileInfo(path).fileName(), KindName(libraryKind)));
+    }
+}
+
+bool TMainForm::OpenLibraryFile(const QString& path) {
+    const std::optional<uint8_t> kind = LibraryKindOfPath(path);
+    if (!kind) {
+        ShowError(QStringLiteral("%1 is not a library file: its name must end in .igcl "
+                                 "(interface) or .lgcl (large image).")
+                      .arg(path));
+        return false;
+    }
+    if (!AskToSaveChanges()) {
+        return false;
+    }
+    libraryKind = *kind;
+    LoadLibrary(ToBytes(QFileInfo(path).absoluteFilePath()), false);
+    return true;
 }
 
 void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
@@ -422,14 +612,16 @@ void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
     const CCharString password = ToBytes(ui->e_password->text());
     const EditorBrin::SLoadResult result = builder->Load(path.GetText(), password.GetText());
     loadStatus = result.status;
-    libraryChanged = false;
+    SetLibraryChanged(false);
 
     EnableLibraryControls();
     ui->l_active_gfxlib->setText(FromBytes(path));
+    ClearPanels();
     RefreshObjectLists();
     RefreshTextureList();
     selectedTexture = -1;
     DrawTexture();
+    RememberLibrary(FromBytes(path));
 
     if (result.status == ELoadStatus::WrongPassword) {
         ShowError(QStringLiteral("Wrong package password: the library %1 was not read.")
@@ -452,7 +644,8 @@ bool TMainForm::SaveAll() {
         // The library stands empty in for a file it could not read; writing it would
         // replace the stored library.
         ShowError(QStringLiteral("The library %1 was not read when it was opened; it is not "
-                                 "saved, so that the file is not replaced by an empty library.")
+                                 "saved, so that the file is not replaced by an empty library. "
+                                 "\"Save Library As...\" writes it to a new file.")
                       .arg(FromBytes(builder->GetFileName())));
         return false;
     }
@@ -470,18 +663,8 @@ bool TMainForm::SaveAll() {
             Forms::EMessageAnswer::Yes) {
         return false;
     }
-    // Held while writing, so that a build of the same library cannot save in between. The
-    // window does not wait for a build: it says so, and the user saves again later. Without
-    // a lock file nobody can save there, and Save reports the failure.
     Basic::CFileLock lock;
-    CCharString lockReason;
-    const Basic::CFileLock::EResult locked =
-        lock.Acquire(path.GetText(), std::chrono::milliseconds(0), &lockReason);
-    if (locked != Basic::CFileLock::EResult::Locked &&
-        locked != Basic::CFileLock::EResult::NoLockFile) {
-        ShowError(QStringLiteral("The library %1 is being written by another program; it was "
-                                 "not saved (%2).")
-                      .arg(FromBytes(path), FromBytes(lockReason)));
+    if (!LockForSaving(path, lock)) {
         return false;
     }
     if (Basic::StampOfPath(path.GetText()) != onDisk) {
@@ -495,10 +678,83 @@ bool TMainForm::SaveAll() {
     if (!saved) {
         ShowError(QStringLiteral("Error saving file"));
     } else {
-        libraryChanged = false;
+        SetLibraryChanged(false);
+        ShowSaved();
     }
     ShowStage("Done");
     return saved;
+}
+
+void TMainForm::mi_file_saveasClick() {
+    if (!builder || !saveChooser) {
+        return;
+    }
+    const QString path =
+        saveChooser(this, OpenFilter(libraryKind), FromBytes(builder->GetFileName()));
+    if (!path.isEmpty()) {
+        SaveLibraryAs(path);
+    }
+}
+
+bool TMainForm::LockForSaving(const CCharString& path, Basic::CFileLock& lock) {
+    // Held while writing, so that a build of the same library cannot save in between. The
+    // window does not wait for a build: it says so, and the user saves again later. Without
+    // a lock file nobody can save there, and Save reports the failure.
+    CCharString reason;
+    const Basic::CFileLock::EResult locked =
+        lock.Acquire(path.GetText(), std::chrono::milliseconds(0), &reason);
+    if (locked != Basic::CFileLock::EResult::Locked &&
+        locked != Basic::CFileLock::EResult::NoLockFile) {
+        ShowError(QStringLiteral("The library %1 is being written by another program; it was "
+                                 "not saved (%2).")
+                      .arg(FromBytes(path), FromBytes(reason)));
+        return false;
+    }
+    return true;
+}
+
+bool TMainForm::SaveLibraryAs(const QString& chosen) {
+    if (!builder) {
+        return false;
+    }
+    QString path = QFileInfo(chosen).absoluteFilePath();
+    const std::optional<uint8_t> named = LibraryKindOfPath(path);
+    if (!named) {
+        path += QLatin1String(LibraryExtension(libraryKind));
+    } else if (*named != libraryKind) {
+        ShowError(
+            QStringLiteral("%1 names a library of the other kind; a %2 library is saved "
+                           "as a %3 file.")
+                .arg(path, KindName(libraryKind), QLatin1String(LibraryExtension(libraryKind))));
+        return false;
+    }
+    const CCharString target = ToBytes(path);
+    Basic::CFileLock lock;
+    if (!LockForSaving(target, lock)) {
+        return false;
+    }
+    CCharString reason;
+    ShowStage("Saving...");
+    const bool saved = builder->SaveAs(target.GetText(), *this, &reason);
+    ShowStage("Done");
+    if (!saved) {
+        ShowError(QStringLiteral("Couldn't save %1: %2").arg(path, FromBytes(reason)));
+        return false;
+    }
+    // The library now stands for the file it was written to.
+    loadStatus = ELoadStatus::Opened;
+    ui->l_active_gfxlib->setText(path);
+    SetLibraryChanged(false);
+    RememberLibrary(path);
+    ShowSaved();
+    return true;
+}
+
+void TMainForm::ShowSaved() {
+    statusBar()->showMessage(QStringLiteral("Saved %1 objects and %2 textures to %3")
+                                 .arg(builder->GetObjects().size())
+                                 .arg(builder->GetTextureCount())
+                                 .arg(FromBytes(builder->GetFileName())));
 }
 
 void TMainForm::btn_setPasswordClick() {
@@ -507,7 +763,7 @@ void TMainForm::btn_setPasswordClick() {
     }
     builder->SetPassword(ToBytes(ui->e_password->text()).GetText());
     // The new password reaches the file with the next save.
-    libraryChanged = true;
+    SetLibraryChanged(true);
 }
 
 void TMainForm::e_passwordChange() {
@@ -529,7 +785,11 @@ void TMainForm::btn_write_buildlogClick() {
     CCharString reason;
     if (!EditorBrin::WriteBuildLogFile(path.GetText(), logLines, &reason)) {
         ShowError(QStringLiteral("Couldn't write %1: %2").arg(FromBytes(path), FromBytes(reason)));
+        return;
     }
+    statusBar()->showMessage(QStringLiteral("Wrote %1 lines of the build log to %2")
+                                 .arg(logLines.size())
+                                 .arg(FromBytes(path)));
 }
 
 void TMainForm::RefreshTextureList() {
@@ -653,6 +913,8 @@ void TMainForm::DrawAlpha() {
             if (builder->GetTexture(selectedTexture) == nullptr) {
                 ShowError(QStringLiteral("Couldn't get texture"));
             } else {
+                // The message speaks of the black view: it must be on screen first.
+                ui->TextureImage->repaint();
                 Forms::ShowMessage(this, {QString(), QStringLiteral("No Alpha for image"),
                                           Forms::EMessageIcon::None, Forms::EMessageButtons::Ok});
             }
@@ -702,7 +964,23 @@ void TMainForm::TextureImageMouseDown(Qt::MouseButton button, int x, int y) {
             ShowAnimationImage(0);
         }
         RefreshObjectLists();
+        // The object is chosen in its own list too, as a click there would choose it.
+        ChooseInList(GfxBrin::IsSpriteType(type)       ? ui->lb_sprites
+                     : type == GfxBrin::GFX_LARGEIMAGE ? ui->lb_large
+                                                       : ui->lb_animations,
+                     object->GetHandle());
         return;
+    }
+}
+
+void TMainForm::ChooseInList(QListWidget* list, int32_t handle) {
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (item->data(Qt::UserRole).toInt() == handle) {
+            list->setCurrentItem(item);
+            list->scrollToItem(item);
+            return;
+        }
     }
 }
 
@@ -878,7 +1156,7 @@ void TMainForm::OpenEditor(AGfxObject* object) {
     editForm->SetupForObject(builder.get(), object, libraryKind);
     // "Save / Close" accepts the editor; it has then written into the object.
     if (editForm->exec() == QDialog::Accepted) {
-        libraryChanged = true;
+        SetLibraryChanged(true);
     }
 }
 
@@ -908,7 +1186,7 @@ void TMainForm::animpopup_pasteframesClick() {
     }
     editForm->PasteSetupInto(selectedAnimation);
     if (GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
-        libraryChanged = true;
+        SetLibraryChanged(true);
     }
 }
 
@@ -916,10 +1194,108 @@ void TMainForm::animpopup_pasteframesClick() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (AskToSaveChanges()) {
+        QSettings().setValue(kGeometryKey, saveGeometry());
         event->accept();
     } else {
         event->ignore();
     }
+}
+
+// ---- remembering and drops ----------------------------------------------------------------
+
+void TMainForm::SetLibraryChanged(bool changed) {
+    libraryChanged = changed;
+    UpdateWindowTitle();
+}
+
+void TMainForm::UpdateWindowTitle() {
+    if (!builder) {
+        setWindowTitle(baseTitle);
+        return;
+    }
+    const QString name = QFileInfo(FromBytes(builder->GetFileName())).fileName();
+    setWindowTitle(name + (libraryChanged ? QStringLiteral("*") : QString()) +
+                   QStringLiteral(" - ") + baseTitle);
+}
+
+void TMainForm::ClearPanels() {
+    ClearSpriteInfo();
+    ClearAnimationInfo();
+    ClearLargeImageInfo();
+    const QSignalBlocker blockFrames(ui->lb_a_frames);
+    const QSignalBlocker blockPieces(ui->lb_li_pieces);
+    ui->lb_a_frames->clear();
+    ui->lb_li_pieces->clear();
+}
+
+void TMainForm::RememberLibrary(const QString& path) {
+    QSettings settings;
+    if (const std::optional<uint8_t> kind = LibraryKindOfPath(path)) {
+        settings.setValue(LastLibraryKey(*kind), path);
+    }
+    QStringList recent = settings.value(kRecentLibrariesKey).toStringList();
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > kMaxRecentLibraries) {
+        recent.removeLast();
+    }
+    settings.setValue(kRecentLibrariesKey, recent);
+    FillRecentLibraries();
+}
+
+void TMainForm::FillRecentLibraries() {
+    QMenu* menu = ui->mi_file_recent;
+    // Later, not now: this may run from the very action that opened a recent library.
+    for (QAction* old : menu->actions()) {
+        menu->removeAction(old);
+        old->deleteLater();
+    }
+    const QStringList recent = QSettings().value(kRecentLibrariesKey).toStringList();
+    for (const QString& path : recent) {
+        QAction* action = menu->addAction(path);
+        connect(action, &QAction::triggered, this, [this, path] {
+            // A library gone since is not quietly made anew under its old name.
+            if (!QFileInfo::exists(path)) {
+                ShowError(QStringLiteral("%1 no longer exists.").arg(path));
+                QSettings settings;
+                QStringList kept = settings.value(kRecentLibrariesKey).toStringList();
+                kept.removeAll(path);
+                settings.setValue(kRecentLibrariesKey, kept);
+                FillRecentLibraries();
+                return;
+            }
+            OpenLibraryFile(path);
+        });
+    }
+    menu->setEnabled(!recent.isEmpty());
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) {
+        return;
+    }
+    const QString path = urls.first().toLocalFile();
+    if (QFileInfo(path).isDir() || LibraryKindOfPath(path)) {
+        event->acceptProposedAction();
+    }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) {
+        return;
+    }
+    const QString path = urls.first().toLocalFile();
+    if (QFileInfo(path).isDir()) {
+        // As if chosen in the directory list.
+        const QModelIndex index = directoryModel->index(QFileInfo(path).absoluteFilePath());
+        ui->DirectoryListBox->setCurrentIndex(index);
+        ui->DirectoryListBox->scrollTo(index);
+    } else {
+        OpenLibraryFile(path);
+    }
+    event->acceptProposedAction();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -4,6 +4,7 @@
 #include "basic/CRect.h"
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
+#include "editor/BuildDriver.h"
 #include "editor/CGfxBuilder.h"
 
 #include <QMainWindow>
@@ -12,19 +13,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ui {
 class TMainForm;
 }
+namespace Basic {
+class CFileLock;
+}
 namespace GfxBrin {
 class AGfxObject;
 }
-namespace EditorBrin {
-struct SBuildSummary;
-}
 
-class QFileDialog;
 class QFileSystemModel;
 class QLabel;
 class QListWidget;
@@ -42,9 +43,10 @@ class TMainForm : public QMainWindow,
     Q_OBJECT
 
 public:
-    /// Shows a file-open dialog with filter ("Name (*.ext)") and returns the chosen path,
-    /// or an empty text when the user cancelled.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
+    /// Shows a file dialog with filter ("Name (*.ext)"), starting at startPath (a file or
+    /// nothing), and returns the chosen path, or an empty text when the user cancelled.
+    using FileChooser =
+        std::function<QString(QWidget* parent, const QString& filter, const QString& startPath)>;
 
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -55,6 +57,8 @@ public:
     void SetNewLibForm(TNewLibForm* form) { newLibForm = form; }
     /// Replaces the file-open dialog of "Open Library".
     void SetFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+    /// Replaces the file-save dialog of "Save Library As...".
+    void SetSaveChooser(FileChooser chooser) { saveChooser = std::move(chooser); }
 
     EditorBrin::CGfxBuilder* GetLibrary() const { return builder.get(); }
     uint8_t GetLibraryKind() const { return libraryKind; }
@@ -84,12 +88,19 @@ public:
     void ReadConfiguration();
     void DisableLibraryControls();
     void EnableLibraryControls();
-    /// Runs the build on directory into the open library and refreshes the lists.
-    EditorBrin::SBuildSummary GenerateTextures(const Basic::CCharString& directory);
+    /// Runs the build on directory into the open library and refreshes the lists; nothing
+    /// when the user declined it after the gathering and nothing changed.
+    std::optional<EditorBrin::SBuildSummary> GenerateTextures(const Basic::CCharString& directory);
     /// Creates and loads the library fileName in the output path.
     void OpenLibrary(const Basic::CCharString& fileName, bool use32Bit);
     /// Writes the open library; false when it was not written.
     bool SaveAll();
+    /// Writes the open library to path (the kind's extension is added when it has none) and
+    /// makes that its file; false when it was not written and nothing changed.
+    bool SaveLibraryAs(const QString& path);
+    /// Opens the library file at path as the kind its extension names (command line, drops,
+    /// recent libraries); false when it is no library file or the user kept the open one.
+    bool OpenLibraryFile(const QString& path);
     void RefreshTextureList();
     void RefreshObjectLists();
 
@@ -107,8 +118,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    /// Takes the lock of the library at path without waiting; false (with a message) while
+    /// another program writes it.
+    bool LockForSaving(const Basic::CCharString& path, Basic::CFileLock& lock);
     /// The eight value labels of one object panel.
     struct SPanelLabels {
         QLabel* originX;
@@ -135,6 +151,7 @@ private:
     void mi_file_open_interfaceClick();
     void mi_file_open_largeClick();
     void mi_file_saveallClick();
+    void mi_file_saveasClick();
     void btn_setPasswordClick();
     void e_passwordChange();
     void btn_write_buildlogClick();
@@ -161,6 +178,27 @@ private:
     void LoadLibrary(const Basic::CCharString& path, bool use32Bit);
     /// Asks whether to save a changed library; false when the command must not go on.
     bool AskToSaveChanges();
+    /// Sets libraryChanged and shows it in the window title.
+    void SetLibraryChanged(bool changed);
+    void UpdateWindowTitle();
+    /// Asks before a build from files that would leave most objects without images, or
+    /// that found no source at all; false when the user declines.
+    bool ConfirmSources(const Basic::CCharString& directory,
+                        const std::vector<Basic::CCharString>& files);
+    /// Generate Textures (button and menu) is offered only while no build runs.
+    void SetBuildRunning(bool running);
+    /// Empties every panel and small list that showed an object of the previous state.
+    void ClearPanels();
+    /// Selects the item of handle in list, as a click on it would.
+    void ChooseInList(QListWidget* list, int32_t handle);
+    /// Scrolls the directory list back to the chosen directory when rows above it came in
+    /// (changed: their parent), until the user scrolls or chooses.
+    void KeepSelectedDirectoryInView(const QModelIndex& changed);
+    /// Keeps path as the last library of its kind and at the top of the recent libraries.
+    void RememberLibrary(const QString& path);
+    void FillRecentLibraries();
+    /// Says in the status line what the last save wrote and where.
+    void ShowSaved();
     void OpenEditor(GfxBrin::AGfxObject* object);
     /// Copies the selected texture into the view; false when the library has no usable
     /// texture at selectedTexture.
@@ -182,6 +220,10 @@ private:
     GfxBrin::AGfxObject* selectedLargeImage = nullptr;
     uint8_t libraryKind = 0;
     bool libraryChanged = false;
+    bool buildRunning = false;
+    /// The directory list keeps the start directory in view while the model fills it.
+    bool directoryScrollPending = true;
+    QString baseTitle;
     Basic::CCharString outputPath;
     Basic::CCharString startDirectory;
     uint8_t interfaceImageKind = 0;
@@ -203,8 +245,8 @@ private:
     QMenu* AnimPopupMenu = nullptr;
     QAction* animpopup_pasteframes = nullptr;
     QAction* animpopup_edit = nullptr;
-    QFileDialog* OpenDialog = nullptr;
     TEditForm* editForm = nullptr;
     TNewLibForm* newLibForm = nullptr;
     FileChooser fileChooser;
+    FileChooser saveChooser;
 };

@@ -18,7 +18,8 @@ EMessageAnswer ShowMessage(QWidget* owner, const SMessage& message) {
         return Handler()(message);
     }
     QMessageBox box(owner);
-    box.setWindowTitle(message.caption);
+    // The platform puts the application's name into an empty title; a blank keeps it empty.
+    box.setWindowTitle(message.caption.isEmpty() ? QStringLiteral(" ") : message.caption);
     box.setText(message.text);
     switch (message.icon) {
     case EMessageIcon::None:
@@ -37,6 +38,7 @@ EMessageAnswer ShowMessage(QWidget* owner, const SMessage& message) {
         break;
     case EMessageButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
         break;
     case EMessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

@@ -3,6 +3,7 @@
 #include "ui_NewLibUnit.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 TNewLibForm::TNewLibForm(QWidget* parent) : QDialog(parent), ui(new Ui::TNewLibForm) {
     ui->setupUi(this);
@@ -51,4 +52,10 @@ void TNewLibForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TNewLibForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The dialog is there to take a name: typing goes to the field, after what it kept.
+    ui->e_name->setFocus();
 }

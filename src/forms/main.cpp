@@ -9,6 +9,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Where QSettings keeps what the windows remember.
+    QApplication::setOrganizationName(QStringLiteral("zentab"));
+    QApplication::setApplicationName(QStringLiteral("zentab-editor"));
     try {
         // The windows are created once and live as long as the program. The editor creates
         // and keeps the preview and help windows it opens.
@@ -18,6 +21,11 @@ int main(int argc, char* argv[]) {
         mainForm.SetEditForm(&editForm);
         mainForm.SetNewLibForm(&newLibForm);
         mainForm.show();
+        // A library named on the command line is opened as the kind its extension names.
+        const QStringList arguments = QApplication::arguments();
+        if (arguments.size() > 1) {
+            mainForm.OpenLibraryFile(arguments.at(1));
+        }
         return application.exec();
     } catch (const std::exception& error) {
         Forms::ShowError(nullptr, QString::fromLocal8Bit(error.what()));

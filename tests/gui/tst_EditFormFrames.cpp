@@ -458,7 +458,7 @@ void TestEditFormFrames::keyboardEntryOnlyOnTheFramesPage() {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_4);
     QCOMPARE(editor.form.GetFrames().size(), size_t{1});
-    // The frame list itself still sees the key: it is not consumed.
+    // On the frame list the key adds a frame.
     Child<QTabWidget>(editor.form, "PageControl")->setCurrentIndex(1);
     editor.List()->setFocus();
     QTest::keyClick(editor.List(), Qt::Key_3);

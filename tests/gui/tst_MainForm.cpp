@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -65,7 +66,8 @@ private slots:
         CMainWindowHarness h;
         TMainForm& form = h.Form();
         QCOMPARE(form.windowTitle(), QStringLiteral("Texture and ZivIdizo Editor"));
-        QCOMPARE(form.size(), QSize(823, 812));
+        // The status line is added below the window's own area.
+        QCOMPARE(form.size() - QSize(0, form.statusBar()->sizeHint().height()), QSize(823, 812));
 
         const struct {
             const char* name;
@@ -146,14 +148,16 @@ private slots:
             {"mi_file_saveall", "Save All"},
             {"animpopup_pasteframes", "Paste Framebuffer"},
             {"animpopup_edit", "Edit"}};
+        // Captions as shown: the mnemonic marks are not part of them.
+        const auto shown = [](QString text) { return text.remove(QLatin1Char('&')); };
         for (const auto& action : actions) {
-            QCOMPARE(h.Get<QAction>(action.name)->text(), QString::fromLatin1(action.text));
+            QCOMPARE(shown(h.Get<QAction>(action.name)->text()), QString::fromLatin1(action.text));
         }
         QCOMPARE(h.Get<QAction>("mi_file_saveall")->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+S")));
-        QCOMPARE(h.Get<QMenu>("mi_file")->title(), QStringLiteral("File"));
-        QCOMPARE(h.Get<QMenu>("mi_file_new")->title(), QStringLiteral("New Library"));
-        QCOMPARE(h.Get<QMenu>("mi_file_open")->title(), QStringLiteral("Open Library"));
+        QCOMPARE(shown(h.Get<QMenu>("mi_file")->title()), QStringLiteral("File"));
+        QCOMPARE(shown(h.Get<QMenu>("mi_file_new")->title()), QStringLiteral("New Library"));
+        QCOMPARE(shown(h.Get<QMenu>("mi_file_open")->title()), QStringLiteral("Open Library"));
         QVERIFY(h.Get<QTreeView>("DirectoryListBox") != nullptr);
         QVERIFY(h.Get<QListWidget>("lb_textures") != nullptr);
     }

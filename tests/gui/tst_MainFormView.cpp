@@ -233,8 +233,11 @@ private slots:
         QCOMPARE(h.Form().GetSelectedAnimation(), walking);
         QCOMPARE(h.Get<QTabWidget>("PageControl")->currentIndex(), 1);
         QCOMPARE(h.Get<QLabel>("l_a_gfxhandle")->text(), QStringLiteral("21"));
-        // The click fills no frame list.
-        QCOMPARE(h.Get<QListWidget>("lb_a_frames")->count(), 0);
+        // The click chooses the object in its list, which fills its frame list.
+        const QListWidgetItem* chosen = h.Get<QListWidget>("lb_animations")->currentItem();
+        QVERIFY(chosen != nullptr);
+        QCOMPARE(chosen->text(), QStringLiteral("21"));
+        QCOMPARE(h.Get<QListWidget>("lb_a_frames")->count(), 1);
 
         // A click on nothing changes nothing.
         h.Get<QListWidget>("lb_textures")->setCurrentRow(0);

@@ -2,6 +2,7 @@
 
 #include "support/GuiTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +75,38 @@ private slots:
         });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(form.GetLibraryName(), QStringLiteral(" a.b "));
+    }
+
+    // Each use starts with the focus in the name field, wherever the last one left it.
+    void opensWithTheFocusInTheName() {
+        TNewLibForm form;
+        QWidget* focused = nullptr;
+        QWidget* left = nullptr;
+        Run(form, [&] {
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            Find<QCheckBox>(&form, "cb_use32bit")->setFocus();
+            left = QApplication::focusWidget();
+            form.reject();
+        });
+        QCOMPARE(left, static_cast<QWidget*>(Find<QCheckBox>(&form, "cb_use32bit")));
+        Run(form, [&] {
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            focused = QApplication::focusWidget();
+            form.reject();
+        });
+        QCOMPARE(focused, static_cast<QWidget*>(Find<QLineEdit>(&form, "e_name")));
+    }
+
+    // The caption is shown whole: its label is wide enough for its text.
+    void captionIsNotClipped() {
+        TNewLibForm form;
+        auto* label = Find<QLabel>(&form, "Label1");
+        QVERIFY2(
+            label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+            qPrintable(QString::number(label->fontMetrics().horizontalAdvance(label->text()))));
+        QVERIFY(label->geometry().right() < form.width());
     }
 
     void escapeAndEnterOutsideTheNameDoNothing() {

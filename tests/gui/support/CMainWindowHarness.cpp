@@ -7,11 +7,14 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTreeView>
 
 namespace GuiTest {
 
 CMainWindowHarness::CMainWindowHarness(const char* configuration) {
+    // Every window starts with nothing remembered from an earlier one.
+    QSettings().clear();
     if (configuration != nullptr) {
         start.Write(QStringLiteral("zentab_config.txt"), QByteArray(configuration));
     }
@@ -20,7 +23,8 @@ CMainWindowHarness::CMainWindowHarness(const char* configuration) {
     newLibForm = std::make_unique<TNewLibForm>(form.get());
     form->SetEditForm(editForm.get());
     form->SetNewLibForm(newLibForm.get());
-    form->SetFileChooser([](QWidget*, const QString&) { return QString(); });
+    form->SetFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
+    form->SetSaveChooser([](QWidget*, const QString&, const QString&) { return QString(); });
     form->show();
 }
 
@@ -50,13 +54,25 @@ bool CMainWindowHarness::NewLibraryCancelled(bool largeImage) {
 
 QString CMainWindowHarness::OpenLibrary(const QString& path, bool largeImage) {
     QString filter;
-    form->SetFileChooser([&](QWidget*, const QString& given) {
+    form->SetFileChooser([&](QWidget*, const QString& given, const QString& startPath) {
         filter = given;
+        openStartPath = startPath;
         return path;
     });
     Get<QAction>(largeImage ? "mi_file_open_large" : "mi_file_open_interface")->trigger();
-    form->SetFileChooser([](QWidget*, const QString&) { return QString(); });
+    form->SetFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
     return filter;
+}
+
+QString CMainWindowHarness::SaveLibraryAs(const QString& path) {
+    QString startPath;
+    form->SetSaveChooser([&](QWidget*, const QString&, const QString& given) {
+        startPath = given;
+        return path;
+    });
+    Get<QAction>("mi_file_saveas")->trigger();
+    form->SetSaveChooser([](QWidget*, const QString&, const QString&) { return QString(); });
+    return startPath;
 }
 
 void CMainWindowHarness::SaveAll() {

@@ -37,6 +37,10 @@ public:
     /// Runs "Open Library" as if path was chosen in the file dialog; returns the filter the
     /// dialog was given (empty when it was not shown).
     QString OpenLibrary(const QString& path, bool largeImage = false);
+    /// The file the last OpenLibrary's dialog started at (empty for none).
+    const QString& OpenStartPath() const { return openStartPath; }
+    /// Runs "Save Library As..." as if path was chosen; returns the file the dialog started at.
+    QString SaveLibraryAs(const QString& path);
     void SaveAll();
     /// Chooses the directory in the directory list.
     void ChooseDirectory(const QString& path);
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TEditForm> editForm;
     std::unique_ptr<TNewLibForm> newLibForm;
+    QString openStartPath;
 };
 
 } // namespace GuiTest

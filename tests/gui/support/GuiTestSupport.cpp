@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +15,9 @@ namespace GuiTest {
 CMessageRecorder::CMessageRecorder() {
     Forms::SetMessageHandler([this](const Forms::SMessage& message) {
         messages.push_back(message);
+        if (onMessage) {
+            onMessage(message);
+        }
         if (message.buttons == Forms::EMessageButtons::Ok) {
             return Forms::EMessageAnswer::Ok;
         }
@@ -131,6 +136,20 @@ bool OutlinedExactly(const QImage& view, int x0, int y0, int w, int h) {
 void UseOffscreenPlatform() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+} // namespace GuiTest
+
+namespace GuiTest {
+
+CPrivateSettings::CPrivateSettings() {
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("zentab-tests"));
+    QApplication::setApplicationName(QStringLiteral("gui"));
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, directory.path());
+        QSettings::setPath(format, QSettings::SystemScope, directory.path());
     }
 }
 

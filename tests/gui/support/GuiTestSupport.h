@@ -30,6 +30,10 @@ public:
     CMessageRecorder& operator=(const CMessageRecorder&) = delete;
 
     void QueueAnswer(Forms::EMessageAnswer answer) { answers.push_back(answer); }
+    /// Runs check on every message as it is shown (while the window that shows it waits).
+    void OnMessage(std::function<void(const Forms::SMessage&)> check) {
+        onMessage = std::move(check);
+    }
     const std::vector<Forms::SMessage>& Messages() const { return messages; }
     /// The texts shown, in order.
     QStringList Texts() const;
@@ -38,6 +42,7 @@ public:
 private:
     std::vector<Forms::SMessage> messages;
     std::deque<Forms::EMessageAnswer> answers;
+    std::function<void(const Forms::SMessage&)> onMessage;
 };
 
 /// Runs action (queued, once the window is on screen) on the next widget of class T that is
@@ -104,12 +109,23 @@ template <typename T> T* Find(QObject* parent, const char* name) {
 /// GUI tests run offscreen unless the caller chose another platform.
 void UseOffscreenPlatform();
 
+/// Keeps what the windows remember (QSettings) in a directory of this test program's own
+/// while it lives, never in the user's settings.
+class CPrivateSettings {
+public:
+    CPrivateSettings();
+
+private:
+    QTemporaryDir directory;
+};
+
 } // namespace GuiTest
 
 #define ZENTAB_GUI_TEST_MAIN(TestClass)                                                            \
     int main(int argc, char* argv[]) {                                                             \
         GuiTest::UseOffscreenPlatform();                                                           \
         QApplication application(argc, argv);                                                      \
+        GuiTest::CPrivateSettings settings;                                                        \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
