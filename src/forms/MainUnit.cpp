@@ -47,6 +47,9 @@ CCharString ToBytes(const QString& text) {
     return CCharString(text.toLocal8Bit().toStdString());
 }
 
+/// While a build runs, its log lines and progress reach the controls at most this often.
+constexpr qint64 kViewRefreshIntervalMs = 100;
+
 /// Bytes of the library's password field, without its terminator.
 constexpr int kMaxPasswordBytes = 31;
 
@@ -100,6 +103,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ui->lb_animations->setStyleSheet(QStringLiteral("QListWidget { color: blue; }"));
     ui->lb_sprites->setStyleSheet(QStringLiteral("QListWidget { color: green; }"));
     ui->lb_large->setStyleSheet(QStringLiteral("QListWidget { color: green; }"));
+    // Every line of these lists is one number in one font: their height is measured once,
+    // not per item, which keeps a library of 100,000 objects quick to show.
+    for (QListWidget* list : {ui->lb_textures, ui->lb_animations, ui->lb_sprites, ui->lb_large}) {
+        list->setUniformItemSizes(true);
+    }
 
     AnimPopupMenu = new QMenu(this);
     AnimPopupMenu->setObjectName(QStringLiteral("AnimPopupMenu"));
@@ -200,14 +208,32 @@ void TMainForm::SetMaximum(int maximum) {
 }
 
 void TMainForm::SetPosition(int position) {
+    unshownSteps = 0;
     ui->ProgressBar->setValue(position);
 }
 
 void TMainForm::Step() {
-    ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
+    // The bar paints itself at once on every visible move: during a build it moves a few
+    // times a second instead of once per file.
+    ++unshownSteps;
+    if (!batchingView || progressClock.elapsed() >= kViewRefreshIntervalMs) {
+        ShowSteps();
+    }
+}
+
+void TMainForm::ShowSteps() {
+    if (unshownSteps == 0) {
+        return;
+    }
+    ui->ProgressBar->setValue(ui->ProgressBar->value() + unshownSteps);
+    unshownSteps = 0;
+    progressClock.restart();
 }
 
 void TMainForm::ShowStage(const char* text) {
+    // A new stage is a moment the user looks at the window: show what has come so far.
+    ShowSteps();
+    FlushLog();
     ui->l_progressinfo->setText(QString::fromLocal8Bit(text));
     CentreProgressInfo();
     // The work goes on in this thread, so the text must be painted now.
@@ -222,12 +248,27 @@ void TMainForm::CentreProgressInfo() {
 
 void TMainForm::Clear() {
     logLines.clear();
+    pendingLogLines.clear();
     ui->lb_buildlog->clear();
 }
 
 void TMainForm::AppendLine(const CCharString& line) {
     logLines.push_back(line);
-    ui->lb_buildlog->appendPlainText(FromBytes(line));
+    pendingLogLines.append(FromBytes(line));
+    if (!batchingView || logFlushClock.elapsed() >= kViewRefreshIntervalMs) {
+        FlushLog();
+    }
+}
+
+void TMainForm::FlushLog() {
+    if (pendingLogLines.isEmpty()) {
+        return;
+    }
+    // One append of many lines gives the same text as one append per line, at a fraction of
+    // the cost: the control lays its document out once per call.
+    ui->lb_buildlog->appendPlainText(pendingLogLines.join(QLatin1Char('\n')));
+    pendingLogLines.clear();
+    logFlushClock.restart();
 }
 
 // ---- configuration and the directory list -------------------------------------------------
@@ -303,7 +344,13 @@ void TMainForm::GenerateTextures(const CCharString& directory) {
     settings.libraryKind = libraryKind;
     settings.interfaceImageKind = interfaceImageKind;
     settings.interfaceAnalyse = interfaceAnalyse;
+    batchingView = true;
+    logFlushClock.start();
+    progressClock.start();
     EditorBrin::GenerateTextures(settings, *builder, *this, *this);
+    batchingView = false;
+    ShowSteps();
+    FlushLog();
     RefreshTextureList();
     RefreshObjectLists();
 }
@@ -516,8 +563,11 @@ void TMainForm::RefreshObjectLists() {
         } else {
             continue;
         }
-        auto* item = new QListWidgetItem(Unsigned(object->GetHandle()), list);
+        // The item gets its handle before it joins the list: data set on a listed item makes
+        // the list look the item up, one search per item.
+        auto* item = new QListWidgetItem(Unsigned(object->GetHandle()));
         item->setData(Qt::UserRole, object->GetHandle());
+        list->addItem(item);
     }
     ui->l_nbr_animations->setText(QString::number(ui->lb_animations->count()));
     ui->l_nbr_sprites->setText(QString::number(ui->lb_sprites->count()));

@@ -6,8 +6,10 @@
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -76,6 +78,10 @@ public:
     // The build log.
     void Clear() override;
     void AppendLine(const Basic::CCharString& line) override;
+    /// Shows the log lines appended since the last flush.
+    void FlushLog();
+    /// Moves the progress bar by the steps not shown yet.
+    void ShowSteps();
 
     /// Reads "zentab_config.txt" of the start directory.
     void ReadConfiguration();
@@ -190,6 +196,15 @@ private:
     /// The lines of the build log, byte for byte as the build wrote them; the control
     /// starts with one empty line.
     std::vector<Basic::CCharString> logLines{Basic::CCharString()};
+    /// While a build runs, the log and the progress bar are shown in batches: at each
+    /// stage and a few times a second.
+    bool batchingView = false;
+    /// Lines appended but not yet shown.
+    QStringList pendingLogLines;
+    QElapsedTimer logFlushClock;
+    /// Steps taken but not yet shown on the bar.
+    int unshownSteps = 0;
+    QElapsedTimer progressClock;
     QString selectedDirectory;
 
     SPanelLabels spritePanel{};
