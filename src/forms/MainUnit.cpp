@@ -89,7 +89,7 @@ void DrawOutline(QImage& bitmap, const Basic::CRect& rect) {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
     ui->setupUi(this);
-    setFixedSize(size());
+    ConnectZoomControls(ui->TextureImage, ui->ud_texture_zoom, ui->sa_texture, this);
 
     spritePanel = {ui->l_s_originx,       ui->l_s_originy, ui->l_s_width,   ui->l_s_height,
                    ui->l_s_texturehandle, ui->l_s_offsetx, ui->l_s_offsety, ui->l_s_gfxhandle};
@@ -238,6 +238,11 @@ void TMainForm::ShowStage(const char* text) {
     CentreProgressInfo();
     // The work goes on in this thread, so the text must be painted now.
     repaint();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    CentreProgressInfo();
 }
 
 void TMainForm::CentreProgressInfo() {
