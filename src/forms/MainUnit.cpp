@@ -73,6 +73,28 @@ bool IsValidLibraryName(const QString& name) {
            name != QLatin1String("..");
 }
 
+/// Replaces the items of list by one per handle: its text the handle in unsigned decimal,
+/// the handle itself under Qt::UserRole.
+void FillHandleList(QListWidget* list, const std::vector<int32_t>& handles) {
+    const QSignalBlocker blockList(list);
+    list->clear();
+    const int count = static_cast<int>(handles.size());
+    if (count == 0) {
+        return;
+    }
+    // All rows go in with one insertion; their texts and handles follow with the model
+    // silent. The view lays the rows out and paints them only later, from the model, so it
+    // shows the final texts; one change signal per item would cost more than the rest.
+    QAbstractItemModel* model = list->model();
+    model->insertRows(0, count);
+    const QSignalBlocker blockModel(model);
+    for (int row = 0; row < count; ++row) {
+        QListWidgetItem* item = list->item(row);
+        item->setText(Unsigned(handles[static_cast<size_t>(row)]));
+        item->setData(Qt::UserRole, handles[static_cast<size_t>(row)]);
+    }
+}
+
 /// Outlines rect (right and bottom exclusive) on its outermost pixels.
 void DrawOutline(QImage& bitmap, const Basic::CRect& rect) {
     if (rect.right <= rect.left || rect.bottom <= rect.top) {
@@ -236,8 +258,12 @@ void TMainForm::ShowStage(const char* text) {
     FlushLog();
     ui->l_progressinfo->setText(QString::fromLocal8Bit(text));
     CentreProgressInfo();
-    // The work goes on in this thread, so the text must be painted now.
-    repaint();
+    // The work goes on in this thread, so what a stage changes must be painted now: its
+    // text, the bar and the log. The rest of the window is as it was, and painting all of it
+    // would cost more than some stages take.
+    ui->w_progressinfo->repaint();
+    ui->ProgressBar->repaint();
+    ui->lb_buildlog->repaint();
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -550,30 +576,22 @@ void TMainForm::RefreshObjectLists() {
     std::stable_sort(objects.begin(), objects.end(), [](const AGfxObject* a, const AGfxObject* b) {
         return static_cast<uint32_t>(a->GetHandle()) < static_cast<uint32_t>(b->GetHandle());
     });
-    const QSignalBlocker blockAnimations(ui->lb_animations);
-    const QSignalBlocker blockSprites(ui->lb_sprites);
-    const QSignalBlocker blockLarge(ui->lb_large);
-    ui->lb_animations->clear();
-    ui->lb_sprites->clear();
-    ui->lb_large->clear();
+    std::vector<int32_t> animations;
+    std::vector<int32_t> sprites;
+    std::vector<int32_t> largeImages;
     for (const AGfxObject* object : objects) {
         const int type = object->GetType();
-        QListWidget* list = nullptr;
         if (GfxBrin::IsAnimationType(type)) {
-            list = ui->lb_animations;
+            animations.push_back(object->GetHandle());
         } else if (type == GfxBrin::GFX_LARGEIMAGE) {
-            list = ui->lb_large;
+            largeImages.push_back(object->GetHandle());
         } else if (GfxBrin::IsSpriteType(type)) {
-            list = ui->lb_sprites;
-        } else {
-            continue;
+            sprites.push_back(object->GetHandle());
         }
-        // The item gets its handle before it joins the list: data set on a listed item makes
-        // the list look the item up, one search per item.
-        auto* item = new QListWidgetItem(Unsigned(object->GetHandle()));
-        item->setData(Qt::UserRole, object->GetHandle());
-        list->addItem(item);
     }
+    FillHandleList(ui->lb_animations, animations);
+    FillHandleList(ui->lb_sprites, sprites);
+    FillHandleList(ui->lb_large, largeImages);
     ui->l_nbr_animations->setText(QString::number(ui->lb_animations->count()));
     ui->l_nbr_sprites->setText(QString::number(ui->lb_sprites->count()));
     ui->l_nbr_large->setText(QString::number(ui->lb_large->count()));
