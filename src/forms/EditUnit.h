@@ -58,8 +58,6 @@ public:
 
     // The working copies, for the preview and for tests.
     const std::vector<std::unique_ptr<QImage>>& GetImageBitmaps() const { return imageBitmaps; }
-    /// The opacity of each bitmap (null where there is no image).
-    const std::vector<std::unique_ptr<QImage>>& GetImageAlphas() const { return imageAlphas; }
     const std::vector<int32_t>& GetOriginsX() const { return originsX; }
     const std::vector<int32_t>& GetOriginsY() const { return originsY; }
     const std::vector<GfxBrin::SFrame>& GetFrames() const { return frames; }

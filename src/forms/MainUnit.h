@@ -78,10 +78,6 @@ public:
     // The build log.
     void Clear() override;
     void AppendLine(const Basic::CCharString& line) override;
-    /// Shows the log lines appended since the last flush.
-    void FlushLog();
-    /// Moves the progress bar by the steps not shown yet.
-    void ShowSteps();
 
     /// Reads "zentab_config.txt" of the start directory.
     void ReadConfiguration();
@@ -158,6 +154,10 @@ private:
 
     /// Sizes the stage label to its text and centres it on the window.
     void CentreProgressInfo();
+    /// Shows the log lines appended since the last flush.
+    void FlushLog();
+    /// Moves the progress bar by the steps not shown yet.
+    void ShowSteps();
     void NewLibrary(uint8_t kind);
     void OpenLibraryOfKind(uint8_t kind);
     /// Replaces the open library by the one at path and shows it; tells the user when the
