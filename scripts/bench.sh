@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (RelWithDebInfo) and runs all of them, each printing its own figures:
 # library save/load, the whole build, the texture packer (with the side-by-side comparison
-# against the npm packers when node is installed) and the image readers.
+# against the npm packers when node is installed), the image readers and the main window's
+# build and library views beside the core.
 # Usage: bash scripts/bench.sh [--quick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ fi
 
 cmake -S . -B build/dev -G Ninja
 cmake --build build/dev -j "$(nproc)" --target bench_library bench_build bench_packer pack_list \
-    bench_ImageReaders
+    bench_ImageReaders bench_build_view
 
 echo "== Library save and load"
 ./build/dev/bench/bench_library
@@ -31,3 +32,5 @@ else
 fi
 echo "== Image readers"
 ./build/dev/bench/bench_ImageReaders
+echo "== Main window beside the core (offscreen)"
+QT_QPA_PLATFORM=offscreen ./build/dev/bench/bench_build_view "${quick[@]}"

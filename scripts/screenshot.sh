@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the editor under Xvfb on the bundled samples, makes a new interface library, runs
 # a build and saves a screenshot of the main window (default docs/screenshot.png), then of
-# the object editor and its preview beside it (docs/screenshot-editor.png, -frames.png,
-# -preview.png). The editor's start directory, with its configuration and the new library,
-# is build/screenshot.
+# the object editor and its preview beside it (docs/screenshot-editor.png, -editor-zoom.png
+# with the picture at 6x and the checkerboard behind transparent pixels, -frames.png,
+# -preview.png, -preview-zoom.png at 4x). The editor's start directory, with its
+# configuration and the new library, is build/screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,5 +16,5 @@ cmake --build build/dev -j "$(nproc)" --target zentab-screenshot zentab_make_sam
 ./build/dev/samples/zentab_make_samples samples
 
 mkdir -p "$(dirname "$out")"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" \
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
     ./build/dev/src/forms/zentab-screenshot samples/interface build/screenshot "$out"

@@ -1,5 +1,6 @@
 #include "AnimPreviewUnit.h"
 
+#include "Checkerboard.h"
 #include "ui_AnimPreviewUnit.h"
 
 #include <QPainter>
@@ -12,8 +13,8 @@ constexpr int kPictureSize = 512;
 TAnimPreviewForm::TAnimPreviewForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TAnimPreviewForm>()) {
     ui->setupUi(this);
-    setFixedSize(size());
     ui->Image->SetBitmapSize(kPictureSize, kPictureSize);
+    ConnectZoomControls(ui->Image, ui->ud_preview_zoom, ui->sa_preview, this);
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setSingleShot(true);
@@ -26,10 +27,12 @@ TAnimPreviewForm::~TAnimPreviewForm() = default;
 void TAnimPreviewForm::SetupPreview(const std::vector<const QImage*>& bitmaps,
                                     const std::vector<GfxBrin::SFrame>& frameList,
                                     const std::vector<int32_t>& positionsX,
-                                    const std::vector<int32_t>& positionsY) {
+                                    const std::vector<int32_t>& positionsY,
+                                    const std::vector<const QImage*>& alphas) {
     originsX = positionsX;
     originsY = positionsY;
     imageBitmaps = bitmaps;
+    imageAlphas = alphas;
     ui->Image->SetBitmapSize(kPictureSize, kPictureSize);
     Apply(playback.Setup(frameList));
 }
@@ -43,12 +46,17 @@ void TAnimPreviewForm::ShowPreviewFrame(int32_t i) {
     // Any image number may arrive here (a pasted setup from a longer animation): positions
     // outside the bitmaps, or without one, leave the picture empty.
     const auto index = static_cast<std::size_t>(i);
+    painter.end();
     if (i >= 0 && index < imageBitmaps.size() && index < originsX.size() &&
         index < originsY.size() && imageBitmaps[index] != nullptr) {
-        painter.drawImage(kPictureSize / 2 - originsX[index], kPictureSize / 2 - originsY[index],
-                          *imageBitmaps[index]);
+        // Origins may hold any value: the position wraps as the painter's arithmetic would.
+        const auto left = static_cast<int32_t>(static_cast<uint32_t>(kPictureSize / 2) -
+                                               static_cast<uint32_t>(originsX[index]));
+        const auto top = static_cast<int32_t>(static_cast<uint32_t>(kPictureSize / 2) -
+                                              static_cast<uint32_t>(originsY[index]));
+        Forms::DrawOverCheckerboard(picture, left, top, *imageBitmaps[index],
+                                    index < imageAlphas.size() ? imageAlphas[index] : nullptr);
     }
-    painter.end();
     ui->Image->update();
 }
 

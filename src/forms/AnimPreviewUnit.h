@@ -26,11 +26,13 @@ public:
     ~TAnimPreviewForm() override;
 
     /// Takes copies of frames and origins and the bitmap pointers (null where an image
-    /// position has none), shows image position 0 and starts playback.
+    /// position has none), shows image position 0 and starts playback. alphas holds the
+    /// opacity of each bitmap (Format_Alpha8); a bitmap without one is drawn opaque.
     void SetupPreview(const std::vector<const QImage*>& bitmaps,
                       const std::vector<GfxBrin::SFrame>& frameList,
                       const std::vector<int32_t>& positionsX,
-                      const std::vector<int32_t>& positionsY);
+                      const std::vector<int32_t>& positionsY,
+                      const std::vector<const QImage*>& alphas = {});
     /// Clears the picture and draws image position i with its origin at the centre; a
     /// position without a bitmap leaves the picture empty.
     void ShowPreviewFrame(int32_t i);
@@ -58,6 +60,7 @@ private:
     EditorBrin::CAnimPlayback playback;
 
     std::vector<const QImage*> imageBitmaps;
+    std::vector<const QImage*> imageAlphas;
     std::vector<int32_t> originsX;
     std::vector<int32_t> originsY;
 };

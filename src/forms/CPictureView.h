@@ -1,28 +1,23 @@
 #pragma once
 
-#include <QImage>
-#include <QWidget>
+#include "CZoomView.h"
 
-/// A picture control backed by a 32-bit bitmap of its own size: the window draws into
-/// GetBitmap() and calls update(); mouse presses are reported in bitmap pixels.
-class CPictureView : public QWidget {
+/// A picture control backed by a 32-bit bitmap of its own size at 1x (and zoomed views of
+/// it): the window draws into GetBitmap() and calls update(); mouse presses are reported
+/// in bitmap pixels.
+class CPictureView : public CZoomView {
     Q_OBJECT
 
 public:
     explicit CPictureView(QWidget* parent = nullptr);
 
-    /// Sizes the bitmap (and the control) to width x height, white.
-    void SetBitmapSize(int width, int height);
-    QImage& GetBitmap() { return bitmap; }
-    const QImage& GetBitmap() const { return bitmap; }
+    /// Sizes the bitmap to width x height, white; the control follows at the current zoom.
+    void SetBitmapSize(int width, int height) { ResetBitmap(width, height); }
 
 signals:
+    /// position is the bitmap pixel under the pointer, mapped through ToBitmap.
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    QImage bitmap;
 };

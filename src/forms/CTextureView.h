@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QImage>
-#include <QWidget>
+#include "CZoomView.h"
 
-/// The 256 x 256 texture view: a 32-bit bitmap drawn at its true size, one bitmap pixel per
-/// screen pixel. Whoever draws writes into GetBitmap and calls update; mouse presses are
-/// reported in bitmap pixels.
-class CTextureView : public QWidget {
+/// The 256 x 256 texture view: a 32-bit bitmap, one bitmap pixel per texel, shown at 1x to
+/// 8x. Whoever draws writes into GetBitmap and calls update; mouse presses are reported in
+/// texels.
+class CTextureView : public CZoomView {
     Q_OBJECT
 
 public:
@@ -14,19 +13,14 @@ public:
 
     explicit CTextureView(QWidget* parent = nullptr);
 
-    /// The picture, Format_RGB32 (words 0xFFRRGGBB).
-    QImage& GetBitmap() { return bitmap; }
-    const QImage& GetBitmap() const { return bitmap; }
-
-    QSize sizeHint() const override { return {kSize, kSize}; }
+    /// The texel under a position of this widget (the view's own pixels at 1x). Positions
+    /// outside the view give texels outside 0..255.
+    QPoint TexelAt(QPoint widgetPosition) const { return ToBitmap(widgetPosition); }
 
 signals:
+    /// A mouse button went down over texel (x, y), already mapped through TexelAt.
     void MouseDown(Qt::MouseButton button, int x, int y);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    QImage bitmap;
 };

@@ -1,6 +1,8 @@
 #include "EditUnit.h"
 
 #include "AnimPreviewUnit.h"
+#include "CZoomView.h"
+#include "Checkerboard.h"
 #include "FrameInfoUnit.h"
 #include "MessageBoxes.h"
 #include "editor/CGfxBuilder.h"
@@ -50,6 +52,12 @@ constexpr SFrame kBreakFrame{GfxBrin::FRAME_BREAK, 0, 0xFFFFFFFF, 0xFF000000};
 /// overflowing.
 int32_t Wrap(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+/// How opaque a texel is, 0-255: a 4-bit alpha of 15 is fully opaque.
+uchar Opacity(Graphics::EPixelLayout layout, const Graphics::SRgba& texel) {
+    return layout == Graphics::EPixelLayout::A4R4G4B4 ? static_cast<uchar>(texel.a | texel.a >> 4)
+                                                      : texel.a;
 }
 
 /// Where the image is drawn so that its origin lands on a crossing of the 16-pixel grid.
@@ -115,11 +123,10 @@ int KeyNumber(int key, Qt::KeyboardModifiers modifiers) {
 
 TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TEditForm>()) {
     ui->setupUi(this);
-    setFixedSize(size());
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    MainMenu->setGeometry(0, 0, width(), 22);
+    layout()->setMenuBar(MainMenu);
     QMenu* options = MainMenu->addMenu(QStringLiteral("Options"));
     options->setObjectName(QStringLiteral("mi_options"));
     mi_options_drawgrid = options->addAction(QStringLiteral("Draw Grid"));
@@ -141,6 +148,10 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     frameInfoForm = new TFrameInfoForm(this);
 
     ui->i_gfx->SetBitmapSize(kViewSize, kViewSize);
+    ConnectZoomControls(ui->i_gfx, ui->ud_gfx_zoom, ui->sa_gfx, this);
+    // Typed digits belong to the frame list's keys: the zoom box takes the mouse, and the
+    // window's Ctrl+plus / Ctrl+minus are the keys of the zoom.
+    ui->ud_gfx_zoom->setFocusPolicy(Qt::NoFocus);
     ui->i_frames_diffuse->SetBitmapSize(255, 15);
     ui->i_frames_specular->SetBitmapSize(255, 15);
     ui->ud_frames_frame->setRange(0, 0);
@@ -231,6 +242,7 @@ void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* obj
 
     frames.clear();
     imageBitmaps.clear();
+    imageAlphas.clear();
     originsX.clear();
     originsY.clear();
 
@@ -294,22 +306,30 @@ void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* obj
 void TEditForm::AddImagePosition(const CImage* image) {
     if (image == nullptr) {
         imageBitmaps.push_back(nullptr);
+        imageAlphas.push_back(nullptr);
         originsX.push_back(0);
         originsY.push_back(0);
         return;
     }
     auto bitmap = std::make_unique<QImage>();
-    ImageToBitmap(*bitmap, *image);
+    auto alpha = std::make_unique<QImage>();
+    ImageToBitmap(*bitmap, *image, alpha.get());
     imageBitmaps.push_back(std::move(bitmap));
+    imageAlphas.push_back(std::move(alpha));
     originsX.push_back(image->GetOriginX());
     originsY.push_back(image->GetOriginY());
 }
 
-void TEditForm::ImageToBitmap(QImage& bitmap, const CImage& image) const {
+void TEditForm::ImageToBitmap(QImage& bitmap, const CImage& image, QImage* alpha) const {
     const int width = std::clamp(image.GetWidth(), 0, kMaxImageSize);
     const int height = std::clamp(image.GetHeight(), 0, kMaxImageSize);
     bitmap = QImage(width, height, QImage::Format_RGB32);
     bitmap.fill(Qt::white);
+    if (alpha != nullptr) {
+        // What has no texel behind it is shown as it is: white.
+        *alpha = QImage(width, height, QImage::Format_Alpha8);
+        alpha->fill(255);
+    }
     if (builder == nullptr || width == 0 || height == 0) {
         return;
     }
@@ -329,6 +349,7 @@ void TEditForm::ImageToBitmap(QImage& bitmap, const CImage& image) const {
             continue;
         }
         auto* row = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+        uchar* opacityRow = alpha != nullptr ? alpha->scanLine(y) : nullptr;
         const uint8_t* textureRow = pixels + ty * texture->GetPitch();
         for (int x = 0; x < width; ++x) {
             const int64_t tx = static_cast<int64_t>(image.GetOffsetX()) + x;
@@ -338,6 +359,9 @@ void TEditForm::ImageToBitmap(QImage& bitmap, const CImage& image) const {
             const Graphics::SRgba texel =
                 Graphics::DecodeTexel(layout, textureRow + tx * bytesPerTexel);
             row[x] = qRgb(texel.r, texel.g, texel.b);
+            if (opacityRow != nullptr) {
+                opacityRow[x] = Opacity(layout, texel);
+            }
         }
     }
 }
@@ -511,7 +535,11 @@ void TEditForm::DrawGfxImage() {
         if (const QImage* bitmap = imageBitmaps[currentImage].get()) {
             ui->gb_gfximage->setTitle(
                 QStringLiteral("Gfx Image     %1 x %2").arg(bitmap->width()).arg(bitmap->height()));
-            painter.drawImage(offX, offY, *bitmap);
+            // Transparent pixels show a checkerboard: the image is copied pixel by pixel,
+            // so the painter lets go of the bitmap meanwhile.
+            painter.end();
+            Forms::DrawOverCheckerboard(view, offX, offY, *bitmap, imageAlphas[currentImage].get());
+            painter.begin(&view);
         }
         const int64_t cx = static_cast<int64_t>(offX) + ox;
         const int64_t cy = static_cast<int64_t>(offY) + oy;
@@ -680,7 +708,12 @@ void TEditForm::btn_animctrls_previewClick() {
     for (const auto& bitmap : imageBitmaps) {
         bitmaps.push_back(bitmap.get());
     }
-    previewForm->SetupPreview(bitmaps, frames, originsX, originsY);
+    std::vector<const QImage*> alphas;
+    alphas.reserve(imageAlphas.size());
+    for (const auto& alpha : imageAlphas) {
+        alphas.push_back(alpha.get());
+    }
+    previewForm->SetupPreview(bitmaps, frames, originsX, originsY, alphas);
     previewForm->exec();
 }
 

@@ -48,9 +48,10 @@ public:
     /// Replaces the frame list of an animation by the saved setup ("Paste Framebuffer"); other
     /// objects are left alone. Works while the window is closed.
     void PasteSetupInto(GfxBrin::AGfxObject* object);
-    /// Sizes bitmap to image and fills it with the image's pixels, alpha dropped. An image
-    /// whose texture is missing gives a white bitmap; texels outside the texture stay white.
-    void ImageToBitmap(QImage& bitmap, const GfxBrin::CImage& image) const;
+    /// Sizes bitmap to image and fills it with the image's pixels, alpha dropped; alpha, when
+    /// given, gets their opacity (Format_Alpha8, 255 = opaque). An image whose texture is
+    /// missing gives a white bitmap; texels outside the texture stay white and opaque.
+    void ImageToBitmap(QImage& bitmap, const GfxBrin::CImage& image, QImage* alpha = nullptr) const;
 
     /// Replaces the colour dialog of "Choose Color" (an empty chooser restores it).
     void SetColorChooser(ColorChooser chooser);
@@ -159,6 +160,8 @@ private:
     GfxBrin::AGfxObject* gfxObject = nullptr;
     uint8_t libraryKind = 0;
     std::vector<std::unique_ptr<QImage>> imageBitmaps;
+    /// Beside each bitmap its opacity, which puts a checkerboard behind transparent pixels.
+    std::vector<std::unique_ptr<QImage>> imageAlphas;
     bool drawGrid = true;
     std::vector<int32_t> originsX;
     std::vector<int32_t> originsY;

@@ -60,6 +60,9 @@ CCharString ToBytes(const QString& text) {
     return CCharString(text.toLocal8Bit().toStdString());
 }
 
+/// While a build runs, its log lines and progress reach the controls at most this often.
+constexpr qint64 kViewRefreshIntervalMs = 100;
+
 /// Bytes of the library's password field, without its terminator.
 constexpr int kMaxPasswordBytes = 31;
 
@@ -111,6 +114,28 @@ bool IsValidLibraryName(const QString& name) {
            name != QLatin1String("..");
 }
 
+/// Replaces the items of list by one per handle: its text the handle in unsigned decimal,
+/// the handle itself under Qt::UserRole.
+void FillHandleList(QListWidget* list, const std::vector<int32_t>& handles) {
+    const QSignalBlocker blockList(list);
+    list->clear();
+    const int count = static_cast<int>(handles.size());
+    if (count == 0) {
+        return;
+    }
+    // All rows go in with one insertion; their texts and handles follow with the model
+    // silent. The view lays the rows out and paints them only later, from the model, so it
+    // shows the final texts; one change signal per item would cost more than the rest.
+    QAbstractItemModel* model = list->model();
+    model->insertRows(0, count);
+    const QSignalBlocker blockModel(model);
+    for (int row = 0; row < count; ++row) {
+        QListWidgetItem* item = list->item(row);
+        item->setText(Unsigned(handles[static_cast<size_t>(row)]));
+        item->setData(Qt::UserRole, handles[static_cast<size_t>(row)]);
+    }
+}
+
 /// Outlines rect (right and bottom exclusive) on its outermost pixels.
 void DrawOutline(QImage& bitmap, const Basic::CRect& rect) {
     if (rect.right <= rect.left || rect.bottom <= rect.top) {
@@ -128,10 +153,10 @@ void DrawOutline(QImage& bitmap, const Basic::CRect& rect) {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
     ui->setupUi(this);
     baseTitle = windowTitle();
-    // The status line lies below the window's own area, which keeps its size.
+    // The status line lies below the window's own area, which keeps its starting size.
     resize(width(), height() + statusBar()->sizeHint().height());
-    setFixedSize(size());
     setAcceptDrops(true);
+    ConnectZoomControls(ui->TextureImage, ui->ud_texture_zoom, ui->sa_texture, this);
 
     spritePanel = {ui->l_s_originx,       ui->l_s_originy, ui->l_s_width,   ui->l_s_height,
                    ui->l_s_texturehandle, ui->l_s_offsetx, ui->l_s_offsety, ui->l_s_gfxhandle};
@@ -145,6 +170,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ui->lb_animations->setStyleSheet(QStringLiteral("QListWidget { color: blue; }"));
     ui->lb_sprites->setStyleSheet(QStringLiteral("QListWidget { color: green; }"));
     ui->lb_large->setStyleSheet(QStringLiteral("QListWidget { color: green; }"));
+    // Every line of these lists is one number in one font: their height is measured once,
+    // not per item, which keeps a library of 100,000 objects quick to show.
+    for (QListWidget* list : {ui->lb_textures, ui->lb_animations, ui->lb_sprites, ui->lb_large}) {
+        list->setUniformItemSizes(true);
+    }
 
     AnimPopupMenu = new QMenu(this);
     AnimPopupMenu->setObjectName(QStringLiteral("AnimPopupMenu"));
@@ -284,18 +314,45 @@ void TMainForm::SetMaximum(int maximum) {
 }
 
 void TMainForm::SetPosition(int position) {
+    unshownSteps = 0;
     ui->ProgressBar->setValue(position);
 }
 
 void TMainForm::Step() {
-    ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
+    // The bar paints itself at once on every visible move: during a build it moves a few
+    // times a second instead of once per file.
+    ++unshownSteps;
+    if (!batchingView || progressClock.elapsed() >= kViewRefreshIntervalMs) {
+        ShowSteps();
+    }
+}
+
+void TMainForm::ShowSteps() {
+    if (unshownSteps == 0) {
+        return;
+    }
+    ui->ProgressBar->setValue(ui->ProgressBar->value() + unshownSteps);
+    unshownSteps = 0;
+    progressClock.restart();
 }
 
 void TMainForm::ShowStage(const char* text) {
+    // A new stage is a moment the user looks at the window: show what has come so far.
+    ShowSteps();
+    FlushLog();
     ui->l_progressinfo->setText(QString::fromLocal8Bit(text));
     CentreProgressInfo();
-    // The work goes on in this thread, so the text must be painted now.
-    repaint();
+    // The work goes on in this thread, so what a stage changes must be painted now: its
+    // text, the bar and the log. The rest of the window is as it was, and painting all of it
+    // would cost more than some stages take.
+    ui->w_progressinfo->repaint();
+    ui->ProgressBar->repaint();
+    ui->lb_buildlog->repaint();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    CentreProgressInfo();
 }
 
 void TMainForm::CentreProgressInfo() {
@@ -306,12 +363,27 @@ void TMainForm::CentreProgressInfo() {
 
 void TMainForm::Clear() {
     logLines.clear();
+    pendingLogLines.clear();
     ui->lb_buildlog->clear();
 }
 
 void TMainForm::AppendLine(const CCharString& line) {
     logLines.push_back(line);
-    ui->lb_buildlog->appendPlainText(FromBytes(line));
+    pendingLogLines.append(FromBytes(line));
+    if (!batchingView || logFlushClock.elapsed() >= kViewRefreshIntervalMs) {
+        FlushLog();
+    }
+}
+
+void TMainForm::FlushLog() {
+    if (pendingLogLines.isEmpty()) {
+        return;
+    }
+    // One append of many lines gives the same text as one append per line, at a fraction of
+    // the cost: the control lays its document out once per call.
+    ui->lb_buildlog->appendPlainText(pendingLogLines.join(QLatin1Char('\n')));
+    pendingLogLines.clear();
+    logFlushClock.restart();
 }
 
 // ---- configuration and the directory list -------------------------------------------------
@@ -451,11 +523,19 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
     settings.interfaceAnalyse = interfaceAnalyse;
     bool confirmed = true;
     settings.confirmSources = [&](const std::vector<CCharString>& files) {
+        // The gathering's lines are shown before the question that they explain.
+        FlushLog();
         confirmed = ConfirmSources(directory, files);
         return confirmed;
     };
+    batchingView = true;
+    logFlushClock.start();
+    progressClock.start();
     const EditorBrin::SBuildSummary summary =
         EditorBrin::GenerateTextures(settings, *builder, *this, *this);
+    batchingView = false;
+    ShowSteps();
+    FlushLog();
     if (!confirmed) {
         return std::nullopt;
     }
@@ -813,27 +893,22 @@ void TMainForm::RefreshObjectLists() {
     std::stable_sort(objects.begin(), objects.end(), [](const AGfxObject* a, const AGfxObject* b) {
         return static_cast<uint32_t>(a->GetHandle()) < static_cast<uint32_t>(b->GetHandle());
     });
-    const QSignalBlocker blockAnimations(ui->lb_animations);
-    const QSignalBlocker blockSprites(ui->lb_sprites);
-    const QSignalBlocker blockLarge(ui->lb_large);
-    ui->lb_animations->clear();
-    ui->lb_sprites->clear();
-    ui->lb_large->clear();
+    std::vector<int32_t> animations;
+    std::vector<int32_t> sprites;
+    std::vector<int32_t> largeImages;
     for (const AGfxObject* object : objects) {
         const int type = object->GetType();
-        QListWidget* list = nullptr;
         if (GfxBrin::IsAnimationType(type)) {
-            list = ui->lb_animations;
+            animations.push_back(object->GetHandle());
         } else if (type == GfxBrin::GFX_LARGEIMAGE) {
-            list = ui->lb_large;
+            largeImages.push_back(object->GetHandle());
         } else if (GfxBrin::IsSpriteType(type)) {
-            list = ui->lb_sprites;
-        } else {
-            continue;
+            sprites.push_back(object->GetHandle());
         }
-        auto* item = new QListWidgetItem(Unsigned(object->GetHandle()), list);
-        item->setData(Qt::UserRole, object->GetHandle());
     }
+    FillHandleList(ui->lb_animations, animations);
+    FillHandleList(ui->lb_sprites, sprites);
+    FillHandleList(ui->lb_large, largeImages);
     ui->l_nbr_animations->setText(QString::number(ui->lb_animations->count()));
     ui->l_nbr_sprites->setText(QString::number(ui->lb_sprites->count()));
     ui->l_nbr_large->setText(QString::number(ui->lb_large->count()));

@@ -7,8 +7,10 @@
 #include "editor/BuildDriver.h"
 #include "editor/CGfxBuilder.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -117,6 +119,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -171,6 +174,10 @@ private:
 
     /// Sizes the stage label to its text and centres it on the window.
     void CentreProgressInfo();
+    /// Shows the log lines appended since the last flush.
+    void FlushLog();
+    /// Moves the progress bar by the steps not shown yet.
+    void ShowSteps();
     void NewLibrary(uint8_t kind);
     void OpenLibraryOfKind(uint8_t kind);
     /// Replaces the open library by the one at path and shows it; tells the user when the
@@ -235,6 +242,15 @@ private:
     /// The lines of the build log, byte for byte as the build wrote them; the control
     /// starts with one empty line.
     std::vector<Basic::CCharString> logLines{Basic::CCharString()};
+    /// While a build runs, the log and the progress bar are shown in batches: at each
+    /// stage and a few times a second.
+    bool batchingView = false;
+    /// Lines appended but not yet shown.
+    QStringList pendingLogLines;
+    QElapsedTimer logFlushClock;
+    /// Steps taken but not yet shown on the bar.
+    int unshownSteps = 0;
+    QElapsedTimer progressClock;
     QString selectedDirectory;
 
     SPanelLabels spritePanel{};

@@ -2,8 +2,9 @@
 // program does, makes a new interface library, builds it from a source directory, chooses
 // an animation and saves what the screen shows of the main window as a PNG; then opens the
 // object editor on that animation and its preview, and saves them beside it as
-// <out>-editor.png (the "Origin" page), <out>-frames.png (the "Frames" page) and
-// <out>-preview.png.
+// <out>-editor.png (the "Origin" page), <out>-editor-zoom.png (the same page at 6x, with the
+// checkerboard behind transparent pixels), <out>-frames.png (the "Frames" page),
+// <out>-preview.png and <out>-preview-zoom.png (at 4x).
 // Usage: zentab-screenshot <source directory> <start directory> <out.png>
 #include "AnimPreviewUnit.h"
 #include "EditUnit.h"
@@ -21,6 +22,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -138,6 +141,18 @@ int main(int argc, char* argv[]) {
         pages->setCurrentIndex(0);
         Settle(300);
         saved = SaveShot(&editForm, stem + QStringLiteral("-editor.png")) && saved;
+        // The same page zoomed in a larger window: the checkerboard shows where the image
+        // is transparent.
+        const QSize editorSize = editForm.size();
+        editForm.resize(editorSize.width() + 260, editorSize.height() + 200);
+        Control<QSpinBox>(&editForm, "ud_gfx_zoom")->setValue(6);
+        auto* imageArea = Control<QScrollArea>(&editForm, "sa_gfx");
+        imageArea->horizontalScrollBar()->setValue(0);
+        imageArea->verticalScrollBar()->setValue(0);
+        Settle(300);
+        saved = SaveShot(&editForm, stem + QStringLiteral("-editor-zoom.png")) && saved;
+        Control<QSpinBox>(&editForm, "ud_gfx_zoom")->setValue(1);
+        editForm.resize(editorSize);
         // A frame list worth showing: every image once after the first entry, then a jump
         // back to position 1.
         pages->setCurrentIndex(1);
@@ -156,6 +171,11 @@ int main(int argc, char* argv[]) {
         TAnimPreviewForm* preview = editForm.GetPreviewForm();
         QTimer::singleShot(400, preview, [&] {
             saved = SaveShot(preview, stem + QStringLiteral("-preview.png")) && saved;
+            // At 4x, the point at the centre (the image's origin) stays in view.
+            Control<QSpinBox>(preview, "ud_preview_zoom")->setValue(4);
+            Settle(300);
+            saved = SaveShot(preview, stem + QStringLiteral("-preview-zoom.png")) && saved;
+            Control<QSpinBox>(preview, "ud_preview_zoom")->setValue(1);
             preview->reject();
         });
         Control<QPushButton>(&editForm, "btn_animctrls_preview")->click();
