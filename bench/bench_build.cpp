@@ -1,6 +1,7 @@
 // The whole build of "Generate Textures" on generated directories of TGA files, beside the
 // time of reading the same files plainly (as cat would). Prints one line per run:
 //   bench_build [--quick] [--keep DIR]
+//   bench_build --sources N DIR    only writes N small sources (as the small sets) into DIR
 // Sets: 5,000 and 10,000 small 32-bit TGAs (8-64 px, analysis on), 2,000 mixed 16-256 px
 // of 16, 24 and 32 bits; each with one read worker and with one per hardware thread. The
 // build is timed as "Generate Textures" runs it; saving the library is timed beside it.
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -220,8 +222,12 @@ int main(int argc, char** argv) {
             quick = true;
         } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             root = argv[++i];
+        } else if (std::strcmp(argv[i], "--sources") == 0 && i + 2 < argc) {
+            const int count = std::atoi(argv[i + 1]);
+            Generate(argv[i + 2], SSet{"sources", count, 8, 64, false});
+            return 0;
         } else {
-            std::fprintf(stderr, "usage: bench_build [--quick] [--keep DIR]\n");
+            std::fprintf(stderr, "usage: bench_build [--quick] [--keep DIR] | --sources N DIR\n");
             return 2;
         }
     }
