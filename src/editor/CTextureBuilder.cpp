@@ -537,7 +537,9 @@ void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
     const auto fill = [&](size_t t) {
         if (!textures_[t]) {
             textures_[t] = std::make_unique<CCanvas>();
-            textures_[t]->Create(kTextureSize, kTextureSize, bitsPerPixel);
+            if (!textures_[t]->Create(kTextureSize, kTextureSize, bitsPerPixel)) {
+                throw std::bad_alloc();
+            }
         }
         for (const SPlacement* placement : byTexture[t]) {
             SImageInfo& record = *images_[static_cast<size_t>(placement->item)];
@@ -552,11 +554,20 @@ void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
     };
 
     // Every texture is filled by one thread alone; this thread takes its share too, so fewer
-    // helpers (none, when none can be started) only make the stage slower.
+    // helpers (none, when none can be started) only make the stage slower. A failure stops
+    // the others and is thrown on here, as the stage would throw it without helpers.
     std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
     const auto work = [&] {
-        for (size_t t = next++; t < byTexture.size(); t = next++) {
-            fill(t);
+        try {
+            for (size_t t = next++; t < byTexture.size(); t = next++) {
+                fill(t);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            failure = failure ? failure : std::current_exception();
+            next = byTexture.size();
         }
     };
     const size_t threads = std::min(byTexture.size(), ThreadCount(threads_));
@@ -570,6 +581,9 @@ void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
     work();
     for (std::thread& helper : helpers) {
         helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
