@@ -1,17 +1,22 @@
 // The whole build of "Generate Textures" on generated directories of TGA files, beside the
 // time of reading the same files plainly (as cat would). Prints one line per run:
 //   bench_build [--quick] [--keep DIR]
+//   bench_build --sources N DIR    only writes N small sources (as the small sets) into DIR
 // Sets: 5,000 and 10,000 small 32-bit TGAs (8-64 px, analysis on), 2,000 mixed 16-256 px
 // of 16, 24 and 32 bits; each with one read worker and with one per hardware thread. The
 // build is timed as "Generate Textures" runs it; saving the library is timed beside it.
+// Then the growth with the object count: 25,000, 50,000 and 100,000 tiny sources (4-16 px),
+// each built into a new library and rebuilt into the saved one (median of five runs).
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/BuildDriver.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -153,6 +158,60 @@ void Run(const fs::path& dir, const SSet& set, int threads) {
     std::fflush(stdout);
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct SBuildTimes {
+    double build = 0;   ///< milliseconds of "Generate Textures"
+    double objects = 0; ///< of which the object stage
+};
+
+SBuildTimes TimedBuild(const fs::path& dir, EditorBrin::CGfxBuilder& library) {
+    EditorBrin::SBuildSettings settings;
+    settings.directory = dir.string();
+    settings.interfaceAnalyse = true;
+    EditorBrin::CLineLog log;
+    CStageClock progress;
+    const auto start = std::chrono::steady_clock::now();
+    EditorBrin::GenerateTextures(settings, library, log, progress);
+    return {Seconds(start) * 1e3, progress.Stage(2)};
+}
+
+/// A first build (new library) and a rebuild (the saved library loaded again) of the same
+/// sources; returns the median first-build time.
+double RunGrowth(const fs::path& dir, int files, int runs) {
+    const std::string file = dir.string() + "/bench.igcl";
+    std::vector<double> first, firstObjects, rebuild, rebuildObjects;
+    for (int run = 0; run < runs; ++run) {
+        fs::remove(file);
+        {
+            EditorBrin::CGfxBuilder library;
+            library.Load(file.c_str(), "");
+            const SBuildTimes times = TimedBuild(dir, library);
+            first.push_back(times.build);
+            firstObjects.push_back(times.objects);
+            EditorBrin::CNullProgress quiet;
+            library.Save(quiet);
+        }
+        EditorBrin::CGfxBuilder library;
+        library.Load(file.c_str(), "");
+        const SBuildTimes times = TimedBuild(dir, library);
+        rebuild.push_back(times.build);
+        rebuildObjects.push_back(times.objects);
+    }
+    fs::remove(file);
+    const double firstMs = Median(first);
+    const double rebuildMs = Median(rebuild);
+    std::printf("objects %6d sources: first build %7.1f ms (objects %6.1f ms), rebuild %7.1f ms "
+                "(objects %6.1f ms), first/rebuild %.2f\n",
+                files, firstMs, Median(firstObjects), rebuildMs, Median(rebuildObjects),
+                firstMs / rebuildMs);
+    std::fflush(stdout);
+    return firstMs;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,8 +222,12 @@ int main(int argc, char** argv) {
             quick = true;
         } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             root = argv[++i];
+        } else if (std::strcmp(argv[i], "--sources") == 0 && i + 2 < argc) {
+            const int count = std::atoi(argv[i + 1]);
+            Generate(argv[i + 2], SSet{"sources", count, 8, 64, false});
+            return 0;
         } else {
-            std::fprintf(stderr, "usage: bench_build [--quick] [--keep DIR]\n");
+            std::fprintf(stderr, "usage: bench_build [--quick] [--keep DIR] | --sources N DIR\n");
             return 2;
         }
     }
@@ -185,6 +248,19 @@ int main(int argc, char** argv) {
         Run(dir, set, 1);
         Run(dir, set, 0);
     }
+    const int growth[] = {25000, 50000, 100000};
+    std::vector<double> firstMs;
+    for (const int files : growth) {
+        const int count = quick ? files / 10 : files;
+        const SSet set{"tiny", count, 4, 16, false};
+        const fs::path dir = root / ("tiny-" + std::to_string(count));
+        if (!fs::exists(dir)) {
+            Generate(dir, set);
+        }
+        firstMs.push_back(RunGrowth(dir, count, quick ? 3 : 5));
+    }
+    std::printf("objects first build t(%d)/t(%d) = %.2f\n", quick ? 10000 : 100000,
+                quick ? 2500 : 25000, firstMs.back() / firstMs.front());
     if (!keep) {
         fs::remove_all(root);
     }

@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (RelWithDebInfo) and runs all of them, each printing its own figures:
-# library save/load, the whole build, the texture packer (with the side-by-side comparison
-# against the npm packers when node is installed), the image readers and the main window's
-# build and library views beside the core.
+# library save/load, the whole build, the whole CLI process beside a parallel cat of its
+# sources, the texture packer (with the side-by-side comparison against the npm packers when
+# node is installed), the image readers and the main window's build and library views beside
+# the core.
 # Usage: bash scripts/bench.sh [--quick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 quick=()
+pairs=21
 if [ "${1:-}" = "--quick" ]; then
     quick=(--quick)
+    pairs=5
 fi
 
 cmake -S . -B build/dev -G Ninja
 cmake --build build/dev -j "$(nproc)" --target bench_library bench_build bench_packer pack_list \
-    bench_ImageReaders bench_build_view
+    bench_ImageReaders bench_build_view zentab
 
 echo "== Library save and load"
 ./build/dev/bench/bench_library
 echo "== Whole build"
 ./build/dev/bench/bench_build "${quick[@]}"
+echo "== Whole CLI process beside cat (10,000 sources)"
+bash bench/compare_build_cat.sh 10000 "$pairs" first
+bash bench/compare_build_cat.sh 10000 "$pairs" rebuild
 echo "== Texture packer"
 ./build/dev/bench/bench_packer
 if command -v node > /dev/null && command -v npm > /dev/null; then

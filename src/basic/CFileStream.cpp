@@ -1,6 +1,7 @@
 #include "basic/CFileStream.h"
 
 #include <atomic>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Basic {
@@ -31,13 +32,24 @@ void CFileStream::Measure() {
         return;
     }
     start_ = ftello(handle_);
-    fseeko(handle_, 0, SEEK_END);
-    size_ = ftello(handle_);
-    fseeko(handle_, 0, SEEK_SET);
-    unsigned char mark[2] = {0, 0};
-    if (std::fread(mark, 1, 2, handle_) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
-        hasBom_ = true;
+    // A regular file opened at its start tells its length; a seek to the end and back would
+    // read its last block and then the first one again.
+    struct stat status {};
+    if (start_ == 0 && fstat(fileno(handle_), &status) == 0 && S_ISREG(status.st_mode)) {
+        size_ = status.st_size;
     } else {
+        fseeko(handle_, 0, SEEK_END);
+        size_ = ftello(handle_);
+        fseeko(handle_, 0, SEEK_SET);
+    }
+    unsigned char mark[2] = {0, 0};
+    const size_t got = std::fread(mark, 1, 2, handle_);
+    if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+        hasBom_ = true;
+    } else if (got != 2 || std::ungetc(mark[1], handle_) == EOF ||
+               std::ungetc(mark[0], handle_) == EOF) {
+        // Pushing the two bytes back stays inside the buffer they came from; where the C
+        // library refuses, a seek takes the stream back.
         fseeko(handle_, 0, SEEK_SET);
     }
     std::clearerr(handle_);
@@ -138,7 +150,8 @@ bool CFileStream::Seek(int64_t position) {
 }
 
 bool CFileStream::Skip(int64_t distance) {
-    return fseeko(handle_, distance, SEEK_CUR) == 0;
+    // The C library drops its buffer on every seek, even on one that does not move.
+    return distance == 0 || fseeko(handle_, distance, SEEK_CUR) == 0;
 }
 
 bool CFileStream::IsEof() const {

@@ -196,11 +196,9 @@ void CGfxBuilder::AddObject(std::unique_ptr<GfxBrin::AGfxObject> object) {
     if (!object) {
         return;
     }
-    for (const auto& listed : objects_) {
-        if (listed.get() == object.get()) {
-            (void)object.release(); // already owned by the list: must not be destroyed twice
-            return;
-        }
+    if (!listed_.insert(object.get()).second) {
+        (void)object.release(); // already owned by the list: must not be destroyed twice
+        return;
     }
     objects_.push_back(std::move(object));
 }
@@ -209,6 +207,7 @@ void CGfxBuilder::RemoveObject(int32_t handle) {
     const auto found = std::find_if(objects_.begin(), objects_.end(),
                                     [handle](const auto& o) { return o->GetHandle() == handle; });
     if (found != objects_.end()) {
+        listed_.erase(found->get());
         objects_.erase(found);
     }
 }
@@ -283,6 +282,7 @@ void CGfxBuilder::SetDefaultPackagePassword(const char* text) {
 SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
     fileName_ = path ? path : "";
     objects_.clear();
+    listed_.clear();
     textures_.clear();
     readRefused_ = false;
     fileStamp_ = {};
@@ -493,6 +493,9 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
     }
 
     objects_ = std::move(objects);
+    for (const auto& object : objects_) {
+        listed_.insert(object.get());
+    }
     textures_ = std::move(textures);
     is32Bit_ = is32Bit;
     if (passwordChanged) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace EditorBrin {
@@ -89,6 +90,8 @@ public:
 private:
     char password_[32] = {};
     std::vector<std::unique_ptr<GfxBrin::AGfxObject>> objects_;
+    /// The objects of objects_, so that AddObject finds a listed object without a scan.
+    std::unordered_set<const GfxBrin::AGfxObject*> listed_;
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;
     bool is32Bit_ = false;
     Basic::CCharString fileName_;

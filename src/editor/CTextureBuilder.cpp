@@ -50,6 +50,12 @@ constexpr int32_t kMaxListedMissingFrames = 100;
 /// long before.
 constexpr size_t kMaxReadWorkers = 256;
 
+/// Threads of a parallel stage: 0 = one per hardware thread.
+size_t ThreadCount(int threads) {
+    return threads > 0 ? static_cast<size_t>(threads)
+                       : std::max(1u, std::thread::hardware_concurrency());
+}
+
 /// Source files up to this size are read without taking room in the read budget.
 constexpr int64_t kSmallReadFile = int64_t{1} << 20;
 
@@ -434,9 +440,7 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
         }
     };
 
-    size_t workers = threads_ > 0 ? static_cast<size_t>(threads_)
-                                  : std::max(1u, std::thread::hardware_concurrency());
-    workers = std::min({workers, count, kMaxReadWorkers});
+    const size_t workers = std::min({ThreadCount(threads_), count, kMaxReadWorkers});
     if (workers <= 1) {
         readInOrder();
     } else {
@@ -704,6 +708,70 @@ void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, in
     texture.Unlock();
 }
 
+void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
+    std::vector<std::vector<const SPlacement*>> byTexture(textures_.size());
+    for (const SPlacement& placement : placements) {
+        const auto texture = static_cast<size_t>(placement.texture);
+        if (byTexture.size() <= texture) {
+            byTexture.resize(texture + 1);
+        }
+        byTexture[texture].push_back(&placement);
+    }
+    textures_.resize(byTexture.size());
+    const int32_t bitsPerPixel = use32Bit_ ? 32 : 16;
+    const auto fill = [&](size_t t) {
+        if (!textures_[t]) {
+            textures_[t] = std::make_unique<CCanvas>();
+            if (!textures_[t]->Create(kTextureSize, kTextureSize, bitsPerPixel)) {
+                throw std::bad_alloc();
+            }
+        }
+        for (const SPlacement* placement : byTexture[t]) {
+            SImageInfo& record = *images_[static_cast<size_t>(placement->item)];
+            CopyIntoTexture(*textures_[t], *record.canvas, placement->x, placement->y);
+            GfxBrin::CImage& image = *record.image;
+            image.SetTextureHandle(placement->texture);
+            image.SetOffset(placement->x, placement->y);
+            image.SetWidth(record.canvas->GetWidth());
+            image.SetHeight(record.canvas->GetHeight());
+            image.SetOrigin(record.originX, record.originY);
+        }
+    };
+
+    // Every texture is filled by one thread alone; this thread takes its share too, so fewer
+    // helpers (none, when none can be started) only make the stage slower. A failure stops
+    // the others and is thrown on here, as the stage would throw it without helpers.
+    std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (size_t t = next++; t < byTexture.size(); t = next++) {
+                fill(t);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            failure = failure ? failure : std::current_exception();
+            next = byTexture.size();
+        }
+    };
+    const size_t threads = std::min(byTexture.size(), ThreadCount(threads_));
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < threads; ++i) {
+            helpers.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     progress.SetMaximum(static_cast<int>(images_.size()));
     std::vector<SPackItem> items(images_.size());
@@ -717,28 +785,16 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     }
     const std::vector<SPlacement> placements = PackTextures(items);
 
-    const int32_t bitsPerPixel = use32Bit_ ? 32 : 16;
+    FillTextures(placements);
     placedImages_.reserve(placements.size());
-    for (const SPlacement& placement : placements) {
-        while (static_cast<int32_t>(textures_.size()) <= placement.texture) {
-            auto texture = std::make_unique<CCanvas>();
-            // An empty texture would silently lose every image packed into it.
-            if (!texture->Create(kTextureSize, kTextureSize, bitsPerPixel)) {
-                throw std::bad_alloc();
-            }
-            textures_.push_back(std::move(texture));
-        }
-        std::unique_ptr<SImageInfo>& record = images_[static_cast<size_t>(placement.item)];
-        CopyIntoTexture(*textures_[static_cast<size_t>(placement.texture)], *record->canvas,
-                        placement.x, placement.y);
-        GfxBrin::CImage& image = *record->image;
-        image.SetTextureHandle(placement.texture);
-        image.SetOffset(placement.x, placement.y);
-        image.SetWidth(record->canvas->GetWidth());
-        image.SetHeight(record->canvas->GetHeight());
-        image.SetOrigin(record->originX, record->originY);
+    // Released here, not by the filling threads: the canvases come from the heaps of all
+    // read workers, and freeing them from many threads at once contends for those. In file
+    // order, each heap gets its blocks back in the order it gave them out.
+    for (std::unique_ptr<SImageInfo>& record : images_) {
         record->canvas.reset();
-        placedImages_.push_back(std::move(record));
+    }
+    for (const SPlacement& placement : placements) {
+        placedImages_.push_back(std::move(images_[static_cast<size_t>(placement.item)]));
         progress.Step();
     }
     images_.clear();

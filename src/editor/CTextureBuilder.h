@@ -17,6 +17,7 @@ class CImage;
 
 namespace EditorBrin {
 
+struct SPlacement;
 class ABuildLog;
 class AProgressSink;
 class CGfxBuilder;
@@ -38,8 +39,9 @@ public:
     void GatherImages(uint8_t imageKind, const char* directory, ABuildLog& log, bool use32Bit);
     int32_t GetFileCount() const { return static_cast<int32_t>(files_.size()); }
 
-    /// Workers of the read stage: 0 = one per hardware thread. The log, the counters, the
-    /// progress and the order of the images do not depend on it.
+    /// Workers of the read stage and of filling the textures: 0 = one per hardware thread.
+    /// The log, the counters, the progress, the order of the images and the textures do not
+    /// depend on it.
     void SetThreads(int threads) { threads_ = threads; }
     /// Bytes of source files the workers read at the same time (one file is always
     /// allowed); bounds the memory of the read stage when the sources are big pictures.
@@ -114,6 +116,9 @@ private:
     std::unique_ptr<Graphics::CCanvas> PreviousPixels(const GfxBrin::CImage& image) const;
     /// The first object of the library with handle, as FindObject gives it; only read.
     GfxBrin::AGfxObject* PreviousObject(int32_t handle) const;
+    /// Creates the textures the placements name and copies each placed image into its
+    /// texture; the image learns where it lies.
+    void FillTextures(const std::vector<SPlacement>& placements);
     void CheckObjects(CGfxBuilder& library);
     /// Reports the empty entries first to end - 1 of one animation.
     void ReportMissingFrames(const std::string& prefix, int32_t first, int32_t end);
