@@ -167,6 +167,7 @@ TEST_F(BuildLibraryFile, ConcurrentBuildsWithKillsLeaveTheLastSavedResult) {
     }
     const Clock::time_point deadline = start + std::chrono::seconds(20);
     int succeeded[2] = {0, 0};
+    int killed[2] = {0, 0};
     for (SRun& run : runs) {
         run.code = WaitFor(run.pid, deadline);
         ASSERT_NE(run.code, kTimedOut) << "the builds did not end within 20 s";
@@ -174,6 +175,7 @@ TEST_F(BuildLibraryFile, ConcurrentBuildsWithKillsLeaveTheLastSavedResult) {
         EXPECT_TRUE(run.code == 0 || run.code == 128 + SIGKILL) << "exit " << run.code << "\n"
                                                                 << TextOf(ErrorFile());
         succeeded[run.set] += run.code == 0 ? 1 : 0;
+        killed[run.set] += run.code == 128 + SIGKILL ? 1 : 0;
     }
 
     // Each save announces itself while it still holds the library, in one write to the
@@ -197,9 +199,16 @@ TEST_F(BuildLibraryFile, ConcurrentBuildsWithKillsLeaveTheLastSavedResult) {
     EditorBrin::CGfxBuilder result;
     const EditorBrin::SLoadResult loaded = result.Load(library.c_str(), "");
     ASSERT_EQ(loaded.status, EditorBrin::ELoadStatus::Opened) << loaded.reason.GetText();
-    EXPECT_EQ(CompareLibraries(result, expected[last]), "")
-        << "the library is not what the last save wrote (set "
-        << "ab"[last] << ")";
+    // A build killed after its rename but before its line saved without announcing it: then
+    // the library is the other set's complete result, and a build of that set was killed.
+    const std::string differences = CompareLibraries(result, expected[last]);
+    if (!differences.empty()) {
+        EXPECT_EQ(CompareLibraries(result, expected[1 - last]), "")
+            << "the library is neither set's complete result";
+        EXPECT_GT(killed[1 - last], 0)
+            << "the library is not what the last save wrote (set "
+            << "ab"[last] << "), and no build of the other set was killed: " << differences;
+    }
     std::printf("%d builds of %lld us each: %d + %d succeeded, %zu kill signals\n", kRuns,
                 static_cast<long long>(oneBuild.count()), succeeded[0], succeeded[1], kills.size());
 
