@@ -18,9 +18,11 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ZentabCli {
 
@@ -29,6 +31,10 @@ namespace {
 /// The most read workers --threads accepts: far beyond a useful count, it only stops
 /// values that cannot be meant.
 constexpr int kMaxThreads = 1024;
+
+/// Findings of one code the summary names one by one; the rest are counted, so that a
+/// directory of hundreds of such sources still ends in a summary one can read.
+constexpr size_t kNamedPerCode = 5;
 
 /// Takes a whole number from 0 to kMaxThreads, with a short message otherwise (the range
 /// check of the option library would print the whole range of the type).
@@ -93,6 +99,36 @@ std::optional<uint8_t> LibraryKind(const SBuildOptions& options, std::ostream& e
         return std::nullopt;
     }
     return byOption ? byOption : byExtension;
+}
+
+/// Names the findings the build log does not hold, a few of each code, in the order of
+/// their first finding.
+void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& findings,
+                           std::ostream& err) {
+    std::vector<EditorBrin::EFindingCode> order;
+    std::map<EditorBrin::EFindingCode, std::vector<const EditorBrin::SBuildFinding*>> byCode;
+    for (const EditorBrin::SBuildFinding& finding : findings) {
+        if (finding.printed) {
+            continue;
+        }
+        auto& group = byCode[finding.code];
+        if (group.empty()) {
+            order.push_back(finding.code);
+        }
+        group.push_back(&finding);
+    }
+    for (const EditorBrin::EFindingCode code : order) {
+        const auto& group = byCode[code];
+        const std::string label = std::string("zentab build: ") +
+                                  EditorBrin::FindingSeverityName(group.front()->severity) + " " +
+                                  EditorBrin::FindingCodeName(code) + ": ";
+        for (size_t i = 0; i < group.size() && i < kNamedPerCode; ++i) {
+            err << label << group[i]->text.GetText() << "\n";
+        }
+        if (group.size() > kNamedPerCode) {
+            err << label << (group.size() - kNamedPerCode) << " more like these\n";
+        }
+    }
 }
 
 /// False, with a message, when the --log file is a file the build reads or writes.
@@ -221,6 +257,8 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     }
     out << std::flush;
 
+    // Before the closing line, whose counts include them.
+    PrintUnloggedFindings(log.GetFindings(), err);
     int result = 0;
     Basic::CCharString reason;
     EditorBrin::CNullProgress quiet;

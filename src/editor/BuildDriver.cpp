@@ -6,7 +6,6 @@
 #include "editor/CTextureBuilder.h"
 #include "editor/LibraryConstants.h"
 
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -14,7 +13,7 @@ namespace EditorBrin {
 
 namespace {
 
-/// Passes every line on and counts the findings a summary names.
+/// Passes every line and finding on and counts the findings by severity.
 class CCountingLog : public ABuildLog {
 public:
     CCountingLog(ABuildLog& target, SBuildSummary& summary) : target_(target), summary_(summary) {}
@@ -24,13 +23,14 @@ public:
         summary_.warnings = 0;
         summary_.errors = 0;
     }
-    void AppendLine(const Basic::CCharString& line) override {
-        if (std::strncmp(line.GetText(), "SERIOUS WARNING", 15) == 0) {
+    void AppendLine(const Basic::CCharString& line) override { target_.AppendLine(line); }
+    void AddFinding(const SBuildFinding& finding) override {
+        if (finding.severity == EFindingSeverity::Warning) {
             ++summary_.warnings;
-        } else if (std::strncmp(line.GetText(), "ERROR", 5) == 0) {
+        } else if (finding.severity == EFindingSeverity::Error) {
             ++summary_.errors;
         }
-        target_.AppendLine(line);
+        target_.AddFinding(finding);
     }
 
 private:
@@ -44,9 +44,10 @@ void Fail(SBuildSummary& summary, ABuildLog& log, const char* reason, bool libra
     // Whatever ran out may be short still: the line is written only when it can be.
     try {
         summary.failure = reason;
-        log.AppendLine(Basic::CCharString("ERROR:  The build stopped: ") + reason +
-                       (libraryTouched ? "; the library in memory is incomplete"
-                                       : "; the library was not changed"));
+        log.AddFinding(SBuildFinding(EFindingCode::BuildStopped,
+                                     Basic::CCharString("ERROR:  The build stopped: ") + reason +
+                                         (libraryTouched ? "; the library in memory is incomplete"
+                                                         : "; the library was not changed")));
     } catch (...) {
     }
 }

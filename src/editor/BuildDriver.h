@@ -29,10 +29,11 @@ struct SBuildSummary {
     int sourceFiles = 0;
     int textures = 0;
     int objects = 0;
-    int warnings = 0; ///< "SERIOUS WARNING" lines
-    int errors = 0;   ///< "ERROR" lines
+    /// Findings by severity, those the log does not print included; notes are not counted.
+    int warnings = 0;
+    int errors = 0;
     /// A stage ended by an exception (out of memory, or a fault): the build is incomplete
-    /// and must not be saved. The log's last ERROR line says so.
+    /// and must not be saved. The last finding, a build-stopped error, says so.
     bool failed = false;
     Basic::CCharString failure; ///< what ended it, for the user
     /// The failure came in the object stage, after the library was changed: the library in

@@ -27,6 +27,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -63,6 +64,36 @@ constexpr int64_t kTexturePixels = int64_t{kTextureSize} * kTextureSize;
 
 std::string Unsigned(int32_t handle) {
     return std::to_string(static_cast<uint32_t>(handle));
+}
+
+/// A finding about the source at path.
+SBuildFinding SourceFinding(EFindingCode code, const CCharString& path, CCharString text) {
+    SBuildFinding finding(code, std::move(text));
+    finding.path = path;
+    return finding;
+}
+
+/// A finding about the source at path, with the handle and frame its name gives.
+SBuildFinding SourceFinding(EFindingCode code, const CCharString& path, const SSourceName& name,
+                            CCharString text) {
+    SBuildFinding finding = SourceFinding(code, path, std::move(text));
+    if (name.handle != kUnfitHandle) {
+        finding.handle = static_cast<uint32_t>(name.handle);
+    }
+    if (name.isAnimation) {
+        finding.frame = name.frameIndex;
+    }
+    return finding;
+}
+
+/// A finding about the object with handle, or about its entries from frame on.
+SBuildFinding ObjectFinding(EFindingCode code, int32_t handle, CCharString text,
+                            std::optional<int32_t> frame = std::nullopt, int32_t frames = 1) {
+    SBuildFinding finding(code, std::move(text));
+    finding.handle = static_cast<uint32_t>(handle);
+    finding.frame = frame;
+    finding.count = static_cast<uint64_t>(frames);
+    return finding;
 }
 
 int64_t ByteSize(const CCanvas& canvas) {
@@ -124,13 +155,46 @@ private:
     std::unordered_map<int32_t, GfxBrin::AGfxObject*> objects_;
 };
 
+/// Which source first set each sprite, animation entry or large image in this build. Two
+/// sources of one entry both reach it and the one placed last wins, so the others are
+/// reported (the log stays silent about it).
+class CSourceClaims {
+public:
+    /// The first source of the entry (handle, frame; -1 for a sprite or a large image) when
+    /// that is not path and path was not named for the entry before; else null.
+    const CCharString* Claim(int32_t handle, int32_t frame, const CCharString& path) {
+        const uint64_t key =
+            uint64_t{static_cast<uint32_t>(handle)} << 32 | static_cast<uint32_t>(frame);
+        const auto [owner, added] = owners_.try_emplace(key, &path);
+        // Exact bytes: names that differ in case only are two files all the same.
+        if (added || owner->second->Str() == path.Str() ||
+            !reported_.emplace(key, path.Str()).second) {
+            return nullptr;
+        }
+        return owner->second;
+    }
+
+private:
+    std::unordered_map<uint64_t, const CCharString*> owners_; ///< paths of placed records
+    std::set<std::pair<uint64_t, std::string>> reported_;
+};
+
+/// path gives entry (such as "sprite 201"), as first does; outcome says which image is used.
+SBuildFinding DuplicateFinding(const CCharString& path, const SSourceName& name,
+                               const std::string& entry, const CCharString& first,
+                               const char* outcome) {
+    return SourceFinding(EFindingCode::SourceDuplicate, path, name,
+                         CCharString("Image '") + path + "' gives " + CCharString(entry) +
+                             ", as '" + first + "' does; " + outcome);
+}
+
 } // namespace
 
 /// What reading one source file gave: the records to pack (none, one, or the pieces of a
-/// large image), the log lines and the counters of that file.
+/// large image), the findings and the counters of that file.
 struct CTextureBuilder::SReadResult {
     std::vector<std::unique_ptr<SImageInfo>> accepted;
-    std::vector<CCharString> lines;
+    std::vector<SBuildFinding> findings;
     int64_t readBytes = 0;
     int64_t analysedBytes = 0;
     int64_t pixelsCutOff = 0;
@@ -157,8 +221,9 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
     buildLog_->AppendLine("");
     // The objects of sources in such a directory lose their images; the log must say why.
     for (const Basic::SListFailure& failure : unlisted) {
-        buildLog_->AppendLine(CCharString("ERROR:  Directory '") + failure.path +
-                              "' could not be listed (" + failure.reason + ")");
+        buildLog_->AddFinding(SourceFinding(EFindingCode::DirectoryUnlistable, failure.path,
+                                            CCharString("ERROR:  Directory '") + failure.path +
+                                                "' could not be listed (" + failure.reason + ")"));
     }
 
     // Every number from 1 up to the largest handle that no file provides.
@@ -180,13 +245,20 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
             const uint64_t gap = handle - previous - 1;
             if (gap <= kMaxListedGap && listed + gap <= kMaxListedHandles) {
                 for (uint64_t k = previous + 1; k < handle; ++k) {
-                    buildLog_->AppendLine("Missing handle: " + std::to_string(k));
+                    SBuildFinding missing(EFindingCode::HandleMissing,
+                                          "Missing handle: " + std::to_string(k));
+                    missing.handle = static_cast<uint32_t>(k);
+                    buildLog_->AddFinding(missing);
                 }
                 listed += gap;
             } else {
-                buildLog_->AppendLine("Missing handles: " + std::to_string(previous + 1) + " to " +
-                                      std::to_string(handle - 1) + " (" + std::to_string(gap) +
-                                      " handles)");
+                SBuildFinding missing(EFindingCode::HandleMissing,
+                                      "Missing handles: " + std::to_string(previous + 1) + " to " +
+                                          std::to_string(handle - 1) + " (" + std::to_string(gap) +
+                                          " handles)");
+                missing.handle = static_cast<uint32_t>(previous + 1);
+                missing.count = gap;
+                buildLog_->AddFinding(missing);
             }
         }
         previous = handle;
@@ -206,20 +278,27 @@ GfxBrin::AGfxObject* CTextureBuilder::PreviousObject(int32_t handle) const {
     return handle == -1 || found == libraryObjects_.end() ? nullptr : found->second;
 }
 
-CCharString CTextureBuilder::RefuseName(const SSourceName& name) const {
+std::optional<SBuildFinding> CTextureBuilder::RefuseName(const SSourceName& name,
+                                                         const CCharString& path) const {
+    auto refuse = [&](EFindingCode code, const std::string& why) {
+        return SourceFinding(code, path, name, CCharString("ERROR:  Image '") + path + "'" + why);
+    };
     if (name.handle == kUnfitHandle) {
-        return " has a handle of 4294967295 or more, which does not fit in 32 bits";
+        return refuse(EFindingCode::HandleOverflow,
+                      " has a handle of 4294967295 or more, which does not fit in 32 bits");
     }
     if (!name.isAnimation) {
-        return CCharString();
+        return std::nullopt;
     }
     const std::string limit = std::to_string(kMaxAnimationFrames);
     if (name.frameCount > kMaxAnimationFrames) {
-        return " names more than " + limit + " frames, the most an animation can have";
+        return refuse(EFindingCode::FrameLimit,
+                      " names more than " + limit + " frames, the most an animation can have");
     }
     if (name.frameIndex >= kMaxAnimationFrames) {
-        return " names a frame index of " + limit + " or more; an animation has at most " + limit +
-               " frames";
+        return refuse(EFindingCode::FrameLimit, " names a frame index of " + limit +
+                                                    " or more; an animation has at most " + limit +
+                                                    " frames");
     }
     const std::string frame = " names frame " + std::to_string(name.frameIndex) + " of " +
                               std::to_string(name.frameCount) + " frames";
@@ -229,20 +308,23 @@ CCharString CTextureBuilder::RefuseName(const SSourceName& name) const {
     if (object && object->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
         const int32_t entries = static_cast<const GfxBrin::CAnimation*>(object)->GetImageCount();
         if (name.frameIndex < std::max(entries, name.frameCount)) {
-            return CCharString();
+            return std::nullopt;
         }
-        return frame + ", and animation " + Unsigned(name.handle) + " has " +
-               std::to_string(entries) +
-               " entries (the frame index must be below the frame count or the entries)";
+        return refuse(EFindingCode::FrameOutOfRange,
+                      frame + ", and animation " + Unsigned(name.handle) + " has " +
+                          std::to_string(entries) +
+                          " entries (the frame index must be below the frame count or the "
+                          "entries)");
     }
     if (name.frameIndex >= name.frameCount) {
-        return frame + " (the frame index must be below the frame count)";
+        return refuse(EFindingCode::FrameOutOfRange,
+                      frame + " (the frame index must be below the frame count)");
     }
-    return CCharString();
+    return std::nullopt;
 }
 
-bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadResult& result,
-                                 CCharString& reason) const {
+bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& name, bool analyse,
+                                 SReadResult& result, CCharString& reason) const {
     // The type is checked before opening: opening a FIFO would wait for a writer for ever.
     struct stat status {};
     if (::stat(path.GetText(), &status) != 0) {
@@ -260,6 +342,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadRes
     // A 32-bit build keeps the colour of a source without an alpha channel where the alpha
     // byte would be; such a source is opaque and the analysis must not read it as alpha.
     bool opaqueSource = false;
+    Graphics::STGAInfo tga;
     if (imageKind_ == IMAGE_KIND_KTR) {
         read = Graphics::LoadKTR(path.GetText(), *record->canvas, record->originX, record->originY,
                                  &reason);
@@ -270,9 +353,8 @@ bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadRes
         } else {
             format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
         }
-        int32_t sourceDepth = 0;
-        read = Graphics::LoadTGA(path.GetText(), *record->canvas, format, &reason, &sourceDepth);
-        opaqueSource = use32Bit_ && sourceDepth != 32;
+        read = Graphics::LoadTGA(path.GetText(), *record->canvas, format, &reason, &tga);
+        opaqueSource = use32Bit_ && tga.depth != 32;
     }
     // KTR files always give A4R4G4B4; a 32-bit build takes 32-bit pixels only.
     if (read && use32Bit_ && record->canvas->GetBitsPerPixel() == 16 &&
@@ -282,6 +364,20 @@ bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadRes
     }
     if (!read) {
         return false;
+    }
+    // Findings the log does not print: its text stays what every build wrote before.
+    if (imageKind_ == IMAGE_KIND_TGA && interfaceLibrary && !use32Bit_ && tga.depth != 32) {
+        result.findings.push_back(SourceFinding(
+            EFindingCode::ImageInvisible, path, name,
+            CCharString("Image '") + path + "' is a " + CCharString(tga.depth) +
+                "-bit source without alpha: every pixel is invisible in a 16-bit interface "
+                "library"));
+    }
+    if (tga.topDown) {
+        result.findings.push_back(SourceFinding(EFindingCode::ImageFlipped, path, name,
+                                                CCharString("Image '") + path +
+                                                    "' is stored top-down: it is built upside "
+                                                    "down"));
     }
 
     result.readBytes = ByteSize(*record->canvas);
@@ -303,8 +399,9 @@ bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadRes
         }
         result.accepted.push_back(std::move(record));
     } else if (interfaceLibrary) {
-        result.lines.push_back(CCharString("ERROR:  Image '") + path +
-                               "' is bigger than a 256x256 texture");
+        result.findings.push_back(SourceFinding(EFindingCode::ImageTooBig, path, name,
+                                                CCharString("ERROR:  Image '") + path +
+                                                    "' is bigger than a 256x256 texture"));
         result.analysedBytes = 0;
     } else {
         CutLargeImage(*record, result.accepted);
@@ -377,16 +474,22 @@ bool CTextureBuilder::KeepPrevious(const SSourceName& name, const CCharString& p
 CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, bool analyse) const {
     SReadResult result;
     const CCharString quoted = CCharString("ERROR:  Image '") + path + "'";
+    std::optional<SSourceName> parsed;
+    auto unreadable = [&](const CCharString& why) {
+        const CCharString text = quoted + " could not be read (" + why + ")";
+        return parsed ? SourceFinding(EFindingCode::ImageUnreadable, path, *parsed, text)
+                      : SourceFinding(EFindingCode::ImageUnreadable, path, text);
+    };
     try {
-        const SSourceName name = ParseSourceName(path, libraryKind_ != LIBRARY_LARGE_IMAGE);
-        const CCharString refusal = RefuseName(name);
-        if (refusal.HasText()) {
-            result.lines.push_back(quoted + refusal);
+        parsed = ParseSourceName(path, libraryKind_ != LIBRARY_LARGE_IMAGE);
+        const SSourceName& name = *parsed;
+        if (std::optional<SBuildFinding> refusal = RefuseName(name, path)) {
+            result.findings.push_back(std::move(*refusal));
             return result;
         }
         CCharString reason;
         try {
-            if (ReadSource(path, analyse, result, reason)) {
+            if (ReadSource(path, name, analyse, result, reason)) {
                 return result;
             }
         } catch (const std::bad_alloc&) {
@@ -395,36 +498,39 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
             reason = e.what();
         }
         result = SReadResult();
-        CCharString line = quoted + " could not be read (" +
-                           (reason.HasText() ? reason : CCharString("unknown reason")) + ")";
+        SBuildFinding finding =
+            unreadable(reason.HasText() ? reason : CCharString("unknown reason"));
         // A half-copied file must not cost the image the library already has.
         if (KeepPrevious(name, path, result)) {
-            line = line + "; the previous image was kept";
+            finding.code = EFindingCode::ImageUnreadableKept;
+            finding.text += "; the previous image was kept";
         }
-        result.lines.push_back(line);
+        result.findings.push_back(std::move(finding));
     } catch (const std::bad_alloc&) {
         result = SReadResult();
-        result.lines.push_back(quoted + " could not be read (out of memory)");
+        result.findings.push_back(unreadable("out of memory"));
     } catch (const std::exception& e) {
         result = SReadResult();
-        result.lines.push_back(quoted + " could not be read (" + e.what() + ")");
+        result.findings.push_back(unreadable(e.what()));
     }
     return result;
 }
 
 void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t libraryKind) {
     libraryKind_ = libraryKind;
+    const bool interfaceLibrary = libraryKind != LIBRARY_LARGE_IMAGE;
     const size_t count = files_.size();
 
     // Results are taken in file order whatever order the workers finish in, so the log, the
     // counters and the order of images are those of a one-thread run.
     auto take = [&](const CCharString& path, SReadResult result) {
         if (result.outOfMemory) {
-            buildLog_->AppendLine(CCharString("ERROR:  Image '") + path +
-                                  "' could not be read (out of memory)");
+            buildLog_->AddFinding(SourceFinding(
+                EFindingCode::ImageUnreadable, path, ParseSourceName(path, interfaceLibrary),
+                CCharString("ERROR:  Image '") + path + "' could not be read (out of memory)"));
         }
-        for (const CCharString& line : result.lines) {
-            buildLog_->AppendLine(line);
+        for (const SBuildFinding& finding : result.findings) {
+            buildLog_->AddFinding(finding);
         }
         readBytes_ += result.readBytes;
         analysedBytes_ += result.analysedBytes;
@@ -810,9 +916,22 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
     library.MarkAllImagesUnplaced();
     progress.SetMaximum(GetFileCount());
     CObjectIndex index(library);
+    CSourceClaims claims;
     for (std::unique_ptr<SImageInfo>& record : placedImages_) {
         const SSourceName name = ParseSourceName(record->path, true);
         GfxBrin::AGfxObject* object = index.Find(name.handle);
+        // Made only where the image goes into an object: one of another type takes nothing.
+        auto claim = [&] {
+            const int32_t frame = name.isAnimation ? name.frameIndex : -1;
+            if (const CCharString* first = claims.Claim(name.handle, frame, record->path)) {
+                const std::string entry = name.isAnimation
+                                              ? "frame " + std::to_string(frame) +
+                                                    " of animation " + Unsigned(name.handle)
+                                              : "sprite " + Unsigned(name.handle);
+                buildLog_->AddFinding(DuplicateFinding(record->path, name, entry, *first,
+                                                       "the image placed last is used"));
+            }
+        };
         if (name.isAnimation) {
             if (!object) {
                 auto animation = std::make_unique<GfxBrin::CInterfaceAnimation>();
@@ -820,6 +939,7 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
                 animation->AddEmptyImages(name.frameCount);
                 animation->SetImageAt(name.frameIndex, std::move(record->image));
                 index.Add(library, std::move(animation));
+                claim();
             } else if (object->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
                 auto* animation = static_cast<GfxBrin::CAnimation*>(object);
                 // Frames added to the sources since the last build get entries of their own.
@@ -830,6 +950,7 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
                 const GfxBrin::CImage* old = animation->GetImageAt(name.frameIndex);
                 record->image->SetOrigin(old ? old->GetOriginX() : 0, old ? old->GetOriginY() : 0);
                 animation->SetImageAt(name.frameIndex, std::move(record->image));
+                claim();
             }
         } else {
             if (!object) {
@@ -837,11 +958,13 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
                 sprite->SetHandle(name.handle);
                 sprite->SetImage(std::move(record->image));
                 index.Add(library, std::move(sprite));
+                claim();
             } else if (object->GetType() == GfxBrin::GFX_INTERFACESPRITE) {
                 auto* sprite = static_cast<GfxBrin::CSprite*>(object);
                 const GfxBrin::CImage* old = sprite->GetImage();
                 record->image->SetOrigin(old ? old->GetOriginX() : 0, old ? old->GetOriginY() : 0);
                 sprite->SetImage(std::move(record->image));
+                claim();
             }
         }
         progress.Step();
@@ -856,9 +979,17 @@ void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuild
     library.MarkAllImagesUnplaced();
     progress.SetMaximum(static_cast<int>(placedImages_.size()));
     CObjectIndex index(library);
+    CSourceClaims claims;
     for (std::unique_ptr<SImageInfo>& record : placedImages_) {
         const SSourceName name = ParseSourceName(record->path, false);
         GfxBrin::AGfxObject* object = index.Find(name.handle);
+        if (!object || object->GetType() == GfxBrin::GFX_LARGEIMAGE) {
+            if (const CCharString* first = claims.Claim(name.handle, -1, record->path)) {
+                buildLog_->AddFinding(DuplicateFinding(record->path, name,
+                                                       "large image " + Unsigned(name.handle),
+                                                       *first, "the pieces placed last are used"));
+            }
+        }
         if (!object) {
             auto large = std::make_unique<GfxBrin::CLargeImage>();
             large->SetHandle(name.handle);
@@ -883,17 +1014,22 @@ void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuild
     CheckObjects(library);
 }
 
-void CTextureBuilder::ReportMissingFrames(const std::string& prefix, int32_t first, int32_t end) {
+void CTextureBuilder::ReportMissingFrames(int32_t handle, const std::string& prefix, int32_t first,
+                                          int32_t end) {
     if (end - first <= kMaxListedMissingFrames) {
         for (int32_t j = first; j < end; ++j) {
-            buildLog_->AppendLine(prefix + "Missing Frame ( " + std::to_string(j) +
-                                  " ) in animation-object. (No gfx)");
+            buildLog_->AddFinding(ObjectFinding(EFindingCode::FrameMissing, handle,
+                                                prefix + "Missing Frame ( " + std::to_string(j) +
+                                                    " ) in animation-object. (No gfx)",
+                                                j));
         }
         return;
     }
-    buildLog_->AppendLine(prefix + "Missing Frames ( " + std::to_string(first) + " to " +
-                          std::to_string(end - 1) + " ) in animation-object. (No gfx) (" +
-                          std::to_string(end - first) + " frames)");
+    buildLog_->AddFinding(ObjectFinding(
+        EFindingCode::FrameMissing, handle,
+        prefix + "Missing Frames ( " + std::to_string(first) + " to " + std::to_string(end - 1) +
+            " ) in animation-object. (No gfx) (" + std::to_string(end - first) + " frames)",
+        first, end - first));
 }
 
 void CTextureBuilder::CheckObjects(CGfxBuilder& library) {
@@ -918,14 +1054,16 @@ void CTextureBuilder::CheckObjects(CGfxBuilder& library) {
                     while (end < count && !animation->GetImageAt(end)) {
                         ++end;
                     }
-                    ReportMissingFrames(prefix, j, end);
+                    ReportMissingFrames(handle, prefix, j, end);
                     j = end;
                     continue;
                 }
                 if (image->GetTextureHandle() == -1) {
-                    buildLog_->AppendLine(
+                    buildLog_->AddFinding(ObjectFinding(
+                        EFindingCode::FrameLost, handle,
                         prefix + "Updated animation-object does not have 'gfx' for frame ( " +
-                        std::to_string(j) + " ) anymore. Removing Imageobject...");
+                            std::to_string(j) + " ) anymore. Removing Imageobject...",
+                        j));
                     animation->SetImageAt(j, nullptr);
                 }
                 ++j;
@@ -933,13 +1071,15 @@ void CTextureBuilder::CheckObjects(CGfxBuilder& library) {
         } else if (GfxBrin::IsSpriteType(type)) {
             const GfxBrin::CImage* image = object->GetImage();
             if (!image) {
-                buildLog_->AppendLine(
-                    prefix + "No Graphics (gfx) for sprite-object. Removing Imageobject...");
+                buildLog_->AddFinding(ObjectFinding(
+                    EFindingCode::SpriteEmpty, handle,
+                    prefix + "No Graphics (gfx) for sprite-object. Removing Imageobject..."));
                 library.RemoveObject(handle);
             } else if (image->GetTextureHandle() == -1) {
-                buildLog_->AppendLine(
-                    prefix +
-                    "Updated sprite-object does not have 'gfx' anymore. Removing Imageobject...");
+                buildLog_->AddFinding(
+                    ObjectFinding(EFindingCode::SpriteLost, handle,
+                                  prefix + "Updated sprite-object does not have 'gfx' anymore. "
+                                           "Removing Imageobject..."));
                 library.RemoveObject(handle);
             }
         }

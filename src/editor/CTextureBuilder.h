@@ -1,11 +1,13 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/SBuildFinding.h"
 #include "editor/SImageInfo.h"
 #include "graphics/CCanvas.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -101,13 +103,13 @@ private:
     struct SReadResult;
 
     SReadResult ReadOne(const Basic::CCharString& path, bool analyse) const;
-    /// Why name is refused before its file is read (the text after the quoted path), or
-    /// an empty text.
-    Basic::CCharString RefuseName(const SSourceName& name) const;
+    /// Why name, the name of path, is refused before its file is read; none when it is not.
+    std::optional<SBuildFinding> RefuseName(const SSourceName& name,
+                                            const Basic::CCharString& path) const;
     /// Reads, analyses and checks the size of one source into result; false, with reason,
     /// when the file cannot be read.
-    bool ReadSource(const Basic::CCharString& path, bool analyse, SReadResult& result,
-                    Basic::CCharString& reason) const;
+    bool ReadSource(const Basic::CCharString& path, const SSourceName& name, bool analyse,
+                    SReadResult& result, Basic::CCharString& reason) const;
     /// Fills result with the image the library holds for name, copied out of the library's
     /// textures; false when it holds none.
     bool KeepPrevious(const SSourceName& name, const Basic::CCharString& path,
@@ -120,8 +122,8 @@ private:
     /// texture; the image learns where it lies.
     void FillTextures(const std::vector<SPlacement>& placements);
     void CheckObjects(CGfxBuilder& library);
-    /// Reports the empty entries first to end - 1 of one animation.
-    void ReportMissingFrames(const std::string& prefix, int32_t first, int32_t end);
+    /// Reports the empty entries first to end - 1 of the animation with handle.
+    void ReportMissingFrames(int32_t handle, const std::string& prefix, int32_t first, int32_t end);
 
     std::vector<Basic::CCharString> files_;
     std::vector<std::unique_ptr<SImageInfo>> images_;

@@ -34,6 +34,8 @@ enum class ETgaType : uint8_t {
 };
 
 constexpr uint8_t kColourMapPresent = 1;
+/// Descriptor bit 5: the first stored row is the top row of the picture.
+constexpr uint8_t kTopDownOrigin = 0x20;
 
 struct STgaHeader {
     uint8_t idLength = 0;
@@ -282,7 +284,7 @@ std::string Size(int width, int height) {
 } // namespace
 
 bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason,
-             int32_t* sourceDepth) {
+             STGAInfo* info) {
     Basic::CFileStream stream(path, "rb");
     if (!stream.IsOpen()) {
         if (reason) {
@@ -295,15 +297,15 @@ bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharStri
     if (stream.HasBom()) {
         stream.Seek(0);
     }
-    const bool ok = LoadTGA(stream, canvas, format, reason, sourceDepth);
+    const bool ok = LoadTGA(stream, canvas, format, reason, info);
     stream.Close();
     return ok;
 }
 
 bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
-             Basic::CCharString* reason, int32_t* sourceDepth) {
-    if (sourceDepth) {
-        *sourceDepth = 0;
+             Basic::CCharString* reason, STGAInfo* info) {
+    if (info) {
+        *info = STGAInfo();
     }
     if (!stream.IsOpen()) {
         if (reason) {
@@ -316,8 +318,9 @@ bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
         return Fail(canvas, reason, "the file ends inside its 18-byte header");
     }
     const STgaHeader header = ParseHeader(headerBytes);
-    if (sourceDepth) {
-        *sourceDepth = header.pixelDepth;
+    if (info) {
+        info->depth = header.pixelDepth;
+        info->topDown = (header.descriptor & kTopDownOrigin) != 0;
     }
     const auto type = static_cast<ETgaType>(header.imageType);
     if (type != ETgaType::TrueColour && type != ETgaType::RleTrueColour) {

@@ -20,17 +20,22 @@ enum ECanvasFormat : int32_t {
     CF_32_ALPHA = 5,  ///< 32-bit; a 32-bit source keeps its bytes B, G, R, A
 };
 
+/// What a TGA header says about the file beside its pixels.
+struct STGAInfo {
+    int32_t depth = 0;    ///< pixel depth; 0 when there is no header. Only 32 bits carry alpha.
+    bool topDown = false; ///< the descriptor says the first row is the top one
+};
+
 /// Reads a TGA file (true colour, raw or run-length encoded, 16, 24 or 32 bits) into canvas,
 /// converting every pixel to format. The first row of the file becomes the bottom row of
 /// the canvas whatever the descriptor says. Returns false when the file cannot be opened
 /// or read; then reason (when given) says why, naming no path, and the canvas is left
-/// empty (a file that cannot be opened leaves it untouched). sourceDepth (when given) gets
-/// the pixel depth the header names, 0 when there is no header: only a 32-bit source has
-/// an alpha channel.
+/// empty (a file that cannot be opened leaves it untouched). info (when given) gets what
+/// the header says, also when the pixels cannot be read.
 bool LoadTGA(const char* path, CCanvas& canvas, int32_t format,
-             Basic::CCharString* reason = nullptr, int32_t* sourceDepth = nullptr);
+             Basic::CCharString* reason = nullptr, STGAInfo* info = nullptr);
 /// The same on an open stream positioned at the start of the TGA data.
 bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
-             Basic::CCharString* reason = nullptr, int32_t* sourceDepth = nullptr);
+             Basic::CCharString* reason = nullptr, STGAInfo* info = nullptr);
 
 } // namespace Graphics
