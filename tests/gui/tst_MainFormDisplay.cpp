@@ -68,8 +68,10 @@ private slots:
         auto* model = static_cast<QFileSystemModel*>(tree->model());
         QCOMPARE(model->filePath(tree->currentIndex()), start);
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(tree->currentIndex().parent()), 301, 10000);
-        QTest::qWait(100);
-        QVERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()));
+        // The model sorts the new rows after it has counted them; the view follows that.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()),
+            10000);
         QDir::setCurrent(h.Start().Path());
     }
 
