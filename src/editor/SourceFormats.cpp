@@ -1,0 +1,64 @@
+#include "editor/SourceFormats.h"
+
+#include "basic/CCharString.h"
+#include "graphics/KTRReader.h"
+#include "graphics/TGAReader.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace EditorBrin {
+
+namespace {
+
+bool ReadTga(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourceImageInfo& info,
+             Basic::CCharString& reason) {
+    int32_t depth = 0;
+    const bool read = Graphics::LoadTGA(path, canvas, format, &reason, &depth);
+    // Of the TGA depths only 32 bits carry alpha.
+    info.hasAlpha = depth == 32;
+    return read;
+}
+
+bool ReadKtr(const char* path, Graphics::CCanvas& canvas, int32_t, SSourceImageInfo& info,
+             Basic::CCharString& reason) {
+    info.hasAlpha = true;
+    return Graphics::LoadKTR(path, canvas, info.originX, info.originY, &reason);
+}
+
+} // namespace
+
+const std::vector<SSourceFormat>& SourceFormats() {
+    static const std::vector<SSourceFormat> formats = {
+        {IMAGE_KIND_TGA, "TGA", "*.tga", ReadTga, false, true},
+        {IMAGE_KIND_KTR, "KTR", "*.ktr", ReadKtr, true, false},
+    };
+    return formats;
+}
+
+const SSourceFormat& SourceFormatOf(uint8_t kind) {
+    const std::vector<SSourceFormat>& formats = SourceFormats();
+    return kind < formats.size() ? formats[kind] : formats[IMAGE_KIND_TGA];
+}
+
+const SSourceFormat* FindSourceFormat(const char* name) {
+    for (const SSourceFormat& format : SourceFormats()) {
+        if (strcasecmp(format.name, name) == 0) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+const SSourceFormat* FindSourceFormatOfPath(const char* path) {
+    const size_t length = std::strlen(path);
+    for (const SSourceFormat& format : SourceFormats()) {
+        const size_t extension = std::strlen(format.Extension());
+        if (length >= extension && strcasecmp(path + length - extension, format.Extension()) == 0) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace EditorBrin
