@@ -2,6 +2,7 @@
 
 #include "basic/CCharString.h"
 #include "graphics/KTRReader.h"
+#include "graphics/PNGReader.h"
 #include "graphics/TGAReader.h"
 
 #include <cstring>
@@ -26,12 +27,18 @@ bool ReadKtr(const char* path, Graphics::CCanvas& canvas, int32_t, SSourceImageI
     return Graphics::LoadKTR(path, canvas, info.originX, info.originY, &reason);
 }
 
+bool ReadPng(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourceImageInfo& info,
+             Basic::CCharString& reason) {
+    return Graphics::LoadPNG(path, canvas, format, &reason, &info.hasAlpha);
+}
+
 } // namespace
 
 const std::vector<SSourceFormat>& SourceFormats() {
     static const std::vector<SSourceFormat> formats = {
         {IMAGE_KIND_TGA, "TGA", "*.tga", ReadTga, false, true},
         {IMAGE_KIND_KTR, "KTR", "*.ktr", ReadKtr, true, false},
+        {IMAGE_KIND_PNG, "PNG", "*.png", ReadPng, false, true},
     };
     return formats;
 }

@@ -16,6 +16,7 @@ namespace EditorBrin {
 enum EImageKind : uint8_t {
     IMAGE_KIND_TGA = 0,
     IMAGE_KIND_KTR = 1,
+    IMAGE_KIND_PNG = 2,
 };
 
 /// What a reader learns about a source beyond its pixels.
