@@ -70,8 +70,7 @@ struct SPngImage {
     int passes = 1;            ///< 7 for an interlaced image
 };
 
-/// Reads the chunks before the pixels and sets up the transforms that make every image
-/// 8-bit B, G, R or B, G, R, A rows.
+/// Reads the chunks before the pixels.
 bool ReadHeader(SPngSession& session, SPngImage& image) {
     png_structp png = session.png;
     png_infop info = session.info;
@@ -88,6 +87,17 @@ bool ReadHeader(SPngSession& session, SPngImage& image) {
     image.width = png_get_image_width(png, info);
     image.height = png_get_image_height(png, info);
     image.sourceRowBytes = png_get_rowbytes(png, info);
+    return true;
+}
+
+/// Sets up the transforms that make every image 8-bit B, G, R or B, G, R, A rows. libpng
+/// allocates its row buffers here, so the sides must have been checked.
+bool SetUpTransforms(SPngSession& session, SPngImage& image) {
+    png_structp png = session.png;
+    png_infop info = session.info;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -230,6 +240,9 @@ bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
                     "the file is too short for a " + Size(image.width, image.height) + " image (" +
                         std::to_string(stored) + " bytes of pixel rows cannot be " +
                         "compressed into the " + std::to_string(remaining) + " bytes left)");
+    }
+    if (!SetUpTransforms(session, image)) {
+        return Fail(canvas, reason, Damage(session));
     }
     const FConvertRow convert = PickRowConverter(image.channels * 8, format);
     if (!convert) {

@@ -285,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
         SDamageCase{"badDataCrc", BadCrc("IDAT"), "IDAT: CRC error"},
         SDamageCase{"brokenDeflate", BrokenDeflate(), "damaged PNG data (IDAT: "},
         SDamageCase{"widerThanATga", WithSize(65536, 1), "at most 65535 x 65535"},
+        // libpng would allocate its row buffers for the width claimed.
+        SDamageCase{"absurdWidth", WithSize(2000000000, 1), "at most 65535 x 65535"},
         SDamageCase{"absurdSize", WithSize(60000, 60000),
                     "the file is too short for a 60000 x 60000 image"}),
     [](const testing::TestParamInfo<SDamageCase>& param) { return param.param.name; });
