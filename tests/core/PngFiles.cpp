@@ -113,4 +113,16 @@ void FixPngCrc(std::vector<uint8_t>& png, size_t dataOffset) {
     }
 }
 
+void FixAllPngCrcs(std::vector<uint8_t>& png) {
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint64_t end = at + 12 + uint64_t{BigEndian(png.data() + at)};
+        if (end > png.size()) {
+            return;
+        }
+        FixPngCrc(png, at + 8);
+        at = static_cast<size_t>(end);
+    }
+}
+
 } // namespace ZentabTest

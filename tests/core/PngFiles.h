@@ -33,5 +33,8 @@ std::vector<uint8_t> MakePng(int w, int h, const PixelFunction& pixel, bool alph
 size_t FindPngChunk(const std::vector<uint8_t>& png, const char* type);
 /// Sets the CRC of the chunk whose data begins at dataOffset to match its type and data.
 void FixPngCrc(std::vector<uint8_t>& png, size_t dataOffset);
+/// Sets the CRC of every whole chunk after the signature, so that damage reaches the
+/// decoder instead of stopping at the checksum.
+void FixAllPngCrcs(std::vector<uint8_t>& png);
 
 } // namespace ZentabTest
