@@ -15,10 +15,10 @@ struct SBuildSettings {
     Basic::CCharString directory;   ///< searched for source files, sub-directories first
     uint8_t libraryKind = 0;        ///< ELibraryKind
     uint8_t interfaceImageKind = 0; ///< EImageKind of interface builds
+    bool interfaceAnalyse = false;  ///< interface builds crop their images
+    int threads = 0;                ///< read-stage workers; 0 = one per hardware thread
     /// EImageKind of large-image builds: one whose reader converts into the target format.
     uint8_t largeImageKind = 0;
-    bool interfaceAnalyse = false; ///< interface builds crop their images
-    int threads = 0;               ///< read-stage workers; 0 = one per hardware thread
 };
 
 /// What a build produced, for summaries.
