@@ -6,6 +6,7 @@
 #include "core/HeapMeter.h"
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
+#include "editor/SourceFormats.h"
 
 #include <cstdio>
 
@@ -29,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZentabFuzz::Broken("configuration", "the output path '" + configuration.outputPath.Str() +
                                                 "' is not a directory");
     }
-    if (configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_TGA &&
-        configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_KTR) {
+    if (configuration.interfaceImageKind >= EditorBrin::SourceFormats().size()) {
         ZentabFuzz::Broken("configuration", "unknown image kind");
     }
     if (static_cast<size_t>(configuration.defaultPassword.GetLength()) >

@@ -1,8 +1,12 @@
 // Writes the seed corpora of the fuzzers from the project's fixtures: every valid TGA, KTR
-// and configuration fixture, the libraries without textures and one with a texture.
+// and configuration fixture, PNG files of every colour type, the libraries without textures
+// and one with a texture.
 // Usage: zentab_fuzz_seeds <corpus directory>
 
 #include "core/CorpusFixtures.h"
+#include "core/PngFiles.h"
+
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +31,58 @@ bool WriteSeeds(const std::filesystem::path& directory,
     return true;
 }
 
+/// Small PNG files of every colour type and depth the reader expands, and an interlaced one.
+bool WritePngSeeds(const std::filesystem::path& directory) {
+    std::filesystem::create_directories(directory);
+    struct SSeed {
+        const char* name;
+        int colourType;
+        int bitDepth;
+        int samples; ///< per pixel
+        bool interlaced;
+    };
+    const SSeed seeds[] = {
+        {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 4, false},
+        {"rgb8", PNG_COLOR_TYPE_RGB, 8, 3, false},
+        {"grey8", PNG_COLOR_TYPE_GRAY, 8, 1, false},
+        {"grey1", PNG_COLOR_TYPE_GRAY, 1, 1, false},
+        {"greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, false},
+        {"palette4", PNG_COLOR_TYPE_PALETTE, 4, 1, false},
+        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 4, false},
+        {"rgba8_interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, 4, true},
+    };
+    constexpr int kWidth = 9;
+    constexpr int kHeight = 6;
+    for (const SSeed& seed : seeds) {
+        ZentabTest::SPngPicture picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.colourType = seed.colourType;
+        picture.bitDepth = seed.bitDepth;
+        picture.interlaced = seed.interlaced;
+        const size_t rowBytes =
+            (static_cast<size_t>(kWidth) * seed.samples * seed.bitDepth + 7) / 8;
+        for (size_t i = 0; i < rowBytes * kHeight; ++i) {
+            picture.rows.push_back(static_cast<uint8_t>(i * 29 + 7));
+        }
+        if (seed.colourType == PNG_COLOR_TYPE_PALETTE) {
+            for (int i = 0; i < 16 * 3; ++i) {
+                picture.palette.push_back(static_cast<uint8_t>(i * 17));
+            }
+            picture.paletteAlpha = {0x00, 0x80, 0xFF};
+        }
+        const std::vector<uint8_t> bytes = ZentabTest::MakePng(picture);
+        std::ofstream out(directory / seed.name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (bytes.empty() || !out) {
+            std::fprintf(stderr, "cannot write %s\n", (directory / seed.name).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +97,7 @@ int main(int argc, char** argv) {
     bool ok =
         WriteSeeds(root / "tga", MakeCorpusFixtures(ECorpusFormat::Tga, work, "/tmp")) &&
         WriteSeeds(root / "ktr", MakeCorpusFixtures(ECorpusFormat::Ktr, work, "/tmp")) &&
+        WritePngSeeds(root / "png") &&
         WriteSeeds(root / "configuration",
                    MakeCorpusFixtures(ECorpusFormat::Configuration, work, "/tmp")) &&
         WriteSeeds(root / "library", MakeCorpusFixtures(ECorpusFormat::Library, work, "/tmp", 0));

@@ -20,5 +20,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs"
 
 # The fuzzers (clang, in build/fuzz): every seed and regression input once, then each
-# target fuzzed for 30 s, the four in parallel.
+# target fuzzed for 30 s, all in parallel.
 FUZZ_JOBS="$jobs" bash scripts/fuzz.sh ci 30

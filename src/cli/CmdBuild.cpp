@@ -12,6 +12,7 @@
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
+#include "editor/SourceFormats.h"
 
 #include <CLI/CLI.hpp>
 
@@ -59,6 +60,7 @@ struct SBuildOptions {
     std::string sourceDirectory;
     std::string libraryFile;
     std::string kind;
+    std::string source;
     std::optional<bool> ktr;
     std::optional<bool> crop;
     bool use32Bit = false;
@@ -139,15 +141,70 @@ bool LogMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSetti
     guard.Guard(options.configFile, "the configuration file");
     guard.Guard(options.passwords.passwordFile, "the password file");
     guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
-    // Large-image builds always read TGA files.
-    const bool ktr = settings.libraryKind != EditorBrin::LIBRARY_LARGE_IMAGE &&
-                     settings.interfaceImageKind == EditorBrin::IMAGE_KIND_KTR;
-    guard.GuardSources(options.sourceDirectory, ktr ? "*.ktr" : "*.tga", "a source image");
+    const uint8_t sourceKind = settings.libraryKind == EditorBrin::LIBRARY_LARGE_IMAGE
+                                   ? settings.largeImageKind
+                                   : settings.interfaceImageKind;
+    guard.GuardSources(options.sourceDirectory, EditorBrin::SourceFormatOf(sourceKind).pattern,
+                       "a source image");
     if (const std::optional<std::string> role = guard.Refusal(options.logFile)) {
         err << "zentab build: --log " << options.logFile << " is " << *role
             << "; choose another file for the log (nothing was written)\n";
         return false;
     }
+    return true;
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+/// The names of the source formats, for --source.
+std::vector<std::string> SourceNames() {
+    std::vector<std::string> names;
+    for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
+        names.push_back(LowerCase(format.name));
+    }
+    return names;
+}
+
+/// Sets the source formats of settings from --source, --ktr/--tga and the configuration;
+/// false, with a message, when the options contradict each other or the library kind.
+bool ChooseSourceFormats(const SBuildOptions& options,
+                         const EditorBrin::SConfiguration& configuration,
+                         EditorBrin::SBuildSettings& settings, std::ostream& err) {
+    const EditorBrin::SSourceFormat* chosen =
+        options.source.empty() ? nullptr : EditorBrin::FindSourceFormat(options.source.c_str());
+    if (options.ktr) {
+        const EditorBrin::SSourceFormat& flagged = EditorBrin::SourceFormatOf(
+            *options.ktr ? EditorBrin::IMAGE_KIND_KTR : EditorBrin::IMAGE_KIND_TGA);
+        if (chosen && chosen != &flagged) {
+            err << "zentab build: --source " << options.source << " contradicts "
+                << (*options.ktr ? "--ktr" : "--tga") << "\n";
+            return false;
+        }
+        chosen = &flagged;
+    }
+    if (settings.libraryKind == EditorBrin::LIBRARY_LARGE_IMAGE) {
+        // --ktr and --tga choose the sources of interface builds only.
+        const EditorBrin::SSourceFormat* large = options.source.empty() ? nullptr : chosen;
+        if (large && !large->convertsToTarget) {
+            std::string usable;
+            for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
+                if (format.convertsToTarget) {
+                    usable += (usable.empty() ? "" : " or ") + LowerCase(format.name);
+                }
+            }
+            err << "zentab build: " << large->name
+                << " sources cannot build a large-image library; choose --source " << usable
+                << "\n";
+            return false;
+        }
+        settings.largeImageKind = large ? large->kind : EditorBrin::IMAGE_KIND_TGA;
+    }
+    settings.interfaceImageKind = chosen ? uint8_t{chosen->kind} : configuration.interfaceImageKind;
     return true;
 }
 
@@ -188,10 +245,9 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     EditorBrin::SBuildSettings settings;
     settings.directory = options.sourceDirectory;
     settings.libraryKind = *kind;
-    settings.interfaceImageKind =
-        options.ktr.value_or(configuration.interfaceImageKind == EditorBrin::IMAGE_KIND_KTR)
-            ? EditorBrin::IMAGE_KIND_KTR
-            : EditorBrin::IMAGE_KIND_TGA;
+    if (!ChooseSourceFormats(options, configuration, settings, err)) {
+        return 2;
+    }
     settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     settings.threads = options.threads;
     if (!options.logFile.empty() && !LogMayBeWritten(options, settings, err)) {
@@ -303,6 +359,10 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context) {
         ->required();
     cmd->add_option("--kind", options->kind, "Library kind when the extension does not tell")
         ->check(CLI::IsMember({"interface", "large"}));
+    cmd->add_option("--source", options->source,
+                    "Format of the source images (default: tga, or the configuration's for "
+                    "interface builds)")
+        ->check(CLI::IsMember(SourceNames(), CLI::ignore_case));
     cmd->add_flag_function(
         "--ktr,!--tga", [options](int64_t n) { options->ktr = n > 0; },
         "Interface builds read *.ktr (or *.tga) files; overrides the configuration");

@@ -1,15 +1,13 @@
 #include "Commands.h"
 #include "PngWriter.h"
 
+#include "editor/SourceFormats.h"
 #include "graphics/CCanvas.h"
-#include "graphics/KTRReader.h"
 #include "graphics/PixelLayout.h"
-#include "graphics/TGAReader.h"
+#include "graphics/SourceRows.h"
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,7 +26,7 @@ struct SConvertOptions {
 };
 
 struct SFormat {
-    int32_t code;                  ///< target format of LoadTGA
+    int32_t code;                  ///< target format of the readers
     Graphics::EPixelLayout layout; ///< how the canvas's pixels are decoded
     int channels;                  ///< 4 with alpha, 3 without
 };
@@ -43,41 +41,31 @@ const std::map<std::string, SFormat>& Formats() {
     return formats;
 }
 
-bool IsKtrPath(const std::string& path) {
-    if (path.size() < 4) {
-        return false;
-    }
-    std::string extension = path.substr(path.size() - 4);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".ktr";
-}
-
 int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& context) {
     std::error_code ec;
     if (std::filesystem::equivalent(options.image, options.output, ec)) {
         context.err << "zentab: the PNG would replace the source image '" << options.image << "'\n";
         return 2;
     }
-    const bool ktr = IsKtrPath(options.image);
+    // By the extension; any other is read as TGA.
+    const EditorBrin::SSourceFormat* found =
+        EditorBrin::FindSourceFormatOfPath(options.image.c_str());
+    const EditorBrin::SSourceFormat& source =
+        found ? *found : EditorBrin::SourceFormatOf(EditorBrin::IMAGE_KIND_TGA);
     SFormat format = Formats().at(options.format);
-    Graphics::CCanvas canvas;
-    Basic::CCharString reason;
-    int32_t originX = 0;
-    int32_t originY = 0;
-    bool read = false;
-    if (ktr) {
-        // A KTR image is always read into 16-bit A4R4G4B4, as the build reads it.
+    if (!source.convertsToTarget) {
+        // Such an image is always read into 16-bit A4R4G4B4, as the build reads it.
         if (formatGiven && options.format != "16-alpha") {
-            context.err << "zentab: note: KTR images are always read as 16-alpha; --format "
-                        << options.format << " is ignored\n";
+            context.err << "zentab: note: " << source.name
+                        << " images are always read as 16-alpha; --format " << options.format
+                        << " is ignored\n";
         }
         format = Formats().at("16-alpha");
-        read = Graphics::LoadKTR(options.image.c_str(), canvas, originX, originY, &reason);
-    } else {
-        read = Graphics::LoadTGA(options.image.c_str(), canvas, format.code, &reason);
     }
-    if (!read) {
+    Graphics::CCanvas canvas;
+    Basic::CCharString reason;
+    EditorBrin::SSourceImageInfo info;
+    if (!source.read(options.image.c_str(), canvas, format.code, info, reason)) {
         context.err << "zentab: cannot read '" << options.image << "': " << reason.GetText()
                     << "\n";
         return 1;
@@ -122,9 +110,10 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
         return 1;
     }
     context.out << options.output << ": " << width << " x " << height << " pixels, "
-                << (ktr ? "16-alpha (KTR)" : options.format.c_str());
-    if (ktr) {
-        context.out << ", origin " << originX << ", " << originY;
+                << (source.convertsToTarget ? options.format
+                                            : "16-alpha (" + std::string(source.name) + ")");
+    if (source.hasOrigin) {
+        context.out << ", origin " << info.originX << ", " << info.originY;
     }
     context.out << "\n";
     return 0;
@@ -135,8 +124,13 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
 void AddConvertCommand(CLI::App& app, SCommandContext& context) {
     auto options = std::make_shared<SConvertOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "convert", "Reads one TGA or KTR image as a build reads it and writes it as a PNG");
-    cmd->add_option("image", options->image, "TGA or KTR source image (.ktr by its extension)")
+        "convert", "Reads one source image as a build reads it and writes it as a PNG");
+    std::string extensions;
+    for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
+        extensions += std::string(extensions.empty() ? "" : ", ") + format.Extension();
+    }
+    cmd->add_option("image", options->image,
+                    "Source image, read by its extension (" + extensions + "; any other as TGA)")
         ->required();
     cmd->add_option("output", options->output, "PNG file to write")->required();
     CLI::Option* formatOption =

@@ -64,7 +64,7 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         CTextureBuilder builder;
         builder.SetThreads(settings.threads);
         builder.GatherImages(interfaceLibrary ? settings.interfaceImageKind
-                                              : uint8_t{IMAGE_KIND_TGA},
+                                              : settings.largeImageKind,
                              settings.directory.GetText(), counting, library.Is32Bit());
         builder.SetLibrary(library);
         summary.sourceFiles = builder.GetFileCount();

@@ -19,6 +19,8 @@ struct SBuildSettings {
     uint8_t interfaceImageKind = 0; ///< EImageKind of interface builds
     bool interfaceAnalyse = false;  ///< interface builds crop their images
     int threads = 0;                ///< read-stage workers; 0 = one per hardware thread
+    /// EImageKind of large-image builds: one whose reader converts into the target format.
+    uint8_t largeImageKind = 0;
     /// Called with the gathered source files before anything is read or changed; false ends
     /// the build there and leaves the library as it was. Unset: the build always goes on.
     std::function<bool(const std::vector<Basic::CCharString>& files)> confirmSources;

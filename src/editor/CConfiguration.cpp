@@ -3,6 +3,7 @@
 #include "basic/CFileStream.h"
 #include "basic/Directory.h"
 #include "editor/LibraryConstants.h"
+#include "editor/SourceFormats.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -70,9 +71,9 @@ SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& sta
             configuration.outputPath =
                 Basic::DirectoryExists(directory.GetText()) ? directory : startDirectory;
         } else if (key == "interface:") {
-            Basic::CCharString kind = NextWord(stream);
-            kind.MakeUpper();
-            configuration.interfaceImageKind = kind == "KTR" ? IMAGE_KIND_KTR : IMAGE_KIND_TGA;
+            // A word that names no source format selects TGA files.
+            const SSourceFormat* format = FindSourceFormat(NextWord(stream).GetText());
+            configuration.interfaceImageKind = format ? format->kind : IMAGE_KIND_TGA;
             Basic::CCharString analyse = NextWord(stream);
             analyse.MakeLower();
             configuration.interfaceAnalyse = analyse == "true";

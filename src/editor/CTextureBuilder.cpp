@@ -5,13 +5,13 @@
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
+#include "editor/SourceFormats.h"
 #include "editor/SourceName.h"
 #include "editor/TexturePacker.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
-#include "graphics/KTRReader.h"
-#include "graphics/TGAReader.h"
+#include "graphics/SourceRows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -213,8 +213,7 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
     readBytes_ = 0;
     analysedBytes_ = 0;
     std::vector<Basic::SListFailure> unlisted;
-    Basic::ListFiles(files_, directory, imageKind == IMAGE_KIND_KTR ? "*.ktr" : "*.tga", true,
-                     &unlisted);
+    Basic::ListFiles(files_, directory, SourceFormatOf(imageKind).pattern, true, &unlisted);
     imageKind_ = imageKind;
 
     buildLog_->AppendLine(CCharString("Number of Images read: ") + CCharString(GetFileCount()));
@@ -338,25 +337,24 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
     const bool interfaceLibrary = libraryKind_ != LIBRARY_LARGE_IMAGE;
     auto record = std::make_unique<SImageInfo>();
     record->path = path;
-    bool read = false;
-    // A 32-bit build keeps the colour of a source without an alpha channel where the alpha
-    // byte would be; such a source is opaque and the analysis must not read it as alpha.
-    bool opaqueSource = false;
-    Graphics::STGAInfo tga;
-    if (imageKind_ == IMAGE_KIND_KTR) {
-        read = Graphics::LoadKTR(path.GetText(), *record->canvas, record->originX, record->originY,
-                                 &reason);
-    } else {
-        int32_t format = 0;
-        if (interfaceLibrary) {
-            format = use32Bit_ ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
-        } else {
-            format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
-        }
-        read = Graphics::LoadTGA(path.GetText(), *record->canvas, format, &reason, &tga);
-        opaqueSource = use32Bit_ && tga.depth != 32;
+    // The reader of the source format, into the layout of this library's textures.
+    const SSourceFormat& source = SourceFormatOf(imageKind_);
+    if (!interfaceLibrary && !source.convertsToTarget) {
+        reason = CCharString(source.name) + " sources cannot be read for a large-image library";
+        return false;
     }
-    // KTR files always give A4R4G4B4; a 32-bit build takes 32-bit pixels only.
+    int32_t format = 0;
+    if (interfaceLibrary) {
+        format = use32Bit_ ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
+    } else {
+        format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
+    }
+    SSourceImageInfo info;
+    bool read = source.read(path.GetText(), *record->canvas, format, info, reason);
+    record->originX = info.originX;
+    record->originY = info.originY;
+    const bool opaqueSource = use32Bit_ && !info.hasAlpha;
+    // Some readers always give A4R4G4B4; a 32-bit build takes 32-bit pixels only.
     if (read && use32Bit_ && record->canvas->GetBitsPerPixel() == 16 &&
         !WidenTo32Bit(*record->canvas)) {
         read = false;
@@ -366,14 +364,14 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         return false;
     }
     // Findings the log does not print: its text stays what every build wrote before.
-    if (imageKind_ == IMAGE_KIND_TGA && interfaceLibrary && !use32Bit_ && tga.depth != 32) {
+    if (source.convertsToTarget && interfaceLibrary && !use32Bit_ && !info.hasAlpha) {
         result.findings.push_back(SourceFinding(
             EFindingCode::ImageInvisible, path, name,
-            CCharString("Image '") + path + "' is a " + CCharString(tga.depth) +
-                "-bit source without alpha: every pixel is invisible in a 16-bit interface "
-                "library"));
+            CCharString("Image '") + path + "' is a " +
+                (info.depth > 0 ? CCharString(info.depth) + "-bit source" : CCharString("source")) +
+                " without alpha: every pixel is invisible in a 16-bit interface library"));
     }
-    if (tga.topDown) {
+    if (info.flipped) {
         result.findings.push_back(SourceFinding(EFindingCode::ImageFlipped, path, name,
                                                 CCharString("Image '") + path +
                                                     "' is stored top-down: it is built upside "
@@ -388,7 +386,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
 
     const CCanvas& canvas = *record->canvas;
     if (canvas.GetWidth() <= kTextureSize && canvas.GetHeight() <= kTextureSize) {
-        if (imageKind_ == IMAGE_KIND_TGA) {
+        if (!source.hasOrigin) {
             record->originX = 0;
             record->originY = 0;
         }

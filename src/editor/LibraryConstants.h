@@ -1,5 +1,8 @@
 #pragma once
 
+// The kinds of source file (EImageKind) belong to the table of source formats.
+#include "editor/SourceFormats.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -25,12 +28,6 @@ inline constexpr size_t kMaxPasswordLength = 31;
 enum ELibraryKind : uint8_t {
     LIBRARY_INTERFACE = 0,   ///< ".igcl": interface sprites and animations
     LIBRARY_LARGE_IMAGE = 3, ///< ".lgcl": large images
-};
-
-/// Kinds of source file of interface builds.
-enum EImageKind : uint8_t {
-    IMAGE_KIND_TGA = 0, ///< "*.tga"
-    IMAGE_KIND_KTR = 1, ///< "*.ktr"
 };
 
 } // namespace EditorBrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "graphics/SourceRows.h"
 
 #include <cstdint>
 
@@ -11,14 +12,6 @@ class CFileStream;
 namespace Graphics {
 
 class CCanvas;
-
-/// Target pixel formats of LoadTGA; the codes are those the build passes.
-enum ECanvasFormat : int32_t {
-    CF_16_OPAQUE = 1, ///< 16-bit R5G6B5 (large-image libraries)
-    CF_16_ALPHA = 2,  ///< 16-bit A4R4G4B4 (interface libraries)
-    CF_32_OPAQUE = 4, ///< 32-bit bytes 0, R, G, B (large-image libraries, 32-bit)
-    CF_32_ALPHA = 5,  ///< 32-bit; a 32-bit source keeps its bytes B, G, R, A
-};
 
 /// What a TGA header says about the file beside its pixels.
 struct STGAInfo {

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         SConfigCase{"interfaceOnly", "interface:\n KTR\n\n true", false, 1, true},
         SConfigCase{"capitals", "OUTPUTPATH:\t$OUT\nInterface: ktr TRUE", true, 1, true},
         SConfigCase{"tgaWordAndOtherBool", "interface: TGA yes", false, 0, false},
+        SConfigCase{"pngWord", "interface: png true", false, 2, true},
         SConfigCase{"missingDirectory", "outputpath: /no/such/dir", false, 0, false},
         SConfigCase{"pathWithBlank", "outputpath: $OUT/My Out interface: KTR true", false, 1, true},
         SConfigCase{"interfaceLast", "outputpath: $OUT interface:", true, 0, false},

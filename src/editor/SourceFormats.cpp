@@ -1,0 +1,74 @@
+#include "editor/SourceFormats.h"
+
+#include "basic/CCharString.h"
+#include "graphics/KTRReader.h"
+#include "graphics/PNGReader.h"
+#include "graphics/TGAReader.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace EditorBrin {
+
+namespace {
+
+bool ReadTga(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourceImageInfo& info,
+             Basic::CCharString& reason) {
+    Graphics::STGAInfo tga;
+    const bool read = Graphics::LoadTGA(path, canvas, format, &reason, &tga);
+    info.depth = tga.depth;
+    // Of the TGA depths only 32 bits carry alpha.
+    info.hasAlpha = tga.depth == 32;
+    // The build turns every TGA's first row into the bottom one.
+    info.flipped = tga.topDown;
+    return read;
+}
+
+bool ReadKtr(const char* path, Graphics::CCanvas& canvas, int32_t, SSourceImageInfo& info,
+             Basic::CCharString& reason) {
+    info.hasAlpha = true;
+    return Graphics::LoadKTR(path, canvas, info.originX, info.originY, &reason);
+}
+
+bool ReadPng(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourceImageInfo& info,
+             Basic::CCharString& reason) {
+    return Graphics::LoadPNG(path, canvas, format, &reason, &info.hasAlpha);
+}
+
+} // namespace
+
+const std::vector<SSourceFormat>& SourceFormats() {
+    static const std::vector<SSourceFormat> formats = {
+        {IMAGE_KIND_TGA, "TGA", "*.tga", ReadTga, false, true},
+        {IMAGE_KIND_KTR, "KTR", "*.ktr", ReadKtr, true, false},
+        {IMAGE_KIND_PNG, "PNG", "*.png", ReadPng, false, true},
+    };
+    return formats;
+}
+
+const SSourceFormat& SourceFormatOf(uint8_t kind) {
+    const std::vector<SSourceFormat>& formats = SourceFormats();
+    return kind < formats.size() ? formats[kind] : formats[IMAGE_KIND_TGA];
+}
+
+const SSourceFormat* FindSourceFormat(const char* name) {
+    for (const SSourceFormat& format : SourceFormats()) {
+        if (strcasecmp(format.name, name) == 0) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+const SSourceFormat* FindSourceFormatOfPath(const char* path) {
+    const size_t length = std::strlen(path);
+    for (const SSourceFormat& format : SourceFormats()) {
+        const size_t extension = std::strlen(format.Extension());
+        if (length >= extension && strcasecmp(path + length - extension, format.Extension()) == 0) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace EditorBrin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Graphics {
+
+/// Target pixel formats of the source readers; the codes are those the build passes.
+enum ECanvasFormat : int32_t {
+    CF_16_OPAQUE = 1, ///< 16-bit R5G6B5 (large-image libraries)
+    CF_16_ALPHA = 2,  ///< 16-bit A4R4G4B4 (interface libraries)
+    CF_32_OPAQUE = 4, ///< 32-bit bytes 0, R, G, B (large-image libraries, 32-bit)
+    CF_32_ALPHA = 5,  ///< 32-bit; a source with alpha keeps its bytes B, G, R, A
+};
+
+/// Bits per pixel of a canvas in format.
+inline int CanvasDepth(int32_t format) {
+    return format == CF_16_OPAQUE || format == CF_16_ALPHA ? 16 : 32;
+}
+
+/// Converts width source pixels of one row into the canvas format it was picked for.
+using FConvertRow = void (*)(const uint8_t* in, uint8_t* out, int width);
+
+/// The converter of rows of depth-bit source pixels into format, or null when either is
+/// not known. Source pixels in memory order: 16 bits a little-endian word with red in bits
+/// 10-14, green 5-9, blue 0-4 (bit 15 not used); 24 bits the bytes B, G, R; 32 bits the
+/// bytes B, G, R, A. Only a 32-bit source gives CF_16_ALPHA an alpha and keeps its four
+/// bytes in CF_32_ALPHA; every other 32-bit result is the bytes 0, R, G, B.
+FConvertRow PickRowConverter(int depth, int32_t format);
+
+} // namespace Graphics

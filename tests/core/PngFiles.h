@@ -1,0 +1,40 @@
+#pragma once
+
+// Writers of small PNG files for the reader, build and command-line tests and the fuzz
+// seeds, through libpng.
+
+#include "core/SourceImages.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ZentabTest {
+
+/// A PNG as stored: colour type and depth as libpng names them, rows top-down packed at
+/// that depth (16-bit samples big-endian), without filter bytes.
+struct SPngPicture {
+    int width = 1;
+    int height = 1;
+    int colourType = 6; ///< PNG_COLOR_TYPE_RGB_ALPHA
+    int bitDepth = 8;
+    bool interlaced = false;
+    std::vector<uint8_t> rows;
+    std::vector<uint8_t> palette;      ///< R, G, B triples (colour type 3)
+    std::vector<uint8_t> paletteAlpha; ///< the tRNS chunk of a palette image
+};
+
+/// The PNG file of picture; empty when libpng refuses it.
+std::vector<uint8_t> MakePng(const SPngPicture& picture);
+/// An 8-bit PNG of the picture pixel gives (0xAARRGGBB, from the top-left corner): RGBA, or
+/// RGB with the alpha byte dropped.
+std::vector<uint8_t> MakePng(int w, int h, const PixelFunction& pixel, bool alpha = true);
+
+/// Offset of the first byte of the data of the first chunk of type (e.g. "IDAT"), or 0.
+size_t FindPngChunk(const std::vector<uint8_t>& png, const char* type);
+/// Sets the CRC of the chunk whose data begins at dataOffset to match its type and data.
+void FixPngCrc(std::vector<uint8_t>& png, size_t dataOffset);
+/// Sets the CRC of every whole chunk after the signature, so that damage reaches the
+/// decoder instead of stopping at the checksum.
+void FixAllPngCrcs(std::vector<uint8_t>& png);
+
+} // namespace ZentabTest
