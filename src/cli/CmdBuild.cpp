@@ -147,7 +147,6 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         err << "zentab build: " << error << "\n";
         return 2;
     }
-    EditorBrin::CGfxBuilder::SetDefaultPackagePassword(defaultPassword.c_str());
 
     EditorBrin::SBuildSettings settings;
     settings.directory = options.sourceDirectory;
@@ -186,7 +185,7 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
 
     EditorBrin::CGfxBuilder library;
     const EditorBrin::SLoadResult loaded =
-        library.Load(options.libraryFile.c_str(), password.c_str());
+        library.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
     switch (loaded.status) {
     case EditorBrin::ELoadStatus::WrongPassword:
         err << "zentab build: " << options.libraryFile
@@ -232,9 +231,9 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         // One piece, written while the lock is held: the order of these lines is the order of
         // the saves even when several builds share one error stream.
         err << ("zentab build: wrote " + options.libraryFile + ": " +
-                std::to_string(summary.textures) + " textures, " +
-                std::to_string(summary.objects) + " objects, " + std::to_string(summary.warnings) +
-                " warnings, " + std::to_string(summary.errors) + " errors\n");
+                std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
+                " objects, " + std::to_string(summary.warnings) + " warnings, " +
+                std::to_string(summary.errors) + " errors\n");
     } else {
         err << "zentab build: " << options.libraryFile << " could not be written ("
             << reason.GetText() << ")\n";

@@ -61,7 +61,7 @@ CCharString ToBytes(const QString& text) {
 }
 
 /// Bytes of the library's password field, without its terminator.
-constexpr int kMaxPasswordBytes = 31;
+constexpr int kMaxPasswordBytes = static_cast<int>(EditorBrin::kMaxPasswordLength);
 
 QString Unsigned(int32_t value) {
     return QString::number(static_cast<uint32_t>(value));
@@ -324,7 +324,7 @@ void TMainForm::ReadConfiguration() {
     interfaceImageKind = configuration.interfaceImageKind;
     interfaceAnalyse = configuration.interfaceAnalyse;
     if (configuration.defaultPassword.HasText()) {
-        CGfxBuilder::SetDefaultPackagePassword(configuration.defaultPassword.GetText());
+        defaultPackagePassword = configuration.defaultPassword;
     }
     // What the reader refused kept its default; the user learns why at start-up.
     if (configuration.problem.HasText()) {
@@ -610,7 +610,8 @@ void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
         builder->Set32Bit();
     }
     const CCharString password = ToBytes(ui->e_password->text());
-    const EditorBrin::SLoadResult result = builder->Load(path.GetText(), password.GetText());
+    const EditorBrin::SLoadResult result =
+        builder->Load(path.GetText(), password.GetText(), defaultPackagePassword.GetText());
     loadStatus = result.status;
     SetLibraryChanged(false);
 
@@ -767,7 +768,7 @@ void TMainForm::btn_setPasswordClick() {
 }
 
 void TMainForm::e_passwordChange() {
-    // The library keeps at most 31 bytes of password; a longer text (characters beyond
+    // The library keeps at most kMaxPasswordBytes of password; a longer text (characters beyond
     // ASCII take several bytes) would be cut there and no longer match what is typed.
     QString text = ui->e_password->text();
     if (text.toLocal8Bit().size() <= kMaxPasswordBytes) {

@@ -134,10 +134,3 @@ TEST(LibraryModel, PasswordKeepsAtMost31Characters) {
     library.SetPassword(nullptr);
     EXPECT_STREQ(library.GetPassword(), "");
 }
-
-TEST(LibraryModel, DefaultPackagePasswordIsASetting) {
-    EXPECT_STREQ(CGfxBuilder::GetDefaultPackagePassword(), "b1rch7om");
-    CGfxBuilder::SetDefaultPackagePassword("other");
-    EXPECT_STREQ(CGfxBuilder::GetDefaultPackagePassword(), "other");
-    CGfxBuilder::SetDefaultPackagePassword("b1rch7om");
-}
