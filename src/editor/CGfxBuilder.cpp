@@ -35,6 +35,149 @@ CCharString HandleText(int32_t handle) {
     return Number(static_cast<uint32_t>(handle));
 }
 
+/// Opens path for reading and takes its stamp. Null when it cannot be read as a library
+/// file: missing is true when there is no file at all, else reason says why.
+std::FILE* OpenLibraryFile(const CCharString& path, Basic::SFileStamp& stamp, bool& missing,
+                           CCharString& reason) {
+    missing = false;
+    errno = 0;
+    // Opened without waiting: a FIFO at the path would block an ordinary open until a
+    // writer came, and it is refused below anyway.
+    const int fd = open(path.GetText(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        reason = CCharString("the file cannot be opened: ") + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        reason = "it is not a regular file";
+        return nullptr;
+    }
+    stamp = Basic::StampOfDescriptor(fd);
+    std::FILE* file =
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        close(fd);
+        reason = CCharString("the file cannot be opened: ") + std::strerror(errno);
+    }
+    return file;
+}
+
+/// The records a load has read, as [begin, end) spans of the file. Every record is stored
+/// once, so all of them together fit in the bytes after the tables: counting what they take
+/// keeps memory bounded by the file's size even when table entries point at one record.
+class CRecordSpans {
+public:
+    CRecordSpans(int64_t tablesEnd, int64_t fileSize, size_t records)
+        : tablesEnd_(tablesEnd), fileSize_(fileSize) {
+        spans_.reserve(records);
+    }
+
+    /// False when the records so far take more bytes than follow the tables.
+    bool Add(int64_t begin, int64_t end) {
+        consumed_ += end - begin;
+        spans_.emplace_back(begin, end);
+        return consumed_ <= fileSize_ - tablesEnd_;
+    }
+
+    /// Empty when the records fill the bytes after the tables exactly, else why not. The
+    /// format has no padding, so bytes no record uses mean a damaged header or tables (a
+    /// zeroed header reads as an empty version 0 library otherwise).
+    CCharString CheckFilled() {
+        std::sort(spans_.begin(), spans_.end());
+        int64_t cursor = tablesEnd_;
+        int64_t unused = 0;
+        for (const auto& [begin, end] : spans_) {
+            if (begin < cursor) {
+                return begin < tablesEnd_ ? "a record lies inside its header or tables"
+                                          : "its records overlap";
+            }
+            unused += begin - cursor;
+            cursor = end;
+        }
+        unused += fileSize_ - cursor;
+        if (unused > 0) {
+            return Number(unused) + " of its bytes after the tables belong to no record " +
+                   "(a library file has no padding)";
+        }
+        return CCharString();
+    }
+
+private:
+    int64_t tablesEnd_;
+    int64_t fileSize_;
+    int64_t consumed_ = 0;
+    std::vector<std::pair<int64_t, int64_t>> spans_;
+};
+
+/// Creates the object of every table entry and reads its record; false with reason at the
+/// first that cannot be.
+bool ReadObjects(CFileStream& stream, const std::vector<SGfxObject>& entries, CRecordSpans& spans,
+                 std::vector<std::unique_ptr<GfxBrin::AGfxObject>>& objects, CCharString& reason) {
+    objects.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const SGfxObject& entry = entries[i];
+        const CCharString which = CCharString("object ") + Number(static_cast<int64_t>(i)) +
+                                  " (handle " + HandleText(entry.handle) + ")";
+        auto object = GfxBrin::CreateGfxObject(entry.type);
+        if (!object) {
+            reason = which + " has the unknown type code " + Number(entry.type);
+            return false;
+        }
+        if (entry.offset < 0 || entry.offset >= stream.GetSize() || !stream.Seek(entry.offset)) {
+            reason = which + " lies at offset " + Number(entry.offset) + ", outside the file";
+            return false;
+        }
+        if (!object->Read(stream)) {
+            reason = CCharString("the record of ") + which +
+                     " is damaged or runs past the end of the file";
+            return false;
+        }
+        if (!spans.Add(entry.offset, stream.Tell())) {
+            reason = CCharString("the record of ") + which + " overlaps other records";
+            return false;
+        }
+        object->SetHandle(entry.handle);
+        object->SetFlags(entry.flags);
+        objects.push_back(std::move(object));
+    }
+    return true;
+}
+
+/// Reads and unscrambles the texture of every table entry; false with reason at the first
+/// that cannot be.
+bool ReadTextures(CFileStream& stream, const std::vector<STextureObject>& entries,
+                  const STextureRecord& record, CRecordSpans& spans,
+                  std::vector<std::unique_ptr<CCanvas>>& textures, CCharString& reason) {
+    textures.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int32_t offset = entries[i].offset;
+        const CCharString which = CCharString("texture ") + Number(static_cast<int64_t>(i));
+        if (offset < 0 || offset + record.Size() > stream.GetSize() || !stream.Seek(offset)) {
+            reason = which + " at offset " + Number(offset) + " runs past the end of the file";
+            return false;
+        }
+        if (!spans.Add(offset, offset + record.Size())) {
+            reason = which + " overlaps other records";
+            return false;
+        }
+        auto texture = std::make_unique<CCanvas>();
+        if (!record.Create(*texture)) {
+            reason = "there is not enough memory for its textures";
+            return false;
+        }
+        if (!record.Read(stream, *texture)) {
+            reason = which + " is not a 256 x 256 texture of " + Number(record.Depth()) +
+                     " bits per pixel";
+            return false;
+        }
+        textures.push_back(std::move(texture));
+    }
+    return true;
+}
+
 } // namespace
 
 CGfxBuilder::CGfxBuilder() = default;
@@ -149,28 +292,15 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password,
         return result;
     };
 
-    errno = 0;
-    // Opened without waiting: a FIFO at the path would block an ordinary open until a
-    // writer came, and it is refused below anyway.
-    const int fd = open(fileName_.GetText(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            result.status = ELoadStatus::NewFile;
-            return result;
-        }
-        return damaged(CCharString("the file cannot be opened: ") + std::strerror(errno));
+    bool missing = false;
+    CCharString why;
+    std::FILE* file = OpenLibraryFile(fileName_, fileStamp_, missing, why);
+    if (missing) {
+        result.status = ELoadStatus::NewFile;
+        return result;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return damaged("it is not a regular file");
-    }
-    fileStamp_ = Basic::StampOfDescriptor(fd);
-    std::FILE* file =
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
     if (!file) {
-        close(fd);
-        return damaged(CCharString("the file cannot be opened: ") + std::strerror(errno));
+        return damaged(why);
     }
     CFileStream stream(file);
     // The stream closes itself on every way out of this function.
@@ -184,7 +314,6 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password,
 
     // The header, with the password checked before the counts of the file are believed.
     SLibraryHeader header;
-    CCharString why;
     if (!header.ReadStart(stream, why)) {
         return damaged(why);
     }
@@ -205,16 +334,14 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password,
                        " or texture count " + Number(textureCount) + " is negative");
     }
 
-    // Nothing is allocated for the tables or textures before the file is known to hold them.
+    // The tables, allocated only once the file is known to hold them and the textures.
     const int64_t tablesEnd = header.Size() + SLibraryTables::SizeOf(objectCount, textureCount);
     if (tablesEnd > fileSize) {
         return damaged(CCharString("its tables for ") + Number(objectCount) + " objects and " +
                        Number(textureCount) + " textures run past the end of the file");
     }
     const STextureRecord textureRecord{header.is32Bit};
-    const int64_t textureRecordSize = textureRecord.Size();
-    const int64_t recordBytes = fileSize - tablesEnd;
-    if (textureRecordSize * textureCount > recordBytes) {
+    if (textureRecord.Size() * textureCount > fileSize - tablesEnd) {
         return damaged(CCharString("its ") + Number(textureCount) +
                        " textures need more bytes than the file holds");
     }
@@ -225,83 +352,17 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password,
         return damaged(why);
     }
 
-    // Every record is stored once, so all of them together fit in the bytes after the
-    // tables; counting what they take keeps memory bounded by the file's size even when
-    // table entries point at the same record.
-    int64_t consumed = 0;
-    std::vector<std::pair<int64_t, int64_t>> spans; // [begin, end) of every record read
-    spans.reserve(tables.objects.size() + tables.textures.size());
+    // The records at the tables' offsets, which must use every byte after the tables.
+    CRecordSpans spans(tablesEnd, fileSize, tables.objects.size() + tables.textures.size());
     std::vector<std::unique_ptr<GfxBrin::AGfxObject>> objects;
-    objects.reserve(tables.objects.size());
-    for (size_t i = 0; i < tables.objects.size(); ++i) {
-        const SGfxObject& entry = tables.objects[i];
-        const CCharString which = CCharString("object ") + Number(static_cast<int64_t>(i)) +
-                                  " (handle " + HandleText(entry.handle) + ")";
-        auto object = GfxBrin::CreateGfxObject(entry.type);
-        if (!object) {
-            return damaged(which + " has the unknown type code " + Number(entry.type));
-        }
-        if (entry.offset < 0 || entry.offset >= fileSize || !stream.Seek(entry.offset)) {
-            return damaged(which + " lies at offset " + Number(entry.offset) +
-                           ", outside the file");
-        }
-        if (!object->Read(stream)) {
-            return damaged(CCharString("the record of ") + which +
-                           " is damaged or runs past the end of the file");
-        }
-        consumed += stream.Tell() - entry.offset;
-        spans.emplace_back(entry.offset, stream.Tell());
-        if (consumed > recordBytes) {
-            return damaged(CCharString("the record of ") + which + " overlaps other records");
-        }
-        object->SetHandle(entry.handle);
-        object->SetFlags(entry.flags);
-        objects.push_back(std::move(object));
-    }
-
     std::vector<std::unique_ptr<CCanvas>> textures;
-    textures.reserve(tables.textures.size());
-    for (size_t i = 0; i < tables.textures.size(); ++i) {
-        const int32_t offset = tables.textures[i].offset;
-        const CCharString which = CCharString("texture ") + Number(static_cast<int64_t>(i));
-        if (offset < 0 || offset + textureRecordSize > fileSize || !stream.Seek(offset)) {
-            return damaged(which + " at offset " + Number(offset) +
-                           " runs past the end of the file");
-        }
-        consumed += textureRecordSize;
-        spans.emplace_back(offset, offset + textureRecordSize);
-        if (consumed > recordBytes) {
-            return damaged(which + " overlaps other records");
-        }
-        auto texture = std::make_unique<CCanvas>();
-        if (!textureRecord.Create(*texture)) {
-            return damaged("there is not enough memory for its textures");
-        }
-        if (!textureRecord.Read(stream, *texture)) {
-            return damaged(which + " is not a 256 x 256 texture of " +
-                           Number(textureRecord.Depth()) + " bits per pixel");
-        }
-        textures.push_back(std::move(texture));
+    if (!ReadObjects(stream, tables.objects, spans, objects, why) ||
+        !ReadTextures(stream, tables.textures, textureRecord, spans, textures, why)) {
+        return damaged(why);
     }
-
-    // The format has no padding: the records fill the bytes after the tables exactly, so
-    // bytes no record uses mean a damaged header or tables (a zeroed header reads as an empty
-    // version 0 library otherwise).
-    std::sort(spans.begin(), spans.end());
-    int64_t cursor = tablesEnd;
-    int64_t unused = 0;
-    for (const auto& [begin, end] : spans) {
-        if (begin < cursor) {
-            return damaged(begin < tablesEnd ? "a record lies inside its header or tables"
-                                             : "its records overlap");
-        }
-        unused += begin - cursor;
-        cursor = end;
-    }
-    unused += fileSize - cursor;
-    if (unused > 0) {
-        return damaged(Number(unused) + " of its bytes after the tables belong to no record " +
-                       "(a library file has no padding)");
+    why = spans.CheckFilled();
+    if (why.HasText()) {
+        return damaged(why);
     }
 
     objects_ = std::move(objects);
