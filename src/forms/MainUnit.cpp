@@ -233,6 +233,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->mi_file_generate, &QAction::triggered, this,
             &TMainForm::btn_generate_texturesClick);
     connect(ui->btn_setPassword, &QPushButton::clicked, this, &TMainForm::btn_setPasswordClick);
+    ui->e_password->setMaxLength(kMaxPasswordBytes); // characters; e_passwordChange counts bytes
     connect(ui->e_password, &QLineEdit::textChanged, this, &TMainForm::e_passwordChange);
     connect(ui->btn_write_buildlog, &QPushButton::clicked, this,
             &TMainForm::btn_write_buildlogClick);
