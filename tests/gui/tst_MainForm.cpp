@@ -235,6 +235,17 @@ private slots:
     void configurationSetsTheDefaultPassword() {
         CMainWindowHarness h("defaultpassword: s3cret");
         QCOMPARE(QByteArray(h.Form().GetDefaultPackagePassword().GetText()), QByteArray("s3cret"));
+        // An empty version 1 library, which has no password of its own, opens with it.
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.igcl"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const char words[] = {'\x40', '\xE2', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                              0,      0,      0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        QCOMPARE(file.write(words, sizeof words), qint64{sizeof words});
+        file.close();
+        h.OpenLibrary(path);
+        QCOMPARE(QByteArray(h.Form().GetLibrary()->GetPassword()), QByteArray("s3cret"));
     }
 
     void configurationThatCannotBeUsedIsShown() {
