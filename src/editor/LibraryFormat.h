@@ -73,8 +73,8 @@ struct SPasswordBlock {
     void FillAfterTerminator();
 };
 
-/// The header of any version. Read in two steps so that a wrong password is told before the
-/// counts of a file that cannot be opened are believed.
+/// The header of any version. It is read in two steps with the password checked between
+/// them: a file opened with the wrong password is told as such, whatever follows the block.
 struct SLibraryHeader {
     bool hasMagic = true;              ///< false: a version 0 file, whose first word is the count
     int32_t version = kLibraryVersion; ///< 0 for a file without the magic word

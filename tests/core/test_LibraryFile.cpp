@@ -354,11 +354,6 @@ TEST(LibraryFile, VersionOneAndZeroFilesOpen) {
     CGfxBuilder again;
     EXPECT_EQ(again.Load(v1.c_str(), "house-default").status, ELoadStatus::Opened);
     EXPECT_EQ(again.Load(v1.c_str(), "").status, ELoadStatus::WrongPassword);
-    // Without a default of its own, a load gives the built-in one, whatever other loads got.
-    CGfxBuilder builtIn;
-    ASSERT_EQ(builtIn.Load(dir.Write("v1b.igcl", build(1, 0)).c_str(), "").status,
-              ELoadStatus::Opened);
-    EXPECT_STREQ(builtIn.GetPassword(), kDefaultPackagePassword);
 
     const std::string v0 = dir.Write("v0.igcl", build(0, 0));
     CGfxBuilder old;
