@@ -231,9 +231,9 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         // One piece, written while the lock is held: the order of these lines is the order of
         // the saves even when several builds share one error stream.
         err << ("zentab build: wrote " + options.libraryFile + ": " +
-                std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
-                " objects, " + std::to_string(summary.warnings) + " warnings, " +
-                std::to_string(summary.errors) + " errors\n");
+                std::to_string(summary.textures) + " textures, " +
+                std::to_string(summary.objects) + " objects, " + std::to_string(summary.warnings) +
+                " warnings, " + std::to_string(summary.errors) + " errors\n");
     } else {
         err << "zentab build: " << options.libraryFile << " could not be written ("
             << reason.GetText() << ")\n";
