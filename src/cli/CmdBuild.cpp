@@ -240,7 +240,6 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         err << "zentab build: " << error << "\n";
         return 2;
     }
-    EditorBrin::CGfxBuilder::SetDefaultPackagePassword(defaultPassword.c_str());
 
     EditorBrin::SBuildSettings settings;
     settings.directory = options.sourceDirectory;
@@ -278,7 +277,7 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
 
     EditorBrin::CGfxBuilder library;
     const EditorBrin::SLoadResult loaded =
-        library.Load(options.libraryFile.c_str(), password.c_str());
+        library.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
     switch (loaded.status) {
     case EditorBrin::ELoadStatus::WrongPassword:
         err << "zentab build: " << options.libraryFile

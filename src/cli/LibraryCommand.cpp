@@ -11,7 +11,7 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
                           std::ostream& err) {
     std::string password;
-    std::string defaultPassword;
+    std::string defaultPassword = EditorBrin::kDefaultPackagePassword;
     std::string error;
     bool defaultGiven = false;
     if (!ResolvePassword(options, password, error) ||
@@ -19,10 +19,7 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
         err << "zentab: " << error << "\n";
         return 2;
     }
-    if (defaultGiven) {
-        EditorBrin::CGfxBuilder::SetDefaultPackagePassword(defaultPassword.c_str());
-    }
-    result = library.Load(path.c_str(), password.c_str());
+    result = library.Load(path.c_str(), password.c_str(), defaultPassword.c_str());
     switch (result.status) {
     case EditorBrin::ELoadStatus::Opened:
         return 0;

@@ -4,18 +4,16 @@
 #include "basic/CSafeFileWriter.h"
 #include "editor/AProgressSink.h"
 #include "editor/LibraryConstants.h"
+#include "editor/LibraryFormat.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <mutex>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,124 +27,6 @@ using Graphics::CCanvas;
 
 namespace {
 
-constexpr int32_t kTextureSize = 256;
-constexpr int32_t kTexturePixels = kTextureSize * kTextureSize;
-constexpr int64_t kHeaderSize = 56;         ///< magic .. 32-bit flag of a version 2 file
-constexpr int64_t kObjectEntrySize = 16;    ///< handle, type, flags, offset
-constexpr int64_t kTextureEntrySize = 8;    ///< index, offset
-constexpr int64_t kCanvasRecordHeader = 20; ///< width, height, bitsPerPixel, pitch, size
-constexpr int kPasswordBlockSize = 32;
-
-std::mutex& DefaultPasswordMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::string& DefaultPassword() {
-    static std::string password = kDefaultPackagePassword;
-    return password;
-}
-
-uint32_t GetWord(const unsigned char* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
-
-void PutWord(unsigned char* out, uint32_t value) {
-    out[0] = static_cast<unsigned char>(value);
-    out[1] = static_cast<unsigned char>(value >> 8);
-    out[2] = static_cast<unsigned char>(value >> 16);
-    out[3] = static_cast<unsigned char>(value >> 24);
-}
-
-/// The password block as stored: the eight little-endian words of plain XORed with the key.
-void CodePasswordBlock(const unsigned char* in, unsigned char* out) {
-    for (int i = 0; i < kPasswordBlockSize; i += 4) {
-        PutWord(out + i, GetWord(in + i) ^ kPasswordKey);
-    }
-}
-
-/// A little-endian pixel word of wordBytes (2 or 4) bytes.
-uint32_t LoadPixelWord(const uint8_t* in, int wordBytes) {
-    uint32_t word = 0;
-    for (int b = 0; b < wordBytes; ++b) {
-        word |= static_cast<uint32_t>(in[b]) << (8 * b);
-    }
-    return word;
-}
-
-void StorePixelWord(uint8_t* out, uint32_t word, int wordBytes) {
-    for (int b = 0; b < wordBytes; ++b) {
-        out[b] = static_cast<uint8_t>(word >> (8 * b));
-    }
-}
-
-/// Each stored word is the plain word XORed with the previous stored word (the seed for the
-/// first); words are little-endian in the pixel array as in the file. The pass works on
-/// 64-bit groups of four 16-bit or two 32-bit words: a prefix XOR inside the group, then the
-/// last stored word of the group before, spread over every lane.
-void ScrambleTexture(const uint8_t* plain, uint8_t* stored, bool is32Bit) {
-    const int32_t bytes = kTexturePixels * (is32Bit ? 4 : 2);
-    if constexpr (std::endian::native == std::endian::little) {
-        const int lane = is32Bit ? 32 : 16;
-        const uint64_t spread = is32Bit ? 0x0000000100000001ull : 0x0001000100010001ull;
-        uint64_t carry = (is32Bit ? uint64_t{kTextureSeed32} : uint64_t{kTextureSeed16}) * spread;
-        for (int32_t i = 0; i < bytes; i += 8) {
-            uint64_t group;
-            std::memcpy(&group, plain + i, 8);
-            group ^= group << lane;
-            if (!is32Bit) {
-                group ^= group << 32;
-            }
-            group ^= carry;
-            std::memcpy(stored + i, &group, 8);
-            carry = (group >> (64 - lane)) * spread;
-        }
-        return;
-    }
-    const int wordBytes = is32Bit ? 4 : 2;
-    uint32_t prev = is32Bit ? kTextureSeed32 : kTextureSeed16;
-    for (int32_t i = 0; i < bytes; i += wordBytes) {
-        prev ^= LoadPixelWord(plain + i, wordBytes);
-        StorePixelWord(stored + i, prev, wordBytes);
-    }
-}
-
-/// The inverse of ScrambleTexture, in place: plain[i] = stored[i] XOR stored[i - 1], one pass
-/// of independent 64-bit groups.
-void UnscrambleTexture(uint8_t* pixels, bool is32Bit) {
-    const int32_t bytes = kTexturePixels * (is32Bit ? 4 : 2);
-    if constexpr (std::endian::native == std::endian::little) {
-        const int lane = is32Bit ? 32 : 16;
-        uint64_t previous =
-            is32Bit ? uint64_t{kTextureSeed32} << 32 : uint64_t{kTextureSeed16} << 48;
-        for (int32_t i = 0; i < bytes; i += 8) {
-            uint64_t group;
-            std::memcpy(&group, pixels + i, 8);
-            const uint64_t plain = group ^ (group << lane | previous >> (64 - lane));
-            std::memcpy(pixels + i, &plain, 8);
-            previous = group;
-        }
-        return;
-    }
-    const int wordBytes = is32Bit ? 4 : 2;
-    uint32_t prev = is32Bit ? kTextureSeed32 : kTextureSeed16;
-    for (int32_t i = 0; i < bytes; i += wordBytes) {
-        const uint32_t word = LoadPixelWord(pixels + i, wordBytes);
-        StorePixelWord(pixels + i, word ^ prev, wordBytes);
-        prev = word;
-    }
-}
-
-int32_t TextureDepth(bool is32Bit) {
-    return is32Bit ? 32 : 16;
-}
-
-bool IsLibraryTexture(const CCanvas& texture, bool is32Bit) {
-    return texture.GetWidth() == kTextureSize && texture.GetHeight() == kTextureSize &&
-           texture.GetBitsPerPixel() == TextureDepth(is32Bit) && texture.GetPixels() != nullptr;
-}
-
 CCharString Number(int64_t value) {
     return CCharString(std::to_string(value));
 }
@@ -155,20 +35,146 @@ CCharString HandleText(int32_t handle) {
     return Number(static_cast<uint32_t>(handle));
 }
 
-struct SObjectEntry {
-    int32_t handle = -1;
-    uint8_t type = 0;
-    uint32_t flags = 0;
-    int32_t offset = 0;
+/// Opens path for reading and takes its stamp. Null when it cannot be read as a library
+/// file: missing is true when there is no file at all, else reason says why.
+std::FILE* OpenLibraryFile(const CCharString& path, Basic::SFileStamp& stamp, bool& missing,
+                           CCharString& reason) {
+    missing = false;
+    errno = 0;
+    // Opened without waiting: a FIFO at the path would block an ordinary open until a
+    // writer came, and it is refused below anyway.
+    const int fd = open(path.GetText(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        reason = CCharString("the file cannot be opened: ") + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        reason = "it is not a regular file";
+        return nullptr;
+    }
+    stamp = Basic::StampOfDescriptor(fd);
+    std::FILE* file =
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        close(fd);
+        reason = CCharString("the file cannot be opened: ") + std::strerror(errno);
+    }
+    return file;
+}
+
+/// The records a load has read, as [begin, end) spans of the file. Every record is stored
+/// once, so all of them together fit in the bytes after the tables: counting what they take
+/// keeps memory bounded by the file's size even when table entries point at one record.
+class CRecordSpans {
+public:
+    CRecordSpans(int64_t tablesEnd, int64_t fileSize, size_t records)
+        : tablesEnd_(tablesEnd), fileSize_(fileSize) {
+        spans_.reserve(records);
+    }
+
+    /// False when the records so far take more bytes than follow the tables.
+    bool Add(int64_t begin, int64_t end) {
+        consumed_ += end - begin;
+        spans_.emplace_back(begin, end);
+        return consumed_ <= fileSize_ - tablesEnd_;
+    }
+
+    /// Empty when the records fill the bytes after the tables exactly, else why not. The
+    /// format has no padding, so bytes no record uses mean a damaged header or tables (a
+    /// zeroed header reads as an empty version 0 library otherwise).
+    CCharString CheckFilled() {
+        std::sort(spans_.begin(), spans_.end());
+        int64_t cursor = tablesEnd_;
+        int64_t unused = 0;
+        for (const auto& [begin, end] : spans_) {
+            if (begin < cursor) {
+                return begin < tablesEnd_ ? "a record lies inside its header or tables"
+                                          : "its records overlap";
+            }
+            unused += begin - cursor;
+            cursor = end;
+        }
+        unused += fileSize_ - cursor;
+        if (unused > 0) {
+            return Number(unused) + " of its bytes after the tables belong to no record " +
+                   "(a library file has no padding)";
+        }
+        return CCharString();
+    }
+
+private:
+    int64_t tablesEnd_;
+    int64_t fileSize_;
+    int64_t consumed_ = 0;
+    std::vector<std::pair<int64_t, int64_t>> spans_;
 };
 
-/// Reads one word of the file's header or tables; false at the end of the file.
-bool ReadWord(CFileStream& stream, int32_t& value) {
-    unsigned char b[4];
-    if (!stream.Read(b, 4)) {
-        return false;
+/// Creates the object of every table entry and reads its record; false with reason at the
+/// first that cannot be.
+bool ReadObjects(CFileStream& stream, const std::vector<SGfxObject>& entries, CRecordSpans& spans,
+                 std::vector<std::unique_ptr<GfxBrin::AGfxObject>>& objects, CCharString& reason) {
+    objects.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const SGfxObject& entry = entries[i];
+        const CCharString which = CCharString("object ") + Number(static_cast<int64_t>(i)) +
+                                  " (handle " + HandleText(entry.handle) + ")";
+        auto object = GfxBrin::CreateGfxObject(entry.type);
+        if (!object) {
+            reason = which + " has the unknown type code " + Number(entry.type);
+            return false;
+        }
+        if (entry.offset < 0 || entry.offset >= stream.GetSize() || !stream.Seek(entry.offset)) {
+            reason = which + " lies at offset " + Number(entry.offset) + ", outside the file";
+            return false;
+        }
+        if (!object->Read(stream)) {
+            reason = CCharString("the record of ") + which +
+                     " is damaged or runs past the end of the file";
+            return false;
+        }
+        if (!spans.Add(entry.offset, stream.Tell())) {
+            reason = CCharString("the record of ") + which + " overlaps other records";
+            return false;
+        }
+        object->SetHandle(entry.handle);
+        object->SetFlags(entry.flags);
+        objects.push_back(std::move(object));
     }
-    value = static_cast<int32_t>(GetWord(b));
+    return true;
+}
+
+/// Reads and unscrambles the texture of every table entry; false with reason at the first
+/// that cannot be.
+bool ReadTextures(CFileStream& stream, const std::vector<STextureObject>& entries,
+                  const STextureRecord& record, CRecordSpans& spans,
+                  std::vector<std::unique_ptr<CCanvas>>& textures, CCharString& reason) {
+    textures.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int32_t offset = entries[i].offset;
+        const CCharString which = CCharString("texture ") + Number(static_cast<int64_t>(i));
+        if (offset < 0 || offset + record.Size() > stream.GetSize() || !stream.Seek(offset)) {
+            reason = which + " at offset " + Number(offset) + " runs past the end of the file";
+            return false;
+        }
+        if (!spans.Add(offset, offset + record.Size())) {
+            reason = which + " overlaps other records";
+            return false;
+        }
+        auto texture = std::make_unique<CCanvas>();
+        if (!record.Create(*texture)) {
+            reason = "there is not enough memory for its textures";
+            return false;
+        }
+        if (!record.Read(stream, *texture)) {
+            reason = which + " is not a 256 x 256 texture of " + Number(record.Depth()) +
+                     " bits per pixel";
+            return false;
+        }
+        textures.push_back(std::move(texture));
+    }
     return true;
 }
 
@@ -266,20 +272,11 @@ void CGfxBuilder::SetPassword(const char* text) {
     }
 }
 
-const char* CGfxBuilder::GetDefaultPackagePassword() {
-    std::lock_guard lock(DefaultPasswordMutex());
-    return DefaultPassword().c_str();
-}
-
-void CGfxBuilder::SetDefaultPackagePassword(const char* text) {
-    std::lock_guard lock(DefaultPasswordMutex());
-    DefaultPassword() = std::string(text ? text : "").substr(0, sizeof password_ - 1);
-}
-
 // ---------------------------------------------------------------------------------------
 // Load
 
-SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
+SLoadResult CGfxBuilder::Load(const char* path, const char* password,
+                              const char* defaultPackagePassword) {
     fileName_ = path ? path : "";
     objects_.clear();
     listed_.clear();
@@ -295,28 +292,15 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
         return result;
     };
 
-    errno = 0;
-    // Opened without waiting: a FIFO at the path would block an ordinary open until a
-    // writer came, and it is refused below anyway.
-    const int fd = open(fileName_.GetText(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            result.status = ELoadStatus::NewFile;
-            return result;
-        }
-        return damaged(CCharString("the file cannot be opened: ") + std::strerror(errno));
+    bool missing = false;
+    CCharString why;
+    std::FILE* file = OpenLibraryFile(fileName_, fileStamp_, missing, why);
+    if (missing) {
+        result.status = ELoadStatus::NewFile;
+        return result;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return damaged("it is not a regular file");
-    }
-    fileStamp_ = Basic::StampOfDescriptor(fd);
-    std::FILE* file =
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
     if (!file) {
-        close(fd);
-        return damaged(CCharString("the file cannot be opened: ") + std::strerror(errno));
+        return damaged(why);
     }
     CFileStream stream(file);
     // The stream closes itself on every way out of this function.
@@ -327,169 +311,58 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
     // A library is binary: its first bytes are never a byte-order mark to skip.
     stream.Seek(0);
     const int64_t fileSize = stream.GetSize();
-    const CCharString cutShort = "the file ends inside its header";
 
-    int32_t first = 0;
-    if (!ReadWord(stream, first)) {
-        return damaged(fileSize == 0 ? "the file is empty" : "the file is too short");
+    // The header, with the password checked before the counts of the file are believed.
+    SLibraryHeader header;
+    if (!header.ReadStart(stream, why)) {
+        return damaged(why);
     }
-    int32_t version = 0;
-    int32_t objectCount = 0;
-    char storedPassword[kPasswordBlockSize] = {};
-    bool passwordChanged = false;
-    if (first == kLibraryMagic) {
-        if (!ReadWord(stream, version) || !ReadWord(stream, objectCount)) {
-            return damaged(cutShort);
-        }
-        if (version >= 2) {
-            unsigned char block[kPasswordBlockSize];
-            if (!stream.Read(block, sizeof block)) {
-                return damaged(cutShort);
-            }
-            CodePasswordBlock(block, reinterpret_cast<unsigned char*>(storedPassword));
-            if (std::memchr(storedPassword, 0, sizeof storedPassword) == nullptr) {
-                return damaged("its password block is damaged");
-            }
-            result.version = version;
-            if (std::strcmp(storedPassword, password ? password : "") != 0) {
-                result.status = ELoadStatus::WrongPassword;
-                readRefused_ = true;
-                return result;
-            }
-        } else {
-            std::strncpy(storedPassword, GetDefaultPackagePassword(), sizeof storedPassword - 1);
-        }
-        passwordChanged = true;
-    } else {
-        version = 0; // no magic: the first word is the object count
-        objectCount = first;
+    result.version = header.version;
+    if (header.HasPasswordBlock() &&
+        std::strcmp(header.password.plain, password ? password : "") != 0) {
+        result.status = ELoadStatus::WrongPassword;
+        readRefused_ = true;
+        return result;
     }
-    result.version = version;
-
-    int32_t largestHandle = 0;
-    int32_t textureCount = 0;
-    int32_t flag = 0;
-    if (!ReadWord(stream, largestHandle) || !ReadWord(stream, textureCount) ||
-        (version >= 1 && !ReadWord(stream, flag))) {
-        return damaged(cutShort);
+    if (!header.ReadCounts(stream, why)) {
+        return damaged(why);
     }
-    const bool is32Bit = version >= 1 && flag != 0;
+    const int32_t objectCount = header.objectCount;
+    const int32_t textureCount = header.textureCount;
     if (objectCount < 0 || textureCount < 0) {
         return damaged(CCharString("its object count ") + Number(objectCount) +
                        " or texture count " + Number(textureCount) + " is negative");
     }
-    const int64_t tablesEnd =
-        stream.Tell() + kObjectEntrySize * objectCount + kTextureEntrySize * textureCount;
+
+    // The tables, allocated only once the file is known to hold them and the textures.
+    const int64_t tablesEnd = header.Size() + SLibraryTables::SizeOf(objectCount, textureCount);
     if (tablesEnd > fileSize) {
         return damaged(CCharString("its tables for ") + Number(objectCount) + " objects and " +
                        Number(textureCount) + " textures run past the end of the file");
     }
-    const int64_t textureRecordSize =
-        kCanvasRecordHeader + int64_t{kTexturePixels} * (TextureDepth(is32Bit) / 8);
-    const int64_t recordBytes = fileSize - tablesEnd;
-    if (textureRecordSize * textureCount > recordBytes) {
+    const STextureRecord textureRecord{header.is32Bit};
+    if (textureRecord.Size() * textureCount > fileSize - tablesEnd) {
         return damaged(CCharString("its ") + Number(textureCount) +
                        " textures need more bytes than the file holds");
     }
-
-    std::vector<SObjectEntry> entries(static_cast<size_t>(objectCount));
-    for (SObjectEntry& entry : entries) {
-        int32_t type = 0;
-        int32_t flags = 0;
-        if (!ReadWord(stream, entry.handle) || !ReadWord(stream, type) ||
-            !ReadWord(stream, flags) || !ReadWord(stream, entry.offset)) {
-            return damaged(cutShort);
-        }
-        entry.type = static_cast<uint8_t>(type); // only the low 8 bits carry the code
-        entry.flags = static_cast<uint32_t>(flags);
-    }
-    std::vector<int32_t> textureOffsets(static_cast<size_t>(textureCount));
-    for (int32_t& offset : textureOffsets) {
-        int32_t index = 0;
-        if (!ReadWord(stream, index) || !ReadWord(stream, offset)) {
-            return damaged(cutShort);
-        }
+    SLibraryTables tables;
+    tables.objects.resize(static_cast<size_t>(objectCount));
+    tables.textures.resize(static_cast<size_t>(textureCount));
+    if (!tables.Read(stream, why)) {
+        return damaged(why);
     }
 
-    // Every record is stored once, so all of them together fit in the bytes after the
-    // tables; counting what they take keeps memory bounded by the file's size even when
-    // table entries point at the same record.
-    int64_t consumed = 0;
-    std::vector<std::pair<int64_t, int64_t>> spans; // [begin, end) of every record read
-    spans.reserve(entries.size() + textureOffsets.size());
+    // The records at the tables' offsets, which must use every byte after the tables.
+    CRecordSpans spans(tablesEnd, fileSize, tables.objects.size() + tables.textures.size());
     std::vector<std::unique_ptr<GfxBrin::AGfxObject>> objects;
-    objects.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const SObjectEntry& entry = entries[i];
-        const CCharString which = CCharString("object ") + Number(static_cast<int64_t>(i)) +
-                                  " (handle " + HandleText(entry.handle) + ")";
-        auto object = GfxBrin::CreateGfxObject(entry.type);
-        if (!object) {
-            return damaged(which + " has the unknown type code " + Number(entry.type));
-        }
-        if (entry.offset < 0 || entry.offset >= fileSize || !stream.Seek(entry.offset)) {
-            return damaged(which + " lies at offset " + Number(entry.offset) +
-                           ", outside the file");
-        }
-        if (!object->Read(stream)) {
-            return damaged(CCharString("the record of ") + which +
-                           " is damaged or runs past the end of the file");
-        }
-        consumed += stream.Tell() - entry.offset;
-        spans.emplace_back(entry.offset, stream.Tell());
-        if (consumed > recordBytes) {
-            return damaged(CCharString("the record of ") + which + " overlaps other records");
-        }
-        object->SetHandle(entry.handle);
-        object->SetFlags(entry.flags);
-        objects.push_back(std::move(object));
-    }
-
     std::vector<std::unique_ptr<CCanvas>> textures;
-    textures.reserve(textureOffsets.size());
-    for (size_t i = 0; i < textureOffsets.size(); ++i) {
-        const int32_t offset = textureOffsets[i];
-        const CCharString which = CCharString("texture ") + Number(static_cast<int64_t>(i));
-        if (offset < 0 || offset + textureRecordSize > fileSize || !stream.Seek(offset)) {
-            return damaged(which + " at offset " + Number(offset) +
-                           " runs past the end of the file");
-        }
-        consumed += textureRecordSize;
-        spans.emplace_back(offset, offset + textureRecordSize);
-        if (consumed > recordBytes) {
-            return damaged(which + " overlaps other records");
-        }
-        auto texture = std::make_unique<CCanvas>();
-        if (!texture->Create(kTextureSize, kTextureSize, TextureDepth(is32Bit))) {
-            return damaged("there is not enough memory for its textures");
-        }
-        if (!texture->Read(stream)) {
-            return damaged(which + " is not a 256 x 256 texture of " +
-                           Number(TextureDepth(is32Bit)) + " bits per pixel");
-        }
-        UnscrambleTexture(texture->Lock(), is32Bit);
-        texture->Unlock();
-        textures.push_back(std::move(texture));
+    if (!ReadObjects(stream, tables.objects, spans, objects, why) ||
+        !ReadTextures(stream, tables.textures, textureRecord, spans, textures, why)) {
+        return damaged(why);
     }
-
-    // The format has no padding: the records fill the bytes after the tables exactly, so
-    // bytes no record uses mean a damaged header or tables (a zeroed header reads as an empty
-    // version 0 library otherwise).
-    std::sort(spans.begin(), spans.end());
-    int64_t cursor = tablesEnd;
-    int64_t unused = 0;
-    for (const auto& [begin, end] : spans) {
-        if (begin < cursor) {
-            return damaged(begin < tablesEnd ? "a record lies inside its header or tables"
-                                             : "its records overlap");
-        }
-        unused += begin - cursor;
-        cursor = end;
-    }
-    unused += fileSize - cursor;
-    if (unused > 0) {
-        return damaged(Number(unused) + " of its bytes after the tables belong to no record " +
-                       "(a library file has no padding)");
+    why = spans.CheckFilled();
+    if (why.HasText()) {
+        return damaged(why);
     }
 
     objects_ = std::move(objects);
@@ -497,11 +370,15 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password) {
         listed_.insert(object.get());
     }
     textures_ = std::move(textures);
-    is32Bit_ = is32Bit;
-    if (passwordChanged) {
-        SetPassword(storedPassword);
+    is32Bit_ = header.is32Bit;
+    // A file with the magic word but no password block gets the default package password;
+    // a version 0 file leaves the password as it was.
+    if (header.HasPasswordBlock()) {
+        SetPassword(header.password.plain);
+    } else if (header.hasMagic) {
+        SetPassword(defaultPackagePassword);
     }
-    std::memset(storedPassword, 0, sizeof storedPassword);
+    std::memset(header.password.plain, 0, sizeof header.password.plain);
     result.status = ELoadStatus::Opened;
     return result;
 }
@@ -540,12 +417,18 @@ bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
         return fail(fileName_ + " could not be read (wrong password or damaged file); it is " +
                     "not overwritten");
     }
-    const int32_t depth = TextureDepth(is32Bit_);
+    const STextureRecord textureRecord{is32Bit_};
     for (size_t j = 0; j < textures_.size(); ++j) {
-        if (!textures_[j] || !IsLibraryTexture(*textures_[j], is32Bit_)) {
+        if (!textures_[j] || !textureRecord.Fits(*textures_[j])) {
             return fail(CCharString("texture ") + Number(static_cast<int64_t>(j)) +
-                        " is not a 256 x 256 texture of " + Number(depth) + " bits per pixel");
+                        " is not a 256 x 256 texture of " + Number(textureRecord.Depth()) +
+                        " bits per pixel");
         }
+    }
+    // One texture at a time is scrambled into this canvas and written.
+    CCanvas scrambled;
+    if (!textures_.empty() && !textureRecord.Create(scrambled)) {
+        return fail("there is not enough memory to store its textures");
     }
 
     Basic::CSafeFileWriter writer;
@@ -561,32 +444,31 @@ bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
                (errno != 0 ? CCharString(": ") + std::strerror(errno) : CCharString());
     };
 
-    // Header: the largest handle is compared as unsigned, so -1 is the largest of all.
-    uint32_t largestHandle = 0;
+    SLibraryHeader header;
+    header.objectCount = static_cast<int32_t>(objects_.size());
+    header.textureCount = static_cast<int32_t>(textures_.size());
+    header.is32Bit = is32Bit_;
+    // The largest handle is compared as unsigned, so -1 is the largest of all.
     for (const auto& object : objects_) {
-        largestHandle = std::max(largestHandle, static_cast<uint32_t>(object->GetHandle()));
+        header.largestHandle =
+            std::max(header.largestHandle, static_cast<uint32_t>(object->GetHandle()));
     }
-    const auto objectCount = static_cast<int32_t>(objects_.size());
-    const auto textureCount = static_cast<int32_t>(textures_.size());
-    // Filler after the terminator makes the stored block differ from save to save.
-    thread_local std::mt19937 random{std::random_device{}()};
-    const size_t length = std::strlen(password_);
-    for (size_t i = length + 1; i < sizeof password_; ++i) {
-        password_[i] = static_cast<char>(random() & 0xFF);
-    }
-    unsigned char header[kHeaderSize];
-    PutWord(header, static_cast<uint32_t>(kLibraryMagic));
-    PutWord(header + 4, static_cast<uint32_t>(kLibraryVersion));
-    PutWord(header + 8, static_cast<uint32_t>(objectCount));
-    CodePasswordBlock(reinterpret_cast<const unsigned char*>(password_), header + 12);
-    PutWord(header + 44, largestHandle);
-    PutWord(header + 48, static_cast<uint32_t>(textureCount));
-    PutWord(header + 52, is32Bit_ ? 1 : 0);
-    errno = 0;
-    const int64_t tableSize = kObjectEntrySize * objectCount + kTextureEntrySize * textureCount;
-    std::vector<unsigned char> tables(static_cast<size_t>(tableSize));
+    std::memcpy(header.password.plain, password_, sizeof password_);
+    header.password.FillAfterTerminator();
+    std::memcpy(password_, header.password.plain, sizeof password_); // keeps its new filler
+    std::vector<uint8_t> headerBytes(static_cast<size_t>(header.Size()));
+    header.Write(headerBytes.data());
+    std::memset(header.password.plain, 0, sizeof header.password.plain);
+
     // The tables are written once as placeholders and again, with the offsets, at the end.
-    if (!stream.Write(header, sizeof header) || !stream.Write(tables.data(), tables.size())) {
+    SLibraryTables tables;
+    tables.objects.reserve(objects_.size());
+    tables.textures.reserve(textures_.size());
+    std::vector<uint8_t> tableBytes(
+        static_cast<size_t>(SLibraryTables::SizeOf(header.objectCount, header.textureCount)));
+    errno = 0;
+    if (!stream.Write(headerBytes.data(), headerBytes.size()) ||
+        !stream.Write(tableBytes.data(), tableBytes.size())) {
         return fail(writeError());
     }
     const auto recordPosition = [&](int64_t& position) {
@@ -595,17 +477,13 @@ bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
     };
     const CCharString tooLarge = "the library is too large for its file format (2 GiB)";
 
-    unsigned char* entry = tables.data();
     for (const auto& object : objects_) {
         int64_t position = 0;
         if (!recordPosition(position)) {
             return fail(tooLarge);
         }
-        PutWord(entry, static_cast<uint32_t>(object->GetHandle()));
-        PutWord(entry + 4, object->GetType());
-        PutWord(entry + 8, object->GetFlags());
-        PutWord(entry + 12, static_cast<uint32_t>(position));
-        entry += kObjectEntrySize;
+        tables.objects.push_back({object->GetHandle(), object->GetType(), object->GetFlags(),
+                                  static_cast<int32_t>(position)});
         errno = 0;
         if (!object->Write(stream)) {
             CCharString why = writeError();
@@ -618,36 +496,23 @@ bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
     }
     progress.SetPosition(1);
 
-    // One texture at a time is scrambled into this buffer and written.
-    const int32_t textureBytes = kTexturePixels * (depth / 8);
-    std::vector<uint8_t> scrambled(textures_.empty() ? 0 : static_cast<size_t>(textureBytes));
     for (size_t j = 0; j < textures_.size(); ++j) {
         int64_t position = 0;
         if (!recordPosition(position) ||
-            position + kCanvasRecordHeader + textureBytes > std::numeric_limits<int32_t>::max()) {
+            position + textureRecord.Size() > std::numeric_limits<int32_t>::max()) {
             return fail(tooLarge);
         }
-        PutWord(entry, static_cast<uint32_t>(j));
-        PutWord(entry + 4, static_cast<uint32_t>(position));
-        entry += kTextureEntrySize;
-        const CCanvas& texture = *textures_[j];
-        unsigned char record[kCanvasRecordHeader];
-        PutWord(record, static_cast<uint32_t>(texture.GetWidth()));
-        PutWord(record + 4, static_cast<uint32_t>(texture.GetHeight()));
-        PutWord(record + 8, static_cast<uint32_t>(texture.GetBitsPerPixel()));
-        PutWord(record + 12, static_cast<uint32_t>(texture.GetPitch()));
-        PutWord(record + 16, static_cast<uint32_t>(texture.GetSize()));
-        ScrambleTexture(texture.GetPixels(), scrambled.data(), is32Bit_);
+        tables.textures.push_back({static_cast<int32_t>(j), static_cast<int32_t>(position)});
         errno = 0;
-        if (!stream.Write(record, sizeof record) ||
-            !stream.Write(scrambled.data(), scrambled.size())) {
+        if (!textureRecord.Write(stream, *textures_[j], scrambled)) {
             return fail(writeError());
         }
     }
     progress.SetPosition(2);
 
+    tables.Write(tableBytes.data());
     errno = 0;
-    if (!stream.Seek(kHeaderSize) || !stream.Write(tables.data(), tables.size())) {
+    if (!stream.Seek(header.Size()) || !stream.Write(tableBytes.data(), tableBytes.size())) {
         return fail(writeError());
     }
     progress.SetPosition(3);

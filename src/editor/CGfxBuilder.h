@@ -2,6 +2,7 @@
 
 #include "basic/CCharString.h"
 #include "basic/FileIdentity.h"
+#include "editor/LibraryConstants.h"
 #include "gfx/AGfxObject.h"
 #include "graphics/CCanvas.h"
 
@@ -40,8 +41,11 @@ public:
     CGfxBuilder& operator=(const CGfxBuilder&) = delete;
 
     /// Reads the library file at path (versions 2, 1 and 0). Called once, right after
-    /// construction. A library that cannot be read stays empty and keeps path.
-    SLoadResult Load(const char* path, const char* password);
+    /// construction. A library that cannot be read stays empty and keeps path. A file of
+    /// version 1 carries no password of its own: the library gets defaultPackagePassword
+    /// (at most kMaxPasswordLength characters are kept).
+    SLoadResult Load(const char* path, const char* password,
+                     const char* defaultPackagePassword = kDefaultPackagePassword);
     /// Writes the library to its path by way of a temporary file beside it, which is renamed
     /// over the file only when it was written completely (through a link, onto the file the
     /// link names). On false the previous file is unchanged and reason (when given) says what
@@ -74,7 +78,7 @@ public:
     bool Is32Bit() const { return is32Bit_; }
     /// Switches to 32-bit textures; only while there are no textures.
     bool Set32Bit();
-    /// Copies at most 31 characters of text.
+    /// Copies at most kMaxPasswordLength characters of text.
     void SetPassword(const char* text);
     const char* GetPassword() const { return password_; }
     const Basic::CCharString& GetFileName() const { return fileName_; }
@@ -82,13 +86,8 @@ public:
     /// was none): a different stamp on disk means someone else changed the file since.
     const Basic::SFileStamp& GetFileStamp() const { return fileStamp_; }
 
-    /// The password given to libraries of format version 1, "b1rch7om" unless set otherwise;
-    /// valid until the next SetDefaultPackagePassword. At most 31 characters are kept.
-    static const char* GetDefaultPackagePassword();
-    static void SetDefaultPackagePassword(const char* text);
-
 private:
-    char password_[32] = {};
+    char password_[kMaxPasswordLength + 1] = {};
     std::vector<std::unique_ptr<GfxBrin::AGfxObject>> objects_;
     /// The objects of objects_, so that AddObject finds a listed object without a scan.
     std::unordered_set<const GfxBrin::AGfxObject*> listed_;

@@ -18,6 +18,9 @@ inline constexpr uint32_t kPasswordKey = 0x5A3C96E1u;
 inline constexpr uint32_t kTextureSeed32 = 0x9E3779B9u;
 inline constexpr uint16_t kTextureSeed16 = 0x6D2Bu;
 
+/// Edge length of a texture in pixels: textures are kTextureSize x kTextureSize.
+inline constexpr int32_t kTextureSize = 256;
+
 /// The package password given to libraries of format version 1 unless the configuration or
 /// the command line sets another.
 inline constexpr const char* kDefaultPackagePassword = "b1rch7om";

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/LibraryConstants.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace EditorBrin {
-
-/// Edge length of a texture in pixels.
-inline constexpr int32_t kTextureSize = 256;
 
 /// One image to pack.
 struct SPackItem {

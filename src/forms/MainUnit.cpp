@@ -64,7 +64,7 @@ CCharString ToBytes(const QString& text) {
 constexpr qint64 kViewRefreshIntervalMs = 100;
 
 /// Bytes of the library's password field, without its terminator.
-constexpr int kMaxPasswordBytes = 31;
+constexpr int kMaxPasswordBytes = static_cast<int>(EditorBrin::kMaxPasswordLength);
 
 QString Unsigned(int32_t value) {
     return QString::number(static_cast<uint32_t>(value));
@@ -263,6 +263,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->mi_file_generate, &QAction::triggered, this,
             &TMainForm::btn_generate_texturesClick);
     connect(ui->btn_setPassword, &QPushButton::clicked, this, &TMainForm::btn_setPasswordClick);
+    ui->e_password->setMaxLength(kMaxPasswordBytes); // characters; e_passwordChange counts bytes
     connect(ui->e_password, &QLineEdit::textChanged, this, &TMainForm::e_passwordChange);
     connect(ui->btn_write_buildlog, &QPushButton::clicked, this,
             &TMainForm::btn_write_buildlogClick);
@@ -396,7 +397,7 @@ void TMainForm::ReadConfiguration() {
     interfaceImageKind = configuration.interfaceImageKind;
     interfaceAnalyse = configuration.interfaceAnalyse;
     if (configuration.defaultPassword.HasText()) {
-        CGfxBuilder::SetDefaultPackagePassword(configuration.defaultPassword.GetText());
+        defaultPackagePassword = configuration.defaultPassword;
     }
     // What the reader refused kept its default; the user learns why at start-up.
     if (configuration.problem.HasText()) {
@@ -690,7 +691,8 @@ void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
         builder->Set32Bit();
     }
     const CCharString password = ToBytes(ui->e_password->text());
-    const EditorBrin::SLoadResult result = builder->Load(path.GetText(), password.GetText());
+    const EditorBrin::SLoadResult result =
+        builder->Load(path.GetText(), password.GetText(), defaultPackagePassword.GetText());
     loadStatus = result.status;
     SetLibraryChanged(false);
 
@@ -847,7 +849,7 @@ void TMainForm::btn_setPasswordClick() {
 }
 
 void TMainForm::e_passwordChange() {
-    // The library keeps at most 31 bytes of password; a longer text (characters beyond
+    // The library keeps at most kMaxPasswordBytes of password; a longer text (characters beyond
     // ASCII take several bytes) would be cut there and no longer match what is typed.
     QString text = ui->e_password->text();
     if (text.toLocal8Bit().size() <= kMaxPasswordBytes) {

@@ -73,6 +73,8 @@ public:
     const Basic::CCharString& GetStartDirectory() const { return startDirectory; }
     uint8_t GetInterfaceImageKind() const { return interfaceImageKind; }
     bool GetInterfaceAnalyse() const { return interfaceAnalyse; }
+    /// The password given to libraries of format version 1 when they are opened.
+    const Basic::CCharString& GetDefaultPackagePassword() const { return defaultPackagePassword; }
     /// The directory chosen in the directory list.
     const QString& GetSelectedDirectory() const { return selectedDirectory; }
 
@@ -235,6 +237,7 @@ private:
     Basic::CCharString startDirectory;
     uint8_t interfaceImageKind = 0;
     bool interfaceAnalyse = false;
+    Basic::CCharString defaultPackagePassword = EditorBrin::kDefaultPackagePassword;
 
     /// How the open library's file was read; a library read as empty from a file that
     /// exists is never saved over that file.

@@ -2,6 +2,7 @@
 
 #include "editor/CGfxBuilder.h"
 
+#include "core/LibraryFixtures.h"
 #include "core/SourceImages.h"
 #include "core/TempDir.h"
 
@@ -195,6 +196,32 @@ TEST_F(BuildCommand, PasswordOfNewAndExistingLibraries) {
     unsetenv("ZENTAB_PASSWORD");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(RunCli({"build", Sources(), "ui.igcl", "--password-file", "none.txt"}).code, 2);
+}
+
+TEST_F(BuildCommand, VersionOneLibrariesTakeTheDefaultPasswordOfTheirBuild) {
+    Source("1.tga");
+    // An empty version 1 library, which carries no password of its own.
+    const std::vector<unsigned char> v1 = ZentabTest::LeWords({123456, 1, 0, 0, 0, 0});
+    work.Write("house.txt", std::string("house\n"));
+    work.Write("porch.cfg", std::string("defaultpassword: porch\n"));
+    const struct {
+        const char* library;
+        std::vector<std::string> options;
+        const char* password;
+    } cases[] = {{"given.igcl", {"--default-password-file", "house.txt"}, "house"},
+                 {"configured.igcl", {"--config", "porch.cfg"}, "porch"},
+                 {"built-in.igcl", {}, EditorBrin::kDefaultPackagePassword}};
+    for (const auto& c : cases) {
+        work.Write(c.library, v1);
+        std::vector<std::string> args = {"build", Sources(), c.library};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const SResult r = RunCli(args);
+        ASSERT_EQ(r.code, 0) << c.library << ": " << r.err;
+        EditorBrin::CGfxBuilder library;
+        EXPECT_EQ(library.Load(work.File(c.library).c_str(), c.password).status,
+                  EditorBrin::ELoadStatus::Opened)
+            << c.library;
+    }
 }
 
 } // namespace

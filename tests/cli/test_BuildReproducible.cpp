@@ -2,6 +2,7 @@
 
 #include "core/SourceImages.h"
 #include "core/TempDir.h"
+#include "editor/LibraryFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,12 @@ SBuilt Build(const CTempDir& work, const std::string& directory, const std::stri
 }
 
 /// The bytes after the terminator of the (empty) password are filled at random on every
-/// save; they are the only bytes two builds of the same sources may differ in. The password
-/// block follows the three header words; with an empty password its bytes 1 to 31 are filler.
+/// save; they are the only bytes two builds of the same sources may differ in. With an empty
+/// password every byte of the password block after the first is filler.
 std::vector<unsigned char> MaskFiller(std::vector<unsigned char> bytes) {
-    for (size_t i = 12 + 1; i < 12 + 32 && i < bytes.size(); ++i) {
+    const size_t block = EditorBrin::kHeaderLayout.passwordBlock;
+    for (size_t i = block + 1; i < block + EditorBrin::kPasswordBlockSize && i < bytes.size();
+         ++i) {
         bytes[i] = 0;
     }
     return bytes;

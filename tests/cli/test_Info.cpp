@@ -2,6 +2,7 @@
 #include "core/LibraryFixtures.h"
 #include "core/TempDir.h"
 #include "editor/AProgressSink.h"
+#include "editor/LibraryFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,8 @@ TEST(InfoCommand, FailuresGiveAMessageAndExitOne) {
     CTempDir dir;
     const std::string path = SaveFullLibrary(dir, "full.igcl");
     std::vector<unsigned char> damaged = ReadFileBytes(path);
-    PutWordAt(damaged, 56 + 4, 42); // unknown type code
+    PutWordAt(damaged, EditorBrin::kHeaderLayout.size + EditorBrin::SGfxObject::kTypeOffset,
+              42); // unknown type code
     const std::string damagedPath = dir.Write("damaged.igcl", damaged);
     const std::string wrong = dir.Write("wrong", std::string("Secret-guess"));
     const std::string right = dir.Write("right", std::string("secret"));

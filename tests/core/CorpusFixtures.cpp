@@ -3,6 +3,7 @@
 #include "core/ImageFiles.h"
 #include "core/LibraryFixtures.h"
 #include "editor/AProgressSink.h"
+#include "editor/LibraryFormat.h"
 #include "gfx/AGfxObject.h"
 
 #include <cstdio>
@@ -150,58 +151,65 @@ void AddRecordWords(const Bytes& file, uint32_t type, size_t offset, std::vector
 /// The word offsets of a library: header words, every table word, the count words of the
 /// records and the five words of every texture record.
 SCorpusFixture DescribeLibrary(const std::string& name, const Bytes& file, int version) {
+    using namespace EditorBrin;
     const Bytes& bytes = file;
-    const size_t headerSize = version >= 2 ? 56 : version == 1 ? 24 : 12;
+    const SHeaderLayout layout = HeaderLayoutOf(version, version >= 1);
+    const size_t headerSize = layout.size;
     SCorpusFixture fixture{name, file, headerSize, {}, {}};
     for (size_t at = 0; at < headerSize; at += 4) {
-        if (version >= 2 && at >= 12 && at < 44) {
+        const int64_t block = layout.passwordBlock;
+        if (block >= 0 && static_cast<int64_t>(at) >= block &&
+            static_cast<int64_t>(at) < block + kPasswordBlockSize) {
             continue; // the password block is bytes, not words
         }
         fixture.wordOffsets.push_back(at);
     }
-    const size_t countAt = version == 0 ? 0 : 8;
-    const size_t texturesAt = version >= 2 ? 48 : version == 1 ? 16 : 8;
-    const uint32_t objects = WordAt(bytes, countAt);
-    const uint32_t textures = WordAt(bytes, texturesAt);
+    const uint32_t objects = WordAt(bytes, layout.objectCount);
+    const uint32_t textures = WordAt(bytes, layout.textureCount);
     size_t at = headerSize;
-    for (uint32_t i = 0; i < objects; ++i, at += 16) {
-        for (size_t w = 0; w < 16; w += 4) {
+    for (uint32_t i = 0; i < objects; ++i, at += SGfxObject::kSize) {
+        for (size_t w = 0; w < SGfxObject::kSize; w += 4) {
             fixture.wordOffsets.push_back(at + w);
         }
-        AddRecordWords(file, WordAt(bytes, at + 4), WordAt(bytes, at + 12), fixture.wordOffsets);
+        AddRecordWords(file, WordAt(bytes, at + SGfxObject::kTypeOffset),
+                       WordAt(bytes, at + SGfxObject::kRecordOffset), fixture.wordOffsets);
     }
-    for (uint32_t i = 0; i < textures; ++i, at += 8) {
-        fixture.wordOffsets.push_back(at);
-        fixture.wordOffsets.push_back(at + 4);
-        const size_t record = WordAt(bytes, at + 4);
-        for (size_t w = 0; w < 20; w += 4) {
+    for (uint32_t i = 0; i < textures; ++i, at += STextureObject::kSize) {
+        fixture.wordOffsets.push_back(at + STextureObject::kIndexOffset);
+        fixture.wordOffsets.push_back(at + STextureObject::kRecordOffset);
+        const size_t record = WordAt(bytes, at + STextureObject::kRecordOffset);
+        for (size_t w = 0; w < STextureRecord::kHeaderSize; w += 4) {
             fixture.wordOffsets.push_back(record + w);
         }
     }
     return fixture;
 }
 
-/// The same library in an older layout: the header words before the tables are replaced and
-/// every offset in the tables moves with the shorter header.
+/// The same library in an older layout: the header is written anew and every offset in the
+/// tables moves with the shorter header.
 Bytes OlderVersion(const Bytes& v2, int version) {
+    using namespace EditorBrin;
+    SLibraryHeader header;
+    header.hasMagic = version >= 1;
+    header.version = version;
+    header.objectCount = static_cast<int32_t>(WordAt(v2, kHeaderLayout.objectCount));
+    header.largestHandle = WordAt(v2, kHeaderLayout.largestHandle);
+    header.textureCount = static_cast<int32_t>(WordAt(v2, kHeaderLayout.textureCount));
+    header.is32Bit = WordAt(v2, kHeaderLayout.flag) != 0;
+    Bytes out(static_cast<size_t>(header.Size()));
+    header.Write(out.data());
+
     Bytes bytes = v2;
-    const uint32_t objects = WordAt(bytes, 8);
-    const uint32_t textures = WordAt(bytes, 48);
-    const std::vector<uint32_t> header =
-        version == 1
-            ? std::vector<uint32_t>{123456,           1, objects, WordAt(bytes, 44), textures,
-                                    WordAt(bytes, 52)}
-            : std::vector<uint32_t>{objects, WordAt(bytes, 44), textures};
-    const uint32_t shift = 56 - static_cast<uint32_t>(header.size()) * 4;
-    for (uint32_t i = 0; i < objects; ++i) {
-        PutWordAt(bytes, 56 + 16 * i + 12, WordAt(bytes, 56 + 16 * i + 12) - shift);
+    const uint32_t shift = static_cast<uint32_t>(kHeaderLayout.size - header.Size());
+    const auto move = [&](size_t at) { PutWordAt(bytes, at, WordAt(bytes, at) - shift); };
+    size_t at = kHeaderLayout.size;
+    for (int32_t i = 0; i < header.objectCount; ++i, at += SGfxObject::kSize) {
+        move(at + SGfxObject::kRecordOffset);
     }
-    for (uint32_t i = 0; i < textures; ++i) {
-        const size_t at = 56 + 16 * objects + 8 * i + 4;
-        PutWordAt(bytes, at, WordAt(bytes, at) - shift);
+    for (int32_t i = 0; i < header.textureCount; ++i, at += STextureObject::kSize) {
+        move(at + STextureObject::kRecordOffset);
     }
-    Bytes out = LeWords(header);
-    out.insert(out.end(), bytes.begin() + 56, bytes.end());
+    out.insert(out.end(), bytes.begin() + kHeaderLayout.size, bytes.end());
     return out;
 }
 

@@ -2,6 +2,8 @@
 #include "core/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
+#include "editor/LibraryConstants.h"
+#include "editor/LibraryFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,7 @@ TEST(LibraryDamaged, EveryTruncationIsDamaged) {
     const std::string path = dir.Write("cut.igcl", file);
     // Every cut inside the header, the tables and the records, then a stride through the
     // texture, cutting the file shorter step by step.
-    const size_t recordsEnd = file.size() - 131092;
+    const size_t recordsEnd = file.size() - STextureRecord{false}.Size();
     std::vector<size_t> lengths;
     for (size_t length = file.size() - 1; length > recordsEnd + 64; length -= 251) {
         lengths.push_back(length);
@@ -72,11 +74,16 @@ TEST(LibraryDamaged, EveryTruncationIsDamaged) {
 TEST(LibraryDamaged, BadWordsAreDamagedWithAReason) {
     CTempDir dir;
     const std::vector<unsigned char> file = SmallLibraryFile(dir);
-    const uint32_t objects = WordAt(file, 8);
-    const size_t objectTable = 56;
-    const size_t textureTable = objectTable + 16 * objects;
+    const size_t objectCount = kHeaderLayout.objectCount;
+    const size_t textureCount = kHeaderLayout.textureCount;
+    const uint32_t objects = WordAt(file, objectCount);
+    const size_t objectTable = kHeaderLayout.size;
+    const size_t textureTable = objectTable + SGfxObject::kSize * objects;
+    const size_t objectType = objectTable + SGfxObject::kTypeOffset;
+    const size_t objectOffset = objectTable + SGfxObject::kRecordOffset;
+    const size_t textureEntryOffset = textureTable + STextureObject::kRecordOffset;
     const uint32_t size = static_cast<uint32_t>(file.size());
-    const uint32_t textureOffset = WordAt(file, textureTable + 4);
+    const uint32_t textureOffset = WordAt(file, textureEntryOffset);
     struct SCase {
         const char* name;
         size_t offset;
@@ -84,28 +91,29 @@ TEST(LibraryDamaged, BadWordsAreDamagedWithAReason) {
         const char* fragment;
     };
     const SCase cases[] = {
-        {"object count 0x7FFFFFFF", 8, 0x7FFFFFFF, "tables"},
-        {"object count -1", 8, 0xFFFFFFFF, "negative"},
-        {"object count 0x80000000", 8, 0x80000000, "negative"},
-        {"object count 0x10000", 8, 0x10000, "tables"},
-        {"texture count 0x7FFFFFFF", 48, 0x7FFFFFFF, "tables"},
-        {"texture count -1", 48, 0xFFFFFFFF, "negative"},
-        {"texture count + 1", 48, 2, "textures need more bytes"},
-        {"texture count 0x1000", 48, 0x1000, "textures need more bytes"},
-        {"object offset = size", objectTable + 12, size, "outside the file"},
-        {"object offset -1", objectTable + 12, 0xFFFFFFFF, "outside the file"},
-        {"object offset 0x7FFFFFFF", objectTable + 12, 0x7FFFFFFF, "outside the file"},
-        {"object offset at the end of a texture", objectTable + 12, size - 2,
+        {"object count 0x7FFFFFFF", objectCount, 0x7FFFFFFF, "tables"},
+        {"object count -1", objectCount, 0xFFFFFFFF, "negative"},
+        {"object count 0x80000000", objectCount, 0x80000000, "negative"},
+        {"object count 0x10000", objectCount, 0x10000, "tables"},
+        {"texture count 0x7FFFFFFF", textureCount, 0x7FFFFFFF, "tables"},
+        {"texture count -1", textureCount, 0xFFFFFFFF, "negative"},
+        {"texture count + 1", textureCount, 2, "textures need more bytes"},
+        {"texture count 0x1000", textureCount, 0x1000, "textures need more bytes"},
+        {"object offset = size", objectOffset, size, "outside the file"},
+        {"object offset -1", objectOffset, 0xFFFFFFFF, "outside the file"},
+        {"object offset 0x7FFFFFFF", objectOffset, 0x7FFFFFFF, "outside the file"},
+        {"object offset at the end of a texture", objectOffset, size - 2,
          "past the end of the file"},
-        {"unknown type 7", objectTable + 4, 7, "unknown type code 7"},
-        {"unknown type 255", objectTable + 4, 0x3FF, "unknown type code 255"},
-        {"texture offset past the end", textureTable + 4, size - 100, "past the end"},
-        {"texture offset -20", textureTable + 4, 0xFFFFFFEC, "past the end"},
-        {"texture offset off by two", textureTable + 4, textureOffset - 2, "not a 256 x 256"},
+        {"unknown type 7", objectType, 7, "unknown type code 7"},
+        {"unknown type 255", objectType, 0x3FF, "unknown type code 255"},
+        {"texture offset past the end", textureEntryOffset, size - 100, "past the end"},
+        {"texture offset -20", textureEntryOffset, 0xFFFFFFEC, "past the end"},
+        {"texture offset off by two", textureEntryOffset, textureOffset - 2, "not a 256 x 256"},
         {"texture width 512", textureOffset, 512, "not a 256 x 256"},
-        {"texture size 262144", textureOffset + 16, 262144, "not a 256 x 256"},
-        {"second object reads the first's larger record too", objectTable + 16 + 12,
-         WordAt(file, objectTable + 12), "overlaps"},
+        {"texture size 262144", textureOffset + STextureRecord::kSizeOffset, 262144,
+         "not a 256 x 256"},
+        {"second object reads the first's larger record too", objectOffset + SGfxObject::kSize,
+         WordAt(file, objectOffset), "overlaps"},
     };
     for (const SCase& c : cases) {
         std::vector<unsigned char> bytes = file;
@@ -121,7 +129,8 @@ TEST(LibraryDamaged, BadWordsAreDamagedWithAReason) {
 TEST(LibraryDamaged, TypeCodesKeepTheirLowByte) {
     CTempDir dir;
     std::vector<unsigned char> file = SmallLibraryFile(dir);
-    PutWordAt(file, 56 + 4, WordAt(file, 56 + 4) | 0xABCD00);
+    const size_t type = kHeaderLayout.size + SGfxObject::kTypeOffset;
+    PutWordAt(file, type, WordAt(file, type) | 0xABCD00);
     CGfxBuilder library;
     EXPECT_EQ(LoadBytes(dir, file, library).status, ELoadStatus::Opened);
 }
@@ -130,7 +139,8 @@ TEST(LibraryDamaged, SharedRecordsCannotMultiplyMemory) {
     CTempDir dir;
     // 4096 texture entries that all name one texture record: 4096 x 128 KiB if believed.
     std::vector<uint32_t> words = {123456, 1, 0, 0, 4096, 0};
-    const uint32_t record = static_cast<uint32_t>(24 + 8 * 4096);
+    const uint32_t record =
+        static_cast<uint32_t>(HeaderLayoutOf(1, true).size + STextureObject::kSize * 4096);
     for (uint32_t i = 0; i < 4096; ++i) {
         words.insert(words.end(), {i, record});
     }
@@ -142,7 +152,8 @@ TEST(LibraryDamaged, SharedRecordsCannotMultiplyMemory) {
 
     // Object entries that all name one large animation record.
     std::vector<uint32_t> objects = {123456, 1, 2048, 0, 0, 0};
-    const uint32_t animation = static_cast<uint32_t>(24 + 16 * 2048);
+    const uint32_t animation =
+        static_cast<uint32_t>(HeaderLayoutOf(1, true).size + SGfxObject::kSize * 2048);
     for (uint32_t i = 0; i < 2048; ++i) {
         objects.insert(objects.end(), {i, 1, 0, animation});
     }
@@ -168,7 +179,7 @@ TEST(LibraryDamaged, OddFilesAreDamagedNotNew) {
     // A password block without a terminator cannot hold a password.
     std::vector<unsigned char> block = LeWords({123456, 2, 0});
     for (int i = 0; i < 8; ++i) {
-        const std::vector<unsigned char> word = LeWords({0x41414141u ^ 0x5A3C96E1u});
+        const std::vector<unsigned char> word = LeWords({0x41414141u ^ kPasswordKey});
         block.insert(block.end(), word.begin(), word.end());
     }
     const std::vector<unsigned char> rest = LeWords({0, 0, 0});
@@ -180,7 +191,7 @@ TEST(LibraryDamaged, OddFilesAreDamagedNotNew) {
 TEST(LibraryDamaged, ADamagedLibraryIsNeverSavedOverItsFile) {
     CTempDir dir;
     std::vector<unsigned char> file = SmallLibraryFile(dir);
-    PutWordAt(file, 56 + 4, 9);
+    PutWordAt(file, kHeaderLayout.size + SGfxObject::kTypeOffset, 9);
     const std::string path = dir.Write("damaged.igcl", file);
     CGfxBuilder library;
     ASSERT_EQ(library.Load(path.c_str(), "").status, ELoadStatus::Damaged);
@@ -202,14 +213,16 @@ TEST(LibraryDamaged, BytesThatNoRecordUsesAreDamaged) {
     longer.push_back(0);
     // No textures in the header: the texture table and record become unused bytes.
     std::vector<unsigned char> noTextures = file;
-    PutWordAt(noTextures, 48, 0);
+    PutWordAt(noTextures, kHeaderLayout.textureCount, 0);
     const struct {
         const char* name;
         const std::vector<unsigned char>& bytes;
         std::string fragment;
-    } cases[] = {{"zeroed header", zeroed, std::to_string(file.size() - 12) + " of its bytes"},
-                 {"one byte appended", longer, "1 of its bytes"},
-                 {"texture count 0", noTextures, std::to_string(8 + 20 + 131072) + " of its"}};
+    } cases[] = {
+        {"zeroed header", zeroed, std::to_string(file.size() - 12) + " of its bytes"},
+        {"one byte appended", longer, "1 of its bytes"},
+        {"texture count 0", noTextures,
+         std::to_string(STextureObject::kSize + STextureRecord{false}.Size()) + " of its"}};
     for (const auto& c : cases) {
         CGfxBuilder library;
         const SLoadResult result = LoadBytes(dir, c.bytes, library);

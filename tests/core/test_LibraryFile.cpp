@@ -3,6 +3,7 @@
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
+#include "editor/LibraryFormat.h"
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
 
@@ -40,7 +41,8 @@ bool SaveLibrary(CGfxBuilder& library) {
 /// The plain password block of a saved version 2 file.
 std::vector<unsigned char> PlainPasswordBlock(const std::vector<unsigned char>& file) {
     std::vector<unsigned char> block;
-    for (size_t i = 12; i < 44; i += 4) {
+    const size_t start = kHeaderLayout.passwordBlock;
+    for (size_t i = start; i < start + kPasswordBlockSize; i += 4) {
         const uint32_t word = WordAt(file, i) ^ kPasswordKey;
         for (int b = 0; b < 4; ++b) {
             block.push_back(static_cast<unsigned char>(word >> (8 * b)));
@@ -52,19 +54,20 @@ std::vector<unsigned char> PlainPasswordBlock(const std::vector<unsigned char>& 
 /// A saved version 2 file with its records laid out anew: the textures first, then the object
 /// records, each group in reverse order, and the tables pointing at their new places.
 std::vector<unsigned char> WithRecordsReordered(const std::vector<unsigned char>& saved) {
-    const size_t objectCount = WordAt(saved, 8);
-    const size_t textureCount = WordAt(saved, 48);
-    const size_t objectTable = 56;
-    const size_t textureTable = objectTable + 16 * objectCount;
-    const size_t recordsStart = textureTable + 8 * textureCount;
+    const size_t objectCount = WordAt(saved, kHeaderLayout.objectCount);
+    const size_t textureCount = WordAt(saved, kHeaderLayout.textureCount);
+    const size_t objectTable = kHeaderLayout.size;
+    const size_t textureTable = objectTable + SGfxObject::kSize * objectCount;
+    const size_t recordsStart = textureTable + STextureObject::kSize * textureCount;
     // The offset words of the tables, the objects' first: a record ends where the next one
     // in the file begins.
     std::vector<size_t> offsetWords;
     for (size_t i = 0; i < objectCount; ++i) {
-        offsetWords.push_back(objectTable + 16 * i + 12);
+        offsetWords.push_back(objectTable + SGfxObject::kSize * i + SGfxObject::kRecordOffset);
     }
     for (size_t i = 0; i < textureCount; ++i) {
-        offsetWords.push_back(textureTable + 8 * i + 4);
+        offsetWords.push_back(textureTable + STextureObject::kSize * i +
+                              STextureObject::kRecordOffset);
     }
     std::vector<size_t> starts;
     for (size_t word : offsetWords) {
@@ -110,12 +113,10 @@ TEST(LibraryFile, EmptyLibraryIs56Bytes) {
 
     const std::vector<unsigned char> file = ReadFileBytes(dir.File("empty.igcl"));
     ASSERT_EQ(file.size(), 56u);
-    EXPECT_EQ(WordAt(file, 0), 123456u);
-    EXPECT_EQ(WordAt(file, 4), 2u);
-    EXPECT_EQ(WordAt(file, 8), 0u);
-    EXPECT_EQ(WordAt(file, 44), 0u); // largest handle
-    EXPECT_EQ(WordAt(file, 48), 0u);
-    EXPECT_EQ(WordAt(file, 52), 0u);
+    // Magic, version, object count, the 32-byte password block, then the largest handle,
+    // the texture count and the 32-bit flag.
+    EXPECT_EQ(std::vector<unsigned char>(file.begin(), file.begin() + 12), LeWords({123456, 2, 0}));
+    EXPECT_EQ(std::vector<unsigned char>(file.begin() + 12 + 32, file.end()), LeWords({0, 0, 0}));
     EXPECT_EQ(PlainPasswordBlock(file)[0], 0); // empty password
     EXPECT_EQ(TemporaryFilesOf(dir.File("empty.igcl")), std::vector<std::string>());
 }
@@ -136,13 +137,11 @@ TEST(LibraryFile, OneObjectAndOneTextureLieAt80And116) {
 
     const std::vector<unsigned char> file = ReadFileBytes(dir.File("one.lgcl"));
     ASSERT_EQ(file.size(), 116u + 20 + 131072);
-    EXPECT_EQ(WordAt(file, 56), 42u);  // handle
-    EXPECT_EQ(WordAt(file, 60), 2u);   // type
-    EXPECT_EQ(WordAt(file, 64), 0u);   // flags
-    EXPECT_EQ(WordAt(file, 68), 80u);  // object offset
-    EXPECT_EQ(WordAt(file, 72), 0u);   // texture index
-    EXPECT_EQ(WordAt(file, 76), 116u); // texture offset
-    EXPECT_EQ(WordAt(file, 44), 42u);
+    // After the 56-byte header: handle, type, flags and offset of the object, then index and
+    // offset of the texture.
+    EXPECT_EQ(std::vector<unsigned char>(file.begin() + 56, file.begin() + 80),
+              LeWords({42, 2, 0, 80, 0, 116}));
+    EXPECT_EQ(WordAt(file, kHeaderLayout.largestHandle), 42u);
     EXPECT_EQ(LeWords({256, 256, 16, 512, 131072}),
               std::vector<unsigned char>(file.begin() + 116, file.begin() + 136));
 }
@@ -162,8 +161,8 @@ TEST(LibraryFile, ZeroTexturesAreStoredAsSeedWords) {
         const std::vector<unsigned char> file = ReadFileBytes(dir.File("zero.igcl"));
         const size_t pixels = 64 + 20;
         ASSERT_EQ(file.size(), pixels + 65536u * (is32Bit ? 4 : 2));
-        EXPECT_EQ(WordAt(file, 52), is32Bit ? 1u : 0u);
-        EXPECT_EQ(WordAt(file, 64 + 12), is32Bit ? 1024u : 512u);
+        EXPECT_EQ(WordAt(file, kHeaderLayout.flag), is32Bit ? 1u : 0u);
+        EXPECT_EQ(WordAt(file, 64 + STextureRecord::kPitchOffset), is32Bit ? 1024u : 512u);
         size_t mismatches = 0;
         for (size_t i = 0; i < 65536; ++i) {
             const uint32_t word =
@@ -207,12 +206,13 @@ TEST(LibraryFile, LargestHandleIsComparedUnsigned) {
         library.AddObject(std::move(sprite));
     }
     ASSERT_TRUE(SaveLibrary(library));
-    EXPECT_EQ(WordAt(ReadFileBytes(dir.File("handles.igcl")), 44), 9u);
+    EXPECT_EQ(WordAt(ReadFileBytes(dir.File("handles.igcl")), kHeaderLayout.largestHandle), 9u);
     auto none = std::make_unique<GfxBrin::CInterfaceSprite>();
     none->SetHandle(-1);
     library.AddObject(std::move(none));
     ASSERT_TRUE(SaveLibrary(library));
-    EXPECT_EQ(WordAt(ReadFileBytes(dir.File("handles.igcl")), 44), 0xFFFFFFFFu);
+    EXPECT_EQ(WordAt(ReadFileBytes(dir.File("handles.igcl")), kHeaderLayout.largestHandle),
+              0xFFFFFFFFu);
 }
 
 TEST(LibraryFile, PasswordBlockHoldsTerminatorAndFiller) {
@@ -303,7 +303,9 @@ TEST(LibraryFile, SavingTwiceDiffersOnlyInTheFiller) {
     EXPECT_EQ(std::vector<unsigned char>(a.begin(), a.begin() + 7),
               std::vector<unsigned char>(b.begin(), b.begin() + 7)); // "secret" + terminator
     EXPECT_NE(a, b);                                                 // 25 random filler bytes
-    std::copy(first.begin() + 12, first.begin() + 44, second.begin() + 12);
+    const long block = kHeaderLayout.passwordBlock;
+    std::copy(first.begin() + block, first.begin() + block + kPasswordBlockSize,
+              second.begin() + block);
     EXPECT_EQ(first, second);
 }
 
@@ -333,11 +335,10 @@ TEST(LibraryFile, VersionOneAndZeroFilesOpen) {
         return file;
     };
 
-    CGfxBuilder::SetDefaultPackagePassword("house-default");
     const std::string v1 = dir.Write("v1.igcl", build(1, 0));
     CGfxBuilder library;
     library.SetPassword("typed");
-    const SLoadResult result = library.Load(v1.c_str(), "anything at all");
+    const SLoadResult result = library.Load(v1.c_str(), "anything at all", "house-default");
     ASSERT_EQ(result.status, ELoadStatus::Opened) << result.reason.GetText();
     EXPECT_EQ(result.version, 1);
     EXPECT_STREQ(library.GetPassword(), "house-default");
@@ -353,7 +354,6 @@ TEST(LibraryFile, VersionOneAndZeroFilesOpen) {
     CGfxBuilder again;
     EXPECT_EQ(again.Load(v1.c_str(), "house-default").status, ELoadStatus::Opened);
     EXPECT_EQ(again.Load(v1.c_str(), "").status, ELoadStatus::WrongPassword);
-    CGfxBuilder::SetDefaultPackagePassword(kDefaultPackagePassword);
 
     const std::string v0 = dir.Write("v0.igcl", build(0, 0));
     CGfxBuilder old;
@@ -394,5 +394,5 @@ TEST(LibraryFile, MissingFileIsANewLibraryThatSaveCreates) {
     EXPECT_TRUE(library.Is32Bit());
     EXPECT_STREQ(library.GetPassword(), "pw");
     ASSERT_TRUE(SaveLibrary(library));
-    EXPECT_EQ(WordAt(ReadFileBytes(path), 52), 1u);
+    EXPECT_EQ(WordAt(ReadFileBytes(path), kHeaderLayout.flag), 1u);
 }

@@ -1,3 +1,5 @@
+#include "core/LibraryFixtures.h"
+#include "core/TempDir.h"
 #include "editor/CGfxBuilder.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace GfxBrin;
@@ -135,9 +138,20 @@ TEST(LibraryModel, PasswordKeepsAtMost31Characters) {
     EXPECT_STREQ(library.GetPassword(), "");
 }
 
-TEST(LibraryModel, DefaultPackagePasswordIsASetting) {
-    EXPECT_STREQ(CGfxBuilder::GetDefaultPackagePassword(), "b1rch7om");
-    CGfxBuilder::SetDefaultPackagePassword("other");
-    EXPECT_STREQ(CGfxBuilder::GetDefaultPackagePassword(), "other");
-    CGfxBuilder::SetDefaultPackagePassword("b1rch7om");
+TEST(LibraryModel, DefaultPackagePasswordIsGivenToEachLoad) {
+    ZentabTest::CTempDir dir;
+    // An empty version 1 library, which carries no password of its own.
+    const std::string path = dir.Write("v1.igcl", ZentabTest::LeWords({123456, 1, 0, 0, 0, 0}));
+    const auto passwordAfterLoad = [&](const char* defaultPassword) {
+        CGfxBuilder library;
+        const EditorBrin::SLoadResult result = defaultPassword
+                                                   ? library.Load(path.c_str(), "", defaultPassword)
+                                                   : library.Load(path.c_str(), "");
+        EXPECT_EQ(result.status, EditorBrin::ELoadStatus::Opened) << result.reason.GetText();
+        return std::string(library.GetPassword());
+    };
+    EXPECT_EQ(passwordAfterLoad(nullptr), "b1rch7om");
+    EXPECT_EQ(passwordAfterLoad("other"), "other");
+    EXPECT_EQ(passwordAfterLoad(nullptr), "b1rch7om"); // one load's default is not the next's
+    EXPECT_EQ(passwordAfterLoad(std::string(40, 'd').c_str()), std::string(31, 'd'));
 }

@@ -58,10 +58,6 @@ class TestMainForm : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        EditorBrin::CGfxBuilder::SetDefaultPackagePassword(EditorBrin::kDefaultPackagePassword);
-    }
-
     void startUpLayout() {
         CMainWindowHarness h;
         TMainForm& form = h.Form();
@@ -238,14 +234,24 @@ private slots:
 
     void configurationSetsTheDefaultPassword() {
         CMainWindowHarness h("defaultpassword: s3cret");
-        QCOMPARE(QByteArray(EditorBrin::CGfxBuilder::GetDefaultPackagePassword()),
-                 QByteArray("s3cret"));
+        QCOMPARE(QByteArray(h.Form().GetDefaultPackagePassword().GetText()), QByteArray("s3cret"));
+        // An empty version 1 library, which has no password of its own, opens with it.
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.igcl"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const char words[] = {'\x40', '\xE2', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                              0,      0,      0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        QCOMPARE(file.write(words, sizeof words), qint64{sizeof words});
+        file.close();
+        h.OpenLibrary(path);
+        QCOMPARE(QByteArray(h.Form().GetLibrary()->GetPassword()), QByteArray("s3cret"));
     }
 
     void configurationThatCannotBeUsedIsShown() {
         const QByteArray tooLong(32, 'k');
         CMainWindowHarness h("defaultpassword: " + tooLong + " interface: KTR true");
-        QCOMPARE(QByteArray(EditorBrin::CGfxBuilder::GetDefaultPackagePassword()),
+        QCOMPARE(QByteArray(h.Form().GetDefaultPackagePassword().GetText()),
                  QByteArray(EditorBrin::kDefaultPackagePassword));
         QCOMPARE(h.Form().GetInterfaceImageKind(), uint8_t{EditorBrin::IMAGE_KIND_KTR});
         QCOMPARE(h.Messages().Messages().size(), size_t{1});
