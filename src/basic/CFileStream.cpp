@@ -32,13 +32,13 @@ void CFileStream::Measure() {
     }
     start_ = ftello(handle_);
     fseeko(handle_, 0, SEEK_END);
-    size_ = ftello(handle_);
-    fseeko(handle_, 0, SEEK_SET);
+    end_ = ftello(handle_);
+    fseeko(handle_, start_, SEEK_SET);
     unsigned char mark[2] = {0, 0};
     if (std::fread(mark, 1, 2, handle_) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
         hasBom_ = true;
     } else {
-        fseeko(handle_, 0, SEEK_SET);
+        fseeko(handle_, start_, SEEK_SET);
     }
     std::clearerr(handle_);
 }
@@ -130,7 +130,7 @@ bool CFileStream::Sync() {
 }
 
 int64_t CFileStream::Tell() const {
-    return ftello(handle_) + start_;
+    return ftello(handle_) - start_;
 }
 
 bool CFileStream::Seek(int64_t position) {
@@ -142,7 +142,7 @@ bool CFileStream::Skip(int64_t distance) {
 }
 
 bool CFileStream::IsEof() const {
-    return ftello(handle_) >= size_;
+    return ftello(handle_) >= end_;
 }
 
 } // namespace Basic
