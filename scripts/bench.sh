@@ -16,8 +16,8 @@ if [ "${1:-}" = "--quick" ]; then
     pairs=5
 fi
 
-cmake -S . -B build/dev -G Ninja
-cmake --build build/dev -j "$(nproc)" --target bench_library bench_build bench_packer pack_list \
+cmake --preset dev
+cmake --build --preset dev -j "$(nproc)" --target bench_library bench_build bench_packer pack_list \
     bench_ImageReaders bench_build_view zentab
 
 echo "== Library save and load"

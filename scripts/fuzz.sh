@@ -22,14 +22,12 @@ build=build/fuzz
 jobs=${FUZZ_JOBS:-8}
 
 build_fuzzers() {
-    cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DZENTAB_BUILD_FUZZERS=ON \
-        -DBUILD_TESTING=OFF -DZENTAB_BUILD_GUI=OFF -DZENTAB_BUILD_BENCH=OFF \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --preset fuzz >/dev/null # configures $build
     local names=(zentab_fuzz_seeds) t
     for t in "${targets[@]}"; do
         names+=("zentab_fuzz_$t")
     done
-    cmake --build "$build" -j "$jobs" --target "${names[@]}"
+    cmake --build --preset fuzz -j "$jobs" --target "${names[@]}"
 }
 
 check_target() {

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake -S . -B build/dev -G Ninja
-cmake --build build/dev -j "$(nproc)" --target zentab zentab_make_samples
+cmake --preset dev
+cmake --build --preset dev -j "$(nproc)" --target zentab zentab_make_samples
 
 zentab=./build/dev/src/cli/zentab
 out=samples/out

@@ -11,8 +11,8 @@ bash scripts/install-deps.sh
 
 out=${1:-docs/screenshot.png}
 
-cmake -S . -B build/dev -G Ninja
-cmake --build build/dev -j "$(nproc)" --target zentab-screenshot zentab_make_samples
+cmake --preset dev
+cmake --build --preset dev -j "$(nproc)" --target zentab-screenshot zentab_make_samples
 ./build/dev/samples/zentab_make_samples samples
 
 mkdir -p "$(dirname "$out")"

@@ -32,15 +32,15 @@ void CFileStream::Measure() {
         return;
     }
     start_ = ftello(handle_);
-    // A regular file opened at its start tells its length; a seek to the end and back would
-    // read its last block and then the first one again.
+    // A regular file tells its length; a seek to the end and back would read its last block
+    // and then the first one again.
     struct stat status {};
-    if (start_ == 0 && fstat(fileno(handle_), &status) == 0 && S_ISREG(status.st_mode)) {
-        size_ = status.st_size;
+    if (fstat(fileno(handle_), &status) == 0 && S_ISREG(status.st_mode)) {
+        end_ = status.st_size;
     } else {
         fseeko(handle_, 0, SEEK_END);
-        size_ = ftello(handle_);
-        fseeko(handle_, 0, SEEK_SET);
+        end_ = ftello(handle_);
+        fseeko(handle_, start_, SEEK_SET);
     }
     unsigned char mark[2] = {0, 0};
     const size_t got = std::fread(mark, 1, 2, handle_);
@@ -50,7 +50,7 @@ void CFileStream::Measure() {
                std::ungetc(mark[0], handle_) == EOF) {
         // Pushing the two bytes back stays inside the buffer they came from; where the C
         // library refuses, a seek takes the stream back.
-        fseeko(handle_, 0, SEEK_SET);
+        fseeko(handle_, start_, SEEK_SET);
     }
     std::clearerr(handle_);
 }
@@ -142,7 +142,7 @@ bool CFileStream::Sync() {
 }
 
 int64_t CFileStream::Tell() const {
-    return ftello(handle_) + start_;
+    return ftello(handle_) - start_;
 }
 
 bool CFileStream::Seek(int64_t position) {
@@ -155,7 +155,7 @@ bool CFileStream::Skip(int64_t distance) {
 }
 
 bool CFileStream::IsEof() const {
-    return ftello(handle_) >= size_;
+    return ftello(handle_) >= end_;
 }
 
 } // namespace Basic

@@ -8,14 +8,17 @@ namespace Basic {
 /// The one file stream of the system, on the C library's buffered files.
 /// A plain record: it may be copied, and it does not close itself; whoever opened it
 /// calls Close exactly once. Opening skips a leading FF FE byte-order mark, in every mode.
+/// Positions (Tell, Seek, GetSize, IsEof) count from where the stream began: the file's
+/// first byte, or the position an adopted file had when it was adopted.
 /// Integers are 32-bit little-endian.
 class CFileStream {
 public:
     CFileStream() = default;
     /// Opens path in mode ("rb" or "wb"); IsOpen tells whether it worked.
     CFileStream(const char* path, const char* mode);
-    /// Adopts an already open C file (for example one made by fmemopen), positioned at its
-    /// start; the byte-order mark rule applies as for a file opened by path.
+    /// Adopts an already open C file (for example one made by fmemopen) at its current
+    /// position, which becomes position 0 (so the stream can be a part of a larger file);
+    /// the byte-order mark rule applies there as for a file opened by path.
     explicit CFileStream(std::FILE* handle);
 
     /// Closes the file; false when the C library could not write out what it still held.
@@ -53,9 +56,10 @@ public:
     /// True when a hook is set and answers true.
     static bool IsFaultInjected();
 
-    /// The file's length, taken when it was opened.
-    int64_t GetSize() const { return size_ - start_; }
+    /// The length from the start position to the end of the file, taken when it was opened.
+    int64_t GetSize() const { return end_ - start_; }
     int64_t Tell() const;
+    /// Moves to position, counted from the start position.
     bool Seek(int64_t position);
     bool Skip(int64_t distance);
     bool IsEof() const;
@@ -64,8 +68,9 @@ private:
     void Measure();
 
     std::FILE* handle_ = nullptr;
+    /// Offsets in the C file of the stream's position 0 and of the file's end.
     int64_t start_ = 0;
-    int64_t size_ = 0;
+    int64_t end_ = 0;
     bool hasBom_ = false;
 };
 

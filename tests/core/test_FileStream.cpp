@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,67 @@ TEST(CFileStream, IntegersAreLittleEndianAndShortReadsGiveZero) {
     EXPECT_EQ(r3.ReadInt(), 0);
     r3.Close();
 }
+
+// A stream adopted part-way into a file counts every position from there.
+constexpr size_t kNoMark = 100;
+
+struct SAdoptedCase {
+    const char* name;
+    size_t markAt; // where FF FE is written into the bytes 0, 1, 2, ..., 19; or kNoMark
+    long adoptAt;
+    bool hasBom;
+    int64_t tellAfterOpen;
+};
+
+void PrintTo(const SAdoptedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CFileStreamAdopted : public testing::TestWithParam<SAdoptedCase> {};
+
+TEST_P(CFileStreamAdopted, TellSeekSizeAndEndCountFromTheAdoptedPosition) {
+    const SAdoptedCase& c = GetParam();
+    std::vector<unsigned char> bytes(20);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    if (c.markAt != kNoMark) {
+        bytes[c.markAt] = 0xFF;
+        bytes[c.markAt + 1] = 0xFE;
+    }
+    std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, c.adoptAt, SEEK_SET), 0);
+    CFileStream s(file);
+    const auto size = static_cast<int64_t>(bytes.size()) - c.adoptAt;
+    EXPECT_EQ(s.HasBom(), c.hasBom);
+    EXPECT_EQ(s.Tell(), c.tellAfterOpen);
+    EXPECT_EQ(s.GetSize(), size);
+
+    for (const int64_t position : {int64_t{0}, int64_t{3}, size - 1}) {
+        ASSERT_TRUE(s.Seek(position));
+        EXPECT_EQ(s.Tell(), position);
+        EXPECT_FALSE(s.IsEof()) << position;
+        unsigned char byte = 0;
+        ASSERT_TRUE(s.Read(&byte, 1));
+        EXPECT_EQ(byte, bytes[static_cast<size_t>(c.adoptAt + position)]) << position;
+    }
+    ASSERT_TRUE(s.Seek(1));
+    ASSERT_TRUE(s.Skip(2));
+    EXPECT_EQ(s.Tell(), 3);
+    ASSERT_TRUE(s.Seek(size));
+    EXPECT_TRUE(s.IsEof());
+    s.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, CFileStreamAdopted,
+                         testing::Values(SAdoptedCase{"AtStart", kNoMark, 0, false, 0},
+                                         SAdoptedCase{"AtTen", kNoMark, 10, false, 0},
+                                         SAdoptedCase{"MarkAtStart", 0, 0, true, 2},
+                                         SAdoptedCase{"MarkAtTheAdoptedPosition", 10, 10, true, 2},
+                                         SAdoptedCase{"MarkBeforeTheAdoptedPosition", 0, 10, false,
+                                                      0}),
+                         [](const testing::TestParamInfo<SAdoptedCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(Directory, ExistsChecks) {
     CTempDir dir;
