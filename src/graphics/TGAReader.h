@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "graphics/PixelFormat.h"
 
 #include <cstdint>
 
@@ -12,21 +13,14 @@ namespace Graphics {
 
 class CCanvas;
 
-/// Target pixel formats of LoadTGA; the codes are those the build passes.
-enum ECanvasFormat : int32_t {
-    CF_16_OPAQUE = 1, ///< 16-bit R5G6B5 (large-image libraries)
-    CF_16_ALPHA = 2,  ///< 16-bit A4R4G4B4 (interface libraries)
-    CF_32_OPAQUE = 4, ///< 32-bit bytes 0, R, G, B (large-image libraries, 32-bit)
-    CF_32_ALPHA = 5,  ///< 32-bit; a 32-bit source keeps its bytes B, G, R, A
-};
-
 /// Reads a TGA file (true colour, raw or run-length encoded, 16, 24 or 32 bits) into canvas,
-/// converting every pixel to format. The first row of the file becomes the bottom row of
-/// the canvas whatever the descriptor says. Returns false when the file cannot be opened
-/// or read; then reason (when given) says why, naming no path, and the canvas is left
-/// empty (a file that cannot be opened leaves it untouched). sourceDepth (when given) gets
-/// the pixel depth the header names, 0 when there is no header: only a 32-bit source has
-/// an alpha channel.
+/// converting every pixel to format, an ECanvasFormat (StoredFormat names the layout the
+/// canvas then holds). The first row of the file becomes the bottom row of the canvas
+/// whatever the descriptor says. Returns false when the file cannot be opened or read;
+/// then reason (when given) says why, naming no path, and the canvas is left empty (a file
+/// that cannot be opened leaves it untouched). sourceDepth (when given) gets the pixel
+/// depth the header names, 0 when there is no header: only a 32-bit source has an alpha
+/// channel.
 bool LoadTGA(const char* path, CCanvas& canvas, int32_t format,
              Basic::CCharString* reason = nullptr, int32_t* sourceDepth = nullptr);
 /// The same on an open stream positioned at the start of the TGA data.
