@@ -14,11 +14,12 @@ enum class EPixelFormat : uint8_t {
     Bytes0RGB, ///< 32-bit: bytes 0, R, G, B; no alpha
 };
 
-/// Target formats of the image readers; the codes are those the build passes.
+/// Target formats of the image readers; the codes are those the build passes. The build
+/// picks one by the library it fills; StoredFormat names the layout each gives.
 enum ECanvasFormat : int32_t {
-    CF_16_OPAQUE = 1, ///< 16-bit R5G6B5 (large-image libraries)
-    CF_16_ALPHA = 2,  ///< 16-bit A4R4G4B4 (interface libraries)
-    CF_32_OPAQUE = 4, ///< 32-bit bytes 0, R, G, B (large-image libraries, 32-bit)
+    CF_16_OPAQUE = 1, ///< 16-bit R5G6B5
+    CF_16_ALPHA = 2,  ///< 16-bit A4R4G4B4
+    CF_32_OPAQUE = 4, ///< 32-bit bytes 0, R, G, B
     CF_32_ALPHA = 5,  ///< 32-bit; a source with alpha keeps bytes B, G, R, A
 };
 
