@@ -3,8 +3,7 @@
 
 #include "editor/SourceFormats.h"
 #include "graphics/CCanvas.h"
-#include "graphics/PixelLayout.h"
-#include "graphics/SourceRows.h"
+#include "graphics/PixelFormat.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,17 +25,19 @@ struct SConvertOptions {
 };
 
 struct SFormat {
-    int32_t code;                  ///< target format of the readers
-    Graphics::EPixelLayout layout; ///< how the canvas's pixels are decoded
-    int channels;                  ///< 4 with alpha, 3 without
+    int32_t code;                ///< target format of the readers
+    Graphics::EPixelFormat view; ///< how the build's textures will show the canvas's pixels
+    int channels;                ///< 4 with alpha, 3 without
 };
 
+// Textures of a 32-bit library are read as bytes B, G, R, A whatever their sources gave, so a
+// 32-bit canvas is shown that way too: what the build will see is what appears.
 const std::map<std::string, SFormat>& Formats() {
     static const std::map<std::string, SFormat> formats = {
-        {"16-alpha", {Graphics::CF_16_ALPHA, Graphics::EPixelLayout::A4R4G4B4, 4}},
-        {"16-opaque", {Graphics::CF_16_OPAQUE, Graphics::EPixelLayout::R5G6B5, 3}},
-        {"32-alpha", {Graphics::CF_32_ALPHA, Graphics::EPixelLayout::ARGB32, 4}},
-        {"32-opaque", {Graphics::CF_32_OPAQUE, Graphics::EPixelLayout::ARGB32, 3}},
+        {"16-alpha", {Graphics::CF_16_ALPHA, Graphics::EPixelFormat::A4R4G4B4, 4}},
+        {"16-opaque", {Graphics::CF_16_OPAQUE, Graphics::EPixelFormat::R5G6B5, 3}},
+        {"32-alpha", {Graphics::CF_32_ALPHA, Graphics::EPixelFormat::BytesBGRA, 4}},
+        {"32-opaque", {Graphics::CF_32_OPAQUE, Graphics::EPixelFormat::BytesBGRA, 3}},
     };
     return formats;
 }
@@ -74,29 +75,25 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
     const int width = canvas.GetWidth();
     const int height = canvas.GetHeight();
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const int bytesPerPixel = Graphics::BytesPerPixel(format.layout);
-    std::unique_ptr<uint8_t[]> rgba(new (std::nothrow)
-                                        uint8_t[pixelCount * static_cast<size_t>(format.channels)]);
+    std::unique_ptr<Graphics::SRgba[]> rgba(new (std::nothrow) Graphics::SRgba[pixelCount]);
     if (!rgba) {
         context.err << "zentab: cannot convert '" << options.image << "': not enough memory\n";
         return 1;
     }
-    // The texels are decoded as the texture view shows them; a 32-bit canvas is decoded
-    // from its four bytes as stored (B, G, R, A), so what the build will see is what appears.
-    const uint8_t* texel = canvas.Lock();
-    uint8_t* out = rgba.get();
-    bool anyVisible = false;
-    for (size_t i = 0; i < pixelCount; ++i, texel += bytesPerPixel) {
-        const Graphics::SRgba c = Graphics::DecodeTexel(format.layout, texel);
-        *out++ = c.r;
-        *out++ = c.g;
-        *out++ = c.b;
-        if (format.channels == 4) {
-            *out++ = c.a;
-        }
-        anyVisible = anyVisible || c.a != 0;
-    }
+    Graphics::DecodeRow(format.view, canvas.Lock(), pixelCount, rgba.get());
     canvas.Unlock();
+    const bool anyVisible = std::any_of(rgba.get(), rgba.get() + pixelCount,
+                                        [](const Graphics::SRgba& c) { return c.a != 0; });
+    if (format.channels == 3) {
+        // Packed in place: each pixel's three bytes lie at or before its own four.
+        auto* bytes = reinterpret_cast<uint8_t*>(rgba.get());
+        for (size_t i = 0; i < pixelCount; ++i) {
+            const Graphics::SRgba c = rgba[i];
+            bytes[3 * i] = c.r;
+            bytes[3 * i + 1] = c.g;
+            bytes[3 * i + 2] = c.b;
+        }
+    }
     if (format.channels == 4 && pixelCount > 0 && !anyVisible) {
         // Sources without alpha (16- and 24-bit TGA) read into 16-alpha are invisible to
         // the build's analysis; say so rather than leave the artist puzzling over it.
@@ -104,7 +101,8 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
                     << "' has alpha 0 in this format\n";
     }
 
-    if (!WritePng(options.output.c_str(), width, height, format.channels, rgba.get(), &reason)) {
+    if (!WritePng(options.output.c_str(), width, height, format.channels,
+                  reinterpret_cast<const uint8_t*>(rgba.get()), &reason)) {
         context.err << "zentab: cannot write '" << options.output << "': " << reason.GetText()
                     << "\n";
         return 1;

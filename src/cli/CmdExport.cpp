@@ -3,7 +3,8 @@
 #include "PngWriter.h"
 
 #include "editor/LibraryConstants.h"
-#include "graphics/PixelLayout.h"
+#include "editor/TextureFormat.h"
+#include "graphics/PixelFormat.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,18 +27,18 @@ struct SExportOptions {
 };
 
 /// Writes texture_<index>.png and, with alpha, texture_<index>_alpha.png.
-bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EPixelLayout layout,
+bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EPixelFormat format,
                    bool withAlpha, const std::filesystem::path& directory,
                    SCommandContext& context) {
     const int width = texture.GetWidth();
     const int height = texture.GetHeight();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const int bytesPerPixel = Graphics::BytesPerPixel(layout);
+    std::vector<Graphics::SRgba> texels(pixels);
+    Graphics::DecodeRow(format, texture.GetPixels(), pixels, texels.data());
     std::vector<uint8_t> colour(pixels * 3);
     std::vector<uint8_t> alpha(withAlpha ? pixels : 0);
-    const uint8_t* texel = texture.GetPixels();
-    for (size_t i = 0; i < pixels; ++i, texel += bytesPerPixel) {
-        const Graphics::SRgba c = Graphics::DecodeTexel(layout, texel);
+    for (size_t i = 0; i < pixels; ++i) {
+        const Graphics::SRgba& c = texels[i];
         colour[3 * i] = c.r;
         colour[3 * i + 1] = c.g;
         colour[3 * i + 2] = c.b;
@@ -84,11 +85,11 @@ int Export(const SExportOptions& options, SCommandContext& context) {
                     << (error ? ": " + error.message() : std::string()) << "\n";
         return 1;
     }
-    const Graphics::EPixelLayout layout = Graphics::TextureLayout(library.Is32Bit(), kind);
+    const Graphics::EPixelFormat format = EditorBrin::TextureFormat(library.Is32Bit(), kind);
     // Interface textures carry alpha; large images are opaque pictures.
     const bool withAlpha = kind == EditorBrin::LIBRARY_INTERFACE;
     for (int32_t i = 0; i < library.GetTextureCount(); ++i) {
-        if (!ExportTexture(*library.GetTexture(i), i, layout, withAlpha, directory, context)) {
+        if (!ExportTexture(*library.GetTexture(i), i, format, withAlpha, directory, context)) {
             return 1;
         }
     }

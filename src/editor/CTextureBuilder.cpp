@@ -11,7 +11,7 @@
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
-#include "graphics/SourceRows.h"
+#include "graphics/PixelFormat.h"
 
 #include <algorithm>
 #include <atomic>
@@ -98,12 +98,6 @@ SBuildFinding ObjectFinding(EFindingCode code, int32_t handle, CCharString text,
 
 int64_t ByteSize(const CCanvas& canvas) {
     return int64_t{canvas.GetWidth()} * canvas.GetHeight() * (canvas.GetBitsPerPixel() / 8);
-}
-
-bool IsVisible(const uint8_t* pixels, int32_t pitch, int32_t bytesPerPixel, int32_t x, int32_t y) {
-    const uint8_t* p = pixels + int64_t{y} * pitch + int64_t{x} * bytesPerPixel;
-    // A4R4G4B4: alpha is the top nibble of the little-endian word; 32-bit: byte 3.
-    return bytesPerPixel == 4 ? p[3] != 0 : (p[1] & 0xF0) != 0;
 }
 
 /// Copies the w x h rectangle at (sx, sy) of source into a new canvas of the same depth.
@@ -656,10 +650,15 @@ int64_t CTextureBuilder::CropImage(SImageInfo& record) {
     if (w == 0 || h == 0 || (bytesPerPixel != 2 && bytesPerPixel != 4)) {
         return 0;
     }
+    // The analysis runs on interface images, whose alpha is A4R4G4B4's top nibble at 16 bits
+    // and byte 3 at 32.
+    const Graphics::EPixelFormat format =
+        bytesPerPixel == 4 ? Graphics::EPixelFormat::BytesBGRA : Graphics::EPixelFormat::A4R4G4B4;
     const uint8_t* pixels = source.GetPixels();
     const int32_t pitch = source.GetPitch();
     auto visible = [&](int32_t x, int32_t y) {
-        return IsVisible(pixels, pitch, bytesPerPixel, x, y);
+        return Graphics::IsVisible(format,
+                                   pixels + int64_t{y} * pitch + int64_t{x} * bytesPerPixel);
     };
 
     // Rows are scanned whole for the top and bottom; columns only between them.
@@ -736,16 +735,8 @@ bool CTextureBuilder::WidenTo32Bit(CCanvas& canvas) {
     if (!wide.Create(canvas.GetWidth(), canvas.GetHeight(), 32)) {
         return false;
     }
-    const uint8_t* from = canvas.GetPixels();
-    uint8_t* to = wide.Lock();
-    const int64_t pixels = int64_t{canvas.GetWidth()} * canvas.GetHeight();
-    for (int64_t i = 0; i < pixels; ++i) {
-        const uint32_t word = static_cast<uint32_t>(from[2 * i] | from[2 * i + 1] << 8);
-        to[4 * i + 0] = static_cast<uint8_t>((word & 0xF) * 17);
-        to[4 * i + 1] = static_cast<uint8_t>((word >> 4 & 0xF) * 17);
-        to[4 * i + 2] = static_cast<uint8_t>((word >> 8 & 0xF) * 17);
-        to[4 * i + 3] = static_cast<uint8_t>((word >> 12 & 0xF) * 17);
-    }
+    Graphics::WidenRow(canvas.GetPixels(), static_cast<size_t>(canvas.GetPixelCount()),
+                       wide.Lock());
     wide.Unlock();
     if (!canvas.Create(wide.GetWidth(), wide.GetHeight(), 32)) {
         return false;

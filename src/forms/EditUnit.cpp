@@ -7,11 +7,12 @@
 #include "MessageBoxes.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
+#include "editor/TextureFormat.h"
 #include "gfx/AGfxObject.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
 #include "graphics/CCanvas.h"
-#include "graphics/PixelLayout.h"
+#include "graphics/PixelFormat.h"
 
 #include "ui_EditUnit.h"
 
@@ -52,12 +53,6 @@ constexpr SFrame kBreakFrame{GfxBrin::FRAME_BREAK, 0, 0xFFFFFFFF, 0xFF000000};
 /// overflowing.
 int32_t Wrap(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-/// How opaque a texel is, 0-255: a 4-bit alpha of 15 is fully opaque.
-uchar Opacity(Graphics::EPixelLayout layout, const Graphics::SRgba& texel) {
-    return layout == Graphics::EPixelLayout::A4R4G4B4 ? static_cast<uchar>(texel.a | texel.a >> 4)
-                                                      : texel.a;
 }
 
 /// Where the image is drawn so that its origin lands on a crossing of the 16-pixel grid.
@@ -336,31 +331,35 @@ void TEditForm::ImageToBitmap(QImage& bitmap, const CImage& image, QImage* alpha
     // An image not placed (-1) or naming a texture the library lacks shows as an empty
     // picture; so does a texture of another depth than the library's.
     const Graphics::CCanvas* texture = builder->GetTexture(image.GetTextureHandle());
-    const Graphics::EPixelLayout layout = Graphics::TextureLayout(builder->Is32Bit(), libraryKind);
-    const int bytesPerTexel = Graphics::BytesPerPixel(layout);
+    const Graphics::EPixelFormat format =
+        EditorBrin::TextureFormat(builder->Is32Bit(), libraryKind);
+    const int bytesPerTexel = Graphics::BytesPerPixel(format);
     if (texture == nullptr || texture->GetPixels() == nullptr ||
         texture->GetBitsPerPixel() != bytesPerTexel * 8) {
         return;
     }
+    // Only the columns that lie inside the texture are decoded.
+    const int64_t offsetX = image.GetOffsetX();
+    const int first = static_cast<int>(std::clamp<int64_t>(-offsetX, 0, width));
+    const int end =
+        static_cast<int>(std::clamp<int64_t>(texture->GetWidth() - offsetX, first, width));
     const uint8_t* pixels = texture->GetPixels();
-    for (int y = 0; y < height; ++y) {
+    Graphics::SRgba texels[kMaxImageSize];
+    for (int y = 0; y < height && first < end; ++y) {
         const int64_t ty = static_cast<int64_t>(image.GetOffsetY()) + y;
         if (ty < 0 || ty >= texture->GetHeight()) {
             continue;
         }
+        Graphics::DecodeRow(format,
+                            pixels + ty * texture->GetPitch() + (offsetX + first) * bytesPerTexel,
+                            static_cast<size_t>(end - first), texels);
         auto* row = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
         uchar* opacityRow = alpha != nullptr ? alpha->scanLine(y) : nullptr;
-        const uint8_t* textureRow = pixels + ty * texture->GetPitch();
-        for (int x = 0; x < width; ++x) {
-            const int64_t tx = static_cast<int64_t>(image.GetOffsetX()) + x;
-            if (tx < 0 || tx >= texture->GetWidth()) {
-                continue;
-            }
-            const Graphics::SRgba texel =
-                Graphics::DecodeTexel(layout, textureRow + tx * bytesPerTexel);
-            row[x] = qRgb(texel.r, texel.g, texel.b);
+        for (int x = first; x < end; ++x) {
+            const Graphics::SRgba& c = texels[x - first];
+            row[x] = qRgb(c.r, c.g, c.b);
             if (opacityRow != nullptr) {
-                opacityRow[x] = Opacity(layout, texel);
+                opacityRow[x] = Graphics::Opacity(format, c);
             }
         }
     }

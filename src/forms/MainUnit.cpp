@@ -12,12 +12,13 @@
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
 #include "editor/RemovalEstimate.h"
+#include "editor/TextureFormat.h"
 #include "gfx/AGfxObject.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
 #include "gfx/CLargeImage.h"
 #include "graphics/CCanvas.h"
-#include "graphics/PixelLayout.h"
+#include "graphics/PixelFormat.h"
 
 #include "ui_MainUnit.h"
 
@@ -936,8 +937,9 @@ void TMainForm::lb_texturesClick() {
 
 bool TMainForm::CopyTextureToView(bool alpha) {
     Graphics::CCanvas* texture = builder->GetTexture(selectedTexture);
-    const Graphics::EPixelLayout layout = Graphics::TextureLayout(builder->Is32Bit(), libraryKind);
-    const int bytes = Graphics::BytesPerPixel(layout);
+    const Graphics::EPixelFormat format =
+        EditorBrin::TextureFormat(builder->Is32Bit(), libraryKind);
+    const int bytes = Graphics::BytesPerPixel(format);
     constexpr int size = CTextureView::kSize;
     if (texture == nullptr || texture->GetBitsPerPixel() != bytes * 8 ||
         texture->GetWidth() < size || texture->GetHeight() < size ||
@@ -950,13 +952,14 @@ bool TMainForm::CopyTextureToView(bool alpha) {
         return false;
     }
     QImage& bitmap = ui->TextureImage->GetBitmap();
+    Graphics::SRgba texels[size];
     for (int row = 0; row < size; ++row) {
-        const uint8_t* source = pixels + static_cast<size_t>(row) * texture->GetPitch();
+        Graphics::DecodeRow(format, pixels + static_cast<size_t>(row) * texture->GetPitch(), size,
+                            texels);
         auto* target = reinterpret_cast<QRgb*>(bitmap.scanLine(row));
-        for (int column = 0; column < size; ++column, source += bytes) {
-            const Graphics::SRgba texel = Graphics::DecodeTexel(layout, source);
-            target[column] =
-                alpha ? qRgb(texel.a, texel.a, texel.a) : qRgb(texel.r, texel.g, texel.b);
+        for (int column = 0; column < size; ++column) {
+            const Graphics::SRgba& c = texels[column];
+            target[column] = alpha ? qRgb(c.a, c.a, c.a) : qRgb(c.r, c.g, c.b);
         }
     }
     texture->Unlock();
@@ -985,8 +988,8 @@ void TMainForm::DrawTexture() {
 void TMainForm::DrawAlpha() {
     ui->TextureImage->GetBitmap().fill(Qt::black);
     if (builder && selectedTexture != -1) {
-        if (Graphics::TextureLayout(builder->Is32Bit(), libraryKind) ==
-            Graphics::EPixelLayout::R5G6B5) {
+        if (EditorBrin::TextureFormat(builder->Is32Bit(), libraryKind) ==
+            Graphics::EPixelFormat::R5G6B5) {
             if (builder->GetTexture(selectedTexture) == nullptr) {
                 ShowError(QStringLiteral("Couldn't get texture"));
             } else {

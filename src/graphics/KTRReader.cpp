@@ -3,6 +3,7 @@
 #include "basic/CFileStream.h"
 #include "graphics/CCanvas.h"
 #include "graphics/KTRHeader.h"
+#include "graphics/PixelFormat.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -81,10 +82,7 @@ bool Decode(Basic::CFileStream& stream, AKTRHeader& header, CCanvas& canvas, int
     const uint8_t* alpha = blue + n;
     uint8_t* out = canvas.Lock();
     for (size_t i = 0; i < n; ++i) {
-        const auto word = static_cast<uint16_t>((alpha[i] & 0xF0) << 8 | (red[i] & 0xF0) << 4 |
-                                                (green[i] & 0xF0) | (blue[i] & 0xF0) >> 4);
-        out[2 * i] = static_cast<uint8_t>(word);
-        out[2 * i + 1] = static_cast<uint8_t>(word >> 8);
+        Encode(EPixelFormat::A4R4G4B4, {red[i], green[i], blue[i], alpha[i]}, out + 2 * i);
     }
     canvas.Unlock();
     const Basic::CPoint origin = header.GetOrigin();

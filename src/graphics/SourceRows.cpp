@@ -1,7 +1,5 @@
 #include "graphics/SourceRows.h"
 
-#include <cstring>
-
 namespace Graphics {
 
 namespace {
@@ -10,69 +8,43 @@ uint32_t Word(const uint8_t* b) {
     return static_cast<uint32_t>(b[0] | b[1] << 8);
 }
 
-void Put16(uint8_t* out, uint32_t word) {
-    out[0] = static_cast<uint8_t>(word);
-    out[1] = static_cast<uint8_t>(word >> 8);
-}
-
-void Put0RGB(uint8_t* out, uint8_t r, uint8_t g, uint8_t b) {
-    out[0] = 0;
-    out[1] = r;
-    out[2] = g;
-    out[3] = b;
-}
-
-/// Converts one row of source pixels (Depth bits each, in file order) into Format.
-/// 16-bit sources: red bits 10-14, green 5-9, blue 0-4, bit 15 not used. 24-bit: B, G, R.
-/// 32-bit: B, G, R, A. Only a 32-bit source gives CF_16_ALPHA an alpha and keeps its four
-/// bytes in CF_32_ALPHA; every other 32-bit result is the bytes 0, R, G, B.
-template <int Depth, int32_t Format> void ConvertRow(const uint8_t* in, uint8_t* out, int width) {
-    for (int x = 0; x < width; ++x, in += Depth / 8) {
-        if constexpr (Depth == 16) {
-            const uint32_t w = Word(in);
-            const uint32_t r5 = w >> 10 & 0x1F;
-            const uint32_t g5 = w >> 5 & 0x1F;
-            const uint32_t b5 = w & 0x1F;
-            if constexpr (Format == CF_16_OPAQUE) {
-                Put16(out + 2 * x, r5 << 11 | g5 << 6 | b5);
-            } else if constexpr (Format == CF_16_ALPHA) {
-                Put16(out + 2 * x, (r5 >> 1) << 8 | (g5 >> 1) << 4 | b5 >> 1);
-            } else {
-                Put0RGB(out + 4 * x, static_cast<uint8_t>(r5 << 3), static_cast<uint8_t>(g5 << 3),
-                        static_cast<uint8_t>(b5 << 3));
-            }
-        } else {
-            const uint32_t b = in[0];
-            const uint32_t g = in[1];
-            const uint32_t r = in[2];
-            if constexpr (Format == CF_16_OPAQUE) {
-                Put16(out + 2 * x, (r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-            } else if constexpr (Format == CF_16_ALPHA) {
-                const uint32_t a = Depth == 32 ? in[3] : 0;
-                Put16(out + 2 * x, (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
-            } else if constexpr (Format == CF_32_ALPHA && Depth == 32) {
-                std::memcpy(out + 4 * x, in, 4);
-            } else {
-                Put0RGB(out + 4 * x, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                        static_cast<uint8_t>(b));
-            }
-        }
+/// A source pixel (Depth bits, in file order) as 8-bit channels. 16-bit: red bits 10-14,
+/// green 5-9, blue 0-4, bit 15 not used; each 5-bit field becomes the top of its byte.
+/// 24-bit: B, G, R. 32-bit: B, G, R, A. Only a 32-bit source has alpha; the others give 0.
+template <int Depth> SRgba SourcePixel(const uint8_t* in) {
+    if constexpr (Depth == 16) {
+        const uint32_t w = Word(in);
+        return {static_cast<uint8_t>((w >> 10 & 0x1F) << 3),
+                static_cast<uint8_t>((w >> 5 & 0x1F) << 3), static_cast<uint8_t>((w & 0x1F) << 3),
+                0};
+    } else {
+        return {in[2], in[1], in[0], Depth == 32 ? in[3] : uint8_t{0}};
     }
 }
 
-template <int Depth> FConvertRow PickForFormat(int32_t format) {
-    switch (format) {
-    case CF_16_OPAQUE:
-        return ConvertRow<Depth, CF_16_OPAQUE>;
-    case CF_16_ALPHA:
-        return ConvertRow<Depth, CF_16_ALPHA>;
-    case CF_32_OPAQUE:
-        return ConvertRow<Depth, CF_32_OPAQUE>;
-    case CF_32_ALPHA:
-        return ConvertRow<Depth, CF_32_ALPHA>;
-    default:
+/// Converts one row of source pixels into Format.
+template <int Depth, EPixelFormat Format>
+void ConvertRow(const uint8_t* in, uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x, in += Depth / 8, out += BytesPerPixel(Format)) {
+        Encode(Format, SourcePixel<Depth>(in), out);
+    }
+}
+
+template <int Depth> FConvertRow PickForFormat(int32_t target) {
+    if (CanvasDepth(target) == 0) {
         return nullptr;
     }
+    switch (StoredFormat(static_cast<ECanvasFormat>(target), Depth == 32)) {
+    case EPixelFormat::A4R4G4B4:
+        return ConvertRow<Depth, EPixelFormat::A4R4G4B4>;
+    case EPixelFormat::R5G6B5:
+        return ConvertRow<Depth, EPixelFormat::R5G6B5>;
+    case EPixelFormat::BytesBGRA:
+        return ConvertRow<Depth, EPixelFormat::BytesBGRA>;
+    case EPixelFormat::Bytes0RGB:
+        return ConvertRow<Depth, EPixelFormat::Bytes0RGB>;
+    }
+    return nullptr;
 }
 
 } // namespace

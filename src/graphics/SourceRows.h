@@ -1,21 +1,10 @@
 #pragma once
 
+#include "graphics/PixelFormat.h"
+
 #include <cstdint>
 
 namespace Graphics {
-
-/// Target pixel formats of the source readers; the codes are those the build passes.
-enum ECanvasFormat : int32_t {
-    CF_16_OPAQUE = 1, ///< 16-bit R5G6B5 (large-image libraries)
-    CF_16_ALPHA = 2,  ///< 16-bit A4R4G4B4 (interface libraries)
-    CF_32_OPAQUE = 4, ///< 32-bit bytes 0, R, G, B (large-image libraries, 32-bit)
-    CF_32_ALPHA = 5,  ///< 32-bit; a source with alpha keeps its bytes B, G, R, A
-};
-
-/// Bits per pixel of a canvas in format.
-inline int CanvasDepth(int32_t format) {
-    return format == CF_16_OPAQUE || format == CF_16_ALPHA ? 16 : 32;
-}
 
 /// Converts width source pixels of one row into the canvas format it was picked for.
 using FConvertRow = void (*)(const uint8_t* in, uint8_t* out, int width);

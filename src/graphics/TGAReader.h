@@ -1,7 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
-#include "graphics/SourceRows.h"
+#include "graphics/PixelFormat.h"
 
 #include <cstdint>
 
@@ -20,7 +20,8 @@ struct STGAInfo {
 };
 
 /// Reads a TGA file (true colour, raw or run-length encoded, 16, 24 or 32 bits) into canvas,
-/// converting every pixel to format. The first row of the file becomes the bottom row of
+/// converting every pixel to format, an ECanvasFormat (StoredFormat names the layout the
+/// canvas then holds). The first row of the file becomes the bottom row of
 /// the canvas whatever the descriptor says. Returns false when the file cannot be opened
 /// or read; then reason (when given) says why, naming no path, and the canvas is left
 /// empty (a file that cannot be opened leaves it untouched). info (when given) gets what
