@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "KindOption.h"
 #include "OutputGuard.h"
 #include "PasswordOptions.h"
 
@@ -63,38 +64,6 @@ struct SBuildOptions {
     SPasswordOptions passwords;
 };
 
-/// The library kind by --kind, else by the file's extension; nullopt (with a message) when
-/// neither tells or they disagree.
-std::optional<uint8_t> LibraryKind(const SBuildOptions& options, std::ostream& err) {
-    std::string extension = std::filesystem::path(options.libraryFile).extension().string();
-    for (char& c : extension) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    std::optional<uint8_t> byExtension;
-    if (extension == ".igcl") {
-        byExtension = EditorBrin::LIBRARY_INTERFACE;
-    } else if (extension == ".lgcl") {
-        byExtension = EditorBrin::LIBRARY_LARGE_IMAGE;
-    }
-    std::optional<uint8_t> byOption;
-    if (options.kind == "interface") {
-        byOption = EditorBrin::LIBRARY_INTERFACE;
-    } else if (options.kind == "large") {
-        byOption = EditorBrin::LIBRARY_LARGE_IMAGE;
-    }
-    if (byOption && byExtension && *byOption != *byExtension) {
-        err << "zentab build: --kind " << options.kind << " does not match the extension '"
-            << extension << "' of " << options.libraryFile << "\n";
-        return std::nullopt;
-    }
-    if (!byOption && !byExtension) {
-        err << "zentab build: cannot tell the library kind of " << options.libraryFile
-            << ": use the extension .igcl (interface) or .lgcl (large image), or --kind\n";
-        return std::nullopt;
-    }
-    return byOption ? byOption : byExtension;
-}
-
 /// False, with a message, when the --log file is a file the build reads or writes.
 bool LogMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSettings& settings,
                      std::ostream& err) {
@@ -104,7 +73,7 @@ bool LogMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSetti
     guard.Guard(options.passwords.passwordFile, "the password file");
     guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
     // Large-image builds always read TGA files.
-    const bool ktr = settings.libraryKind != EditorBrin::LIBRARY_LARGE_IMAGE &&
+    const bool ktr = settings.libraryKind != EditorBrin::ELibraryKind::LargeImage &&
                      settings.interfaceImageKind == EditorBrin::IMAGE_KIND_KTR;
     guard.GuardSources(options.sourceDirectory, ktr ? "*.ktr" : "*.tga", "a source image");
     if (const std::optional<std::string> role = guard.Refusal(options.logFile)) {
@@ -121,7 +90,8 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
             << "' does not exist\n";
         return 2;
     }
-    const std::optional<uint8_t> kind = LibraryKind(options, err);
+    const std::optional<EditorBrin::ELibraryKind> kind =
+        ResolveLibraryKind("build", options.libraryFile, options.kind, err);
     if (!kind) {
         return 2;
     }
@@ -232,9 +202,9 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         // One piece, written while the lock is held: the order of these lines is the order of
         // the saves even when several builds share one error stream.
         err << ("zentab build: wrote " + options.libraryFile + ": " +
-                std::to_string(summary.textures) + " textures, " +
-                std::to_string(summary.objects) + " objects, " + std::to_string(summary.warnings) +
-                " warnings, " + std::to_string(summary.errors) + " errors\n");
+                std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
+                " objects, " + std::to_string(summary.warnings) + " warnings, " +
+                std::to_string(summary.errors) + " errors\n");
     } else {
         err << "zentab build: " << options.libraryFile << " could not be written ("
             << reason.GetText() << ")\n";
@@ -263,8 +233,7 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("library-file", options->libraryFile,
                     "Library to create or update (.igcl interface, .lgcl large image)")
         ->required();
-    cmd->add_option("--kind", options->kind, "Library kind when the extension does not tell")
-        ->check(CLI::IsMember({"interface", "large"}));
+    AddKindOption(cmd, options->kind);
     cmd->add_flag_function(
         "--ktr,!--tga", [options](int64_t n) { options->ktr = n > 0; },
         "Interface builds read *.ktr (or *.tga) files; overrides the configuration");

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "KindOption.h"
 #include "LibraryCommand.h"
 
 #include "gfx/CAnimation.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ZentabCli {
@@ -17,6 +19,7 @@ namespace {
 
 struct SInfoOptions {
     std::string library;
+    std::string kind; ///< --kind, for a file whose extension names no kind
     SPasswordOptions passwords;
 };
 
@@ -122,6 +125,11 @@ void PrintObject(std::ostream& out, const GfxBrin::AGfxObject& object) {
 }
 
 int Info(const SInfoOptions& options, SCommandContext& context) {
+    const std::optional<EditorBrin::ELibraryKind> kind =
+        ResolveLibraryKind("info", options.library, options.kind, context.err);
+    if (!kind) {
+        return 2;
+    }
     EditorBrin::CGfxBuilder library;
     EditorBrin::SLoadResult result;
     if (const int code =
@@ -131,6 +139,8 @@ int Info(const SInfoOptions& options, SCommandContext& context) {
     }
     std::ostream& out = context.out;
     out << "library: " << options.library << "\n";
+    out << "kind: " << (*kind == EditorBrin::ELibraryKind::LargeImage ? "large image" : "interface")
+        << "\n";
     out << "version: " << result.version << "\n";
     out << "32-bit textures: " << (library.Is32Bit() ? "yes" : "no") << "\n";
     out << "objects: " << library.GetObjects().size() << "\n";
@@ -147,6 +157,7 @@ void AddInfoCommand(CLI::App& app, SCommandContext& context) {
     auto options = std::make_shared<SInfoOptions>();
     CLI::App* cmd = app.add_subcommand("info", "prints the objects and textures of a library");
     cmd->add_option("library", options->library, "the library file (.igcl or .lgcl)")->required();
+    AddKindOption(cmd, options->kind);
     AddPasswordOptions(cmd, options->passwords);
     cmd->callback([&context, options] {
         context.action = [&context, options] { return Info(*options, context); };

@@ -253,7 +253,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadRes
         reason = "not a regular file";
         return false;
     }
-    const bool interfaceLibrary = libraryKind_ != LIBRARY_LARGE_IMAGE;
+    const bool interfaceLibrary = libraryKind_ != ELibraryKind::LargeImage;
     auto record = std::make_unique<SImageInfo>();
     record->path = path;
     bool read = false;
@@ -354,7 +354,7 @@ bool CTextureBuilder::KeepPrevious(const SSourceName& name, const CCharString& p
         result.accepted.push_back(std::move(record));
     };
     const int type = object->GetType();
-    if (libraryKind_ == LIBRARY_LARGE_IMAGE) {
+    if (libraryKind_ == ELibraryKind::LargeImage) {
         if (type == GfxBrin::GFX_LARGEIMAGE) {
             const auto* large = static_cast<const GfxBrin::CLargeImage*>(object);
             for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
@@ -378,7 +378,7 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
     SReadResult result;
     const CCharString quoted = CCharString("ERROR:  Image '") + path + "'";
     try {
-        const SSourceName name = ParseSourceName(path, libraryKind_ != LIBRARY_LARGE_IMAGE);
+        const SSourceName name = ParseSourceName(path, libraryKind_ != ELibraryKind::LargeImage);
         const CCharString refusal = RefuseName(name);
         if (refusal.HasText()) {
             result.lines.push_back(quoted + refusal);
@@ -412,7 +412,7 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
     return result;
 }
 
-void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t libraryKind) {
+void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind) {
     libraryKind_ = libraryKind;
     const size_t count = files_.size();
 
@@ -781,7 +781,7 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
         items[i].height = record.canvas->GetHeight();
         items[i].path = &record.path;
         // Equal pieces of one large image share their path; their grid index orders them.
-        items[i].tieBreak = libraryKind_ == LIBRARY_LARGE_IMAGE ? record.originX : 0;
+        items[i].tieBreak = libraryKind_ == ELibraryKind::LargeImage ? record.originX : 0;
     }
     const std::vector<SPlacement> placements = PackTextures(items);
 

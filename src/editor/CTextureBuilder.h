@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/LibraryKind.h"
 #include "editor/SImageInfo.h"
 #include "graphics/CCanvas.h"
 
@@ -56,7 +57,7 @@ public:
     /// Reads every gathered file, crops it when analyse is set, drops what cannot be used
     /// (with an "ERROR:  Image '" line), cuts large images into pieces in a large-image
     /// library, and writes the size statistics. Steps progress once per file.
-    void ReadImages(AProgressSink& progress, bool analyse, uint8_t libraryKind);
+    void ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind);
     /// Packs the read images into textures, largest first; steps progress per placed image
     /// and writes the texture totals.
     void BuildTextures(AProgressSink& progress);
@@ -128,7 +129,7 @@ private:
     std::vector<std::unique_ptr<SImageInfo>> placedImages_;
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;
     uint8_t imageKind_ = 0;
-    uint8_t libraryKind_ = 0;
+    ELibraryKind libraryKind_ = ELibraryKind::Interface;
     ABuildLog* buildLog_ = nullptr;        ///< not owned
     const CGfxBuilder* library_ = nullptr; ///< not owned; read by the read stage
     std::unordered_map<int32_t, GfxBrin::AGfxObject*> libraryObjects_;

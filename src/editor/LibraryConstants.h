@@ -21,12 +21,6 @@ inline constexpr const char* kDefaultPackagePassword = "b1rch7om";
 /// Bytes a package password may hold: the password block keeps 32 with the terminator.
 inline constexpr size_t kMaxPasswordLength = 31;
 
-/// Library kinds and their file extensions.
-enum ELibraryKind : uint8_t {
-    LIBRARY_INTERFACE = 0,   ///< ".igcl": interface sprites and animations
-    LIBRARY_LARGE_IMAGE = 3, ///< ".lgcl": large images
-};
-
 /// Kinds of source file of interface builds.
 enum EImageKind : uint8_t {
     IMAGE_KIND_TGA = 0, ///< "*.tga"

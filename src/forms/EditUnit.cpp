@@ -234,7 +234,8 @@ TEditForm::~TEditForm() = default;
 
 // ---- Editor window --------------------------------------------------------------------------
 
-void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* object, uint8_t kind) {
+void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* object,
+                               EditorBrin::ELibraryKind kind) {
     builder = library;
     gfxObject = object;
     libraryKind = kind;
@@ -247,7 +248,7 @@ void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* obj
     originsY.clear();
 
     QTabWidget* pages = ui->PageControl;
-    if (libraryKind == EditorBrin::LIBRARY_INTERFACE && gfxObject != nullptr) {
+    if (libraryKind == EditorBrin::ELibraryKind::Interface && gfxObject != nullptr) {
         pages->setTabVisible(PAGE_ORIGIN, true);
         pages->setTabVisible(PAGE_INTERFACE, true);
         if (gfxObject->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
@@ -336,7 +337,8 @@ void TEditForm::ImageToBitmap(QImage& bitmap, const CImage& image, QImage* alpha
     // An image not placed (-1) or naming a texture the library lacks shows as an empty
     // picture; so does a texture of another depth than the library's.
     const Graphics::CCanvas* texture = builder->GetTexture(image.GetTextureHandle());
-    const Graphics::EPixelLayout layout = Graphics::TextureLayout(builder->Is32Bit(), libraryKind);
+    const Graphics::EPixelLayout layout =
+        Graphics::TextureLayout(builder->Is32Bit(), static_cast<uint8_t>(libraryKind));
     const int bytesPerTexel = Graphics::BytesPerPixel(layout);
     if (texture == nullptr || texture->GetPixels() == nullptr ||
         texture->GetBitsPerPixel() != bytesPerTexel * 8) {
@@ -367,7 +369,7 @@ void TEditForm::ImageToBitmap(QImage& bitmap, const CImage& image, QImage* alpha
 }
 
 void TEditForm::btn_saveClick() {
-    if (libraryKind == EditorBrin::LIBRARY_INTERFACE && gfxObject != nullptr) {
+    if (libraryKind == EditorBrin::ELibraryKind::Interface && gfxObject != nullptr) {
         if (gfxObject->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
             auto* animation = static_cast<GfxBrin::CAnimation*>(gfxObject);
             const int32_t count = animation->GetImageCount();
@@ -397,7 +399,7 @@ void TEditForm::btn_cancelClick() {
 }
 
 bool TEditForm::HasEdits() const {
-    if (libraryKind != EditorBrin::LIBRARY_INTERFACE || gfxObject == nullptr) {
+    if (libraryKind != EditorBrin::ELibraryKind::Interface || gfxObject == nullptr) {
         return false;
     }
     const auto originMoved = [this](const CImage* image, size_t i) {
