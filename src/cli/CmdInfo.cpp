@@ -4,7 +4,6 @@
 
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
-#include "gfx/CSprite.h"
 
 #include <CLI/CLI.hpp>
 
@@ -107,19 +106,14 @@ void PrintObject(std::ostream& out, const GfxBrin::AGfxObject& object) {
     }
     out << "\n";
 
-    if (const auto* sprite = dynamic_cast<const GfxBrin::CSprite*>(&object)) {
-        PrintImage(out, "image", 0, sprite->GetImage());
-    } else if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
-        for (int32_t i = 0; i < animation->GetImageCount(); ++i) {
-            PrintImage(out, "image", i, animation->GetImageAt(i));
-        }
+    const char* label = object.GetType() == GfxBrin::GFX_LARGEIMAGE ? "piece" : "image";
+    for (int32_t i = 0; i < object.GetImageCount(); ++i) {
+        PrintImage(out, label, i, object.GetImageAt(i));
+    }
+    if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
         const auto& frames = animation->GetFrames();
         for (size_t i = 0; i < frames.size(); ++i) {
             PrintFrame(out, i, frames[i]);
-        }
-    } else if (const auto* large = dynamic_cast<const GfxBrin::CLargeImage*>(&object)) {
-        for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
-            PrintImage(out, "piece", i, large->GetPieceAt(i));
         }
     }
 }

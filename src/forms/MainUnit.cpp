@@ -13,9 +13,7 @@
 #include "editor/LibraryConstants.h"
 #include "editor/RemovalEstimate.h"
 #include "gfx/AGfxObject.h"
-#include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
-#include "gfx/CLargeImage.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PixelLayout.h"
 
@@ -1084,8 +1082,7 @@ void TMainForm::lb_animationsClick() {
         selectedAnimation = builder->FindObject(handle);
         if (selectedAnimation != nullptr &&
             GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
-            const auto* animation = static_cast<const GfxBrin::CAnimation*>(selectedAnimation);
-            for (int32_t i = 0; i < animation->GetImageCount(); ++i) {
+            for (int32_t i = 0; i < selectedAnimation->GetImageCount(); ++i) {
                 ui->lb_a_frames->addItem(QString::number(i));
             }
         }
@@ -1102,8 +1099,7 @@ void TMainForm::lb_largeClick() {
         selectedLargeImage = builder->FindObject(handle);
         if (selectedLargeImage != nullptr &&
             selectedLargeImage->GetType() == GfxBrin::GFX_LARGEIMAGE) {
-            const auto* large = static_cast<const GfxBrin::CLargeImage*>(selectedLargeImage);
-            for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
+            for (int32_t i = 0; i < selectedLargeImage->GetImageCount(); ++i) {
                 ui->lb_li_pieces->addItem(QString::number(i));
             }
         }
@@ -1166,7 +1162,7 @@ void TMainForm::ShowAnimationImage(int32_t k) {
     const CImage* image = nullptr;
     if (builder && selectedAnimation != nullptr &&
         GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
-        image = static_cast<const GfxBrin::CAnimation*>(selectedAnimation)->GetImageAt(k);
+        image = selectedAnimation->GetImageAt(k);
     }
     if (image == nullptr) {
         ClearAnimationInfo();
@@ -1183,7 +1179,7 @@ void TMainForm::ShowLargeImagePiece(int32_t k) {
     const CImage* image = nullptr;
     if (builder && selectedLargeImage != nullptr &&
         selectedLargeImage->GetType() == GfxBrin::GFX_LARGEIMAGE) {
-        image = static_cast<const GfxBrin::CLargeImage*>(selectedLargeImage)->GetPieceAt(k);
+        image = selectedLargeImage->GetImageAt(k);
     }
     if (image == nullptr) {
         ClearLargeImageInfo();
