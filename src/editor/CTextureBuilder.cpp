@@ -286,7 +286,11 @@ bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadRes
 
     result.readBytes = ByteSize(*record->canvas);
     if (analyse && !opaqueSource) {
-        result.pixelsCutOff = CropImage(*record);
+        const std::optional<int64_t> cutOff = CropImage(*record, &reason);
+        if (!cutOff) {
+            return false;
+        }
+        result.pixelsCutOff = *cutOff;
     }
     result.analysedBytes = ByteSize(*record->canvas);
 
@@ -306,8 +310,8 @@ bool CTextureBuilder::ReadSource(const CCharString& path, bool analyse, SReadRes
         result.lines.push_back(CCharString("ERROR:  Image '") + path +
                                "' is bigger than a 256x256 texture");
         result.analysedBytes = 0;
-    } else {
-        CutLargeImage(*record, result.accepted);
+    } else if (!CutLargeImage(*record, result.accepted, &reason)) {
+        return false;
     }
     return true;
 }
@@ -544,7 +548,7 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
     }
 }
 
-int64_t CTextureBuilder::CropImage(SImageInfo& record) {
+std::optional<int64_t> CTextureBuilder::CropImage(SImageInfo& record, CCharString* reason) {
     const CCanvas& source = *record.canvas;
     const int32_t w = source.GetWidth();
     const int32_t h = source.GetHeight();
@@ -611,7 +615,10 @@ int64_t CTextureBuilder::CropImage(SImageInfo& record) {
 
     std::unique_ptr<CCanvas> cropped = CopyRect(source, left, top, right - left, bottom - top);
     if (!cropped) {
-        throw std::bad_alloc();
+        if (reason) {
+            *reason = "out of memory";
+        }
+        return std::nullopt;
     }
     if (empty) {
         std::memset(cropped->Lock(), 0, static_cast<size_t>(bytesPerPixel));
@@ -651,8 +658,9 @@ bool CTextureBuilder::WidenTo32Bit(CCanvas& canvas) {
     return true;
 }
 
-void CTextureBuilder::CutLargeImage(const SImageInfo& source,
-                                    std::vector<std::unique_ptr<SImageInfo>>& pieces) {
+bool CTextureBuilder::CutLargeImage(const SImageInfo& source,
+                                    std::vector<std::unique_ptr<SImageInfo>>& pieces,
+                                    CCharString* reason) {
     const CCanvas& canvas = *source.canvas;
     const int32_t nx = canvas.GetWidth() / kTextureSize;
     const int32_t rx = canvas.GetWidth() % kTextureSize;
@@ -661,31 +669,46 @@ void CTextureBuilder::CutLargeImage(const SImageInfo& source,
     const int32_t columns = nx + 1;
     const int32_t count = columns * (ny + 1);
 
+    // Cut apart first, so that a failure leaves pieces as it was.
+    std::vector<std::unique_ptr<SImageInfo>> cut;
+    cut.reserve(static_cast<size_t>(count));
     auto add = [&](int32_t q, int32_t r, int32_t w, int32_t h, int32_t index) {
         auto piece = std::make_unique<SImageInfo>();
         piece->canvas = CopyRect(canvas, q * kTextureSize, r * kTextureSize, w, h);
         if (!piece->canvas) {
-            throw std::bad_alloc();
+            return false;
         }
         piece->path = source.path;
         piece->originX = index;
         piece->originY = count;
         piece->piecesPerRow = columns;
-        pieces.push_back(std::move(piece));
+        cut.push_back(std::move(piece));
+        return true;
     };
     // Full pieces row by row, then the last column, the last row and the corner.
-    for (int32_t r = 0; r < ny; ++r) {
-        for (int32_t q = 0; q < nx; ++q) {
-            add(q, r, kTextureSize, kTextureSize, r * columns + q);
+    bool complete = true;
+    for (int32_t r = 0; r < ny && complete; ++r) {
+        for (int32_t q = 0; q < nx && complete; ++q) {
+            complete = add(q, r, kTextureSize, kTextureSize, r * columns + q);
         }
     }
-    for (int32_t r = 0; r < ny; ++r) {
-        add(nx, r, rx, kTextureSize, columns * (r + 1) - 1);
+    for (int32_t r = 0; r < ny && complete; ++r) {
+        complete = add(nx, r, rx, kTextureSize, columns * (r + 1) - 1);
     }
-    for (int32_t q = 0; q < nx; ++q) {
-        add(q, ny, kTextureSize, ry, ny * columns + q);
+    for (int32_t q = 0; q < nx && complete; ++q) {
+        complete = add(q, ny, kTextureSize, ry, ny * columns + q);
     }
-    add(nx, ny, rx, ry, ny * columns + nx);
+    if (!complete || !add(nx, ny, rx, ry, ny * columns + nx)) {
+        if (reason) {
+            *reason = "out of memory";
+        }
+        return false;
+    }
+    pieces.reserve(pieces.size() + cut.size());
+    for (std::unique_ptr<SImageInfo>& piece : cut) {
+        pieces.push_back(std::move(piece));
+    }
+    return true;
 }
 
 void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, int32_t x,

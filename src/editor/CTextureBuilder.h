@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,13 +85,17 @@ public:
     /// one empty row on top when there are such, and moves the origin with it. A 16-bit
     /// pixel is visible when its alpha nibble (A4R4G4B4) is not 0, a 32-bit one when its
     /// alpha byte is not 0. An image without a visible pixel becomes one fully transparent
-    /// pixel at its top-left corner. Returns the number of pixels cut off.
-    static int64_t CropImage(SImageInfo& record);
+    /// pixel at its top-left corner. Returns the number of pixels cut off; none, with reason,
+    /// when there is no memory for the cropped canvas (record is then unchanged).
+    [[nodiscard]] static std::optional<int64_t> CropImage(SImageInfo& record,
+                                                          Basic::CCharString* reason = nullptr);
     /// Cuts source (larger than a texture) into its grid of pieces of at most 256 x 256 and
     /// appends them to pieces in the order the packing expects; every piece carries its grid
-    /// index, the piece count and the pieces per row.
-    static void CutLargeImage(const SImageInfo& source,
-                              std::vector<std::unique_ptr<SImageInfo>>& pieces);
+    /// index, the piece count and the pieces per row. False, with reason and nothing
+    /// appended, when there is no memory for a piece.
+    [[nodiscard]] static bool CutLargeImage(const SImageInfo& source,
+                                            std::vector<std::unique_ptr<SImageInfo>>& pieces,
+                                            Basic::CCharString* reason = nullptr);
     /// Copies image into texture with its top-left pixel at (x, y). Both have the same
     /// pixel size; an image that would not lie inside the texture is not copied.
     static void CopyIntoTexture(Graphics::CCanvas& texture, const Graphics::CCanvas& image,
