@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -101,6 +102,16 @@ TEST_P(KindRule, ExtensionElseKindElseUsageError) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, KindRule,
                          testing::Combine(testing::Values("build", "info", "export"),
-                                          testing::ValuesIn(kKindCases)));
+                                          testing::ValuesIn(kKindCases)),
+                         [](const auto& test) {
+                             const SKindCase& c = std::get<1>(test.param);
+                             std::string name = std::string(std::get<0>(test.param)) + "_" +
+                                                c.file + "_" +
+                                                (*c.kindOption ? c.kindOption : "nokind");
+                             for (char& ch : name) {
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return name;
+                         });
 
 } // namespace
