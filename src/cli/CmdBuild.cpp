@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "KindOption.h"
 #include "OutputGuard.h"
 #include "PasswordOptions.h"
 
@@ -71,38 +72,6 @@ struct SBuildOptions {
     SPasswordOptions passwords;
 };
 
-/// The library kind by --kind, else by the file's extension; nullopt (with a message) when
-/// neither tells or they disagree.
-std::optional<uint8_t> LibraryKind(const SBuildOptions& options, std::ostream& err) {
-    std::string extension = std::filesystem::path(options.libraryFile).extension().string();
-    for (char& c : extension) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    std::optional<uint8_t> byExtension;
-    if (extension == ".igcl") {
-        byExtension = EditorBrin::LIBRARY_INTERFACE;
-    } else if (extension == ".lgcl") {
-        byExtension = EditorBrin::LIBRARY_LARGE_IMAGE;
-    }
-    std::optional<uint8_t> byOption;
-    if (options.kind == "interface") {
-        byOption = EditorBrin::LIBRARY_INTERFACE;
-    } else if (options.kind == "large") {
-        byOption = EditorBrin::LIBRARY_LARGE_IMAGE;
-    }
-    if (byOption && byExtension && *byOption != *byExtension) {
-        err << "zentab build: --kind " << options.kind << " does not match the extension '"
-            << extension << "' of " << options.libraryFile << "\n";
-        return std::nullopt;
-    }
-    if (!byOption && !byExtension) {
-        err << "zentab build: cannot tell the library kind of " << options.libraryFile
-            << ": use the extension .igcl (interface) or .lgcl (large image), or --kind\n";
-        return std::nullopt;
-    }
-    return byOption ? byOption : byExtension;
-}
-
 /// Names the findings the build log does not hold, a few of each code, in the order of
 /// their first finding.
 void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& findings,
@@ -141,7 +110,7 @@ bool LogMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSetti
     guard.Guard(options.configFile, "the configuration file");
     guard.Guard(options.passwords.passwordFile, "the password file");
     guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
-    const uint8_t sourceKind = settings.libraryKind == EditorBrin::LIBRARY_LARGE_IMAGE
+    const uint8_t sourceKind = settings.libraryKind == EditorBrin::ELibraryKind::LargeImage
                                    ? settings.largeImageKind
                                    : settings.interfaceImageKind;
     guard.GuardSources(options.sourceDirectory, EditorBrin::SourceFormatOf(sourceKind).pattern,
@@ -187,7 +156,7 @@ bool ChooseSourceFormats(const SBuildOptions& options,
         }
         chosen = &flagged;
     }
-    if (settings.libraryKind == EditorBrin::LIBRARY_LARGE_IMAGE) {
+    if (settings.libraryKind == EditorBrin::ELibraryKind::LargeImage) {
         // --ktr and --tga choose the sources of interface builds only.
         const EditorBrin::SSourceFormat* large = options.source.empty() ? nullptr : chosen;
         if (large && !large->convertsToTarget) {
@@ -214,7 +183,8 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
             << "' does not exist\n";
         return 2;
     }
-    const std::optional<uint8_t> kind = LibraryKind(options, err);
+    const std::optional<EditorBrin::ELibraryKind> kind =
+        ResolveLibraryKind("build", options.libraryFile, options.kind, err);
     if (!kind) {
         return 2;
     }
@@ -325,9 +295,9 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         // One piece, written while the lock is held: the order of these lines is the order of
         // the saves even when several builds share one error stream.
         err << ("zentab build: wrote " + options.libraryFile + ": " +
-                std::to_string(summary.textures) + " textures, " +
-                std::to_string(summary.objects) + " objects, " + std::to_string(summary.warnings) +
-                " warnings, " + std::to_string(summary.errors) + " errors\n");
+                std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
+                " objects, " + std::to_string(summary.warnings) + " warnings, " +
+                std::to_string(summary.errors) + " errors\n");
     } else {
         err << "zentab build: " << options.libraryFile << " could not be written ("
             << reason.GetText() << ")\n";
@@ -356,8 +326,7 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("library-file", options->libraryFile,
                     "Library to create or update (.igcl interface, .lgcl large image)")
         ->required();
-    cmd->add_option("--kind", options->kind, "Library kind when the extension does not tell")
-        ->check(CLI::IsMember({"interface", "large"}));
+    AddKindOption(cmd, options->kind);
     cmd->add_option("--source", options->source,
                     "Format of the source images (default: tga, or the configuration's for "
                     "interface builds)")

@@ -1,8 +1,8 @@
 #include "Commands.h"
+#include "KindOption.h"
 #include "LibraryCommand.h"
 #include "PngWriter.h"
 
-#include "editor/LibraryConstants.h"
 #include "editor/TextureFormat.h"
 #include "graphics/PixelFormat.h"
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,7 +23,7 @@ namespace {
 struct SExportOptions {
     std::string library;
     std::string outputDirectory;
-    std::string kind; ///< "interface" or "large"; empty = by the library's extension
+    std::string kind; ///< --kind, for a file whose extension names no kind
     SPasswordOptions passwords;
 };
 
@@ -65,10 +66,10 @@ bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EP
 }
 
 int Export(const SExportOptions& options, SCommandContext& context) {
-    uint8_t kind = LibraryKindOfPath(options.library);
-    if (!options.kind.empty()) {
-        kind = options.kind == "large" ? uint8_t{EditorBrin::LIBRARY_LARGE_IMAGE}
-                                       : uint8_t{EditorBrin::LIBRARY_INTERFACE};
+    const std::optional<EditorBrin::ELibraryKind> kind =
+        ResolveLibraryKind("export", options.library, options.kind, context.err);
+    if (!kind) {
+        return 2;
     }
     EditorBrin::CGfxBuilder library;
     EditorBrin::SLoadResult result;
@@ -85,9 +86,9 @@ int Export(const SExportOptions& options, SCommandContext& context) {
                     << (error ? ": " + error.message() : std::string()) << "\n";
         return 1;
     }
-    const Graphics::EPixelFormat format = EditorBrin::TextureFormat(library.Is32Bit(), kind);
+    const Graphics::EPixelFormat format = EditorBrin::TextureFormat(library.Is32Bit(), *kind);
     // Interface textures carry alpha; large images are opaque pictures.
-    const bool withAlpha = kind == EditorBrin::LIBRARY_INTERFACE;
+    const bool withAlpha = *kind == EditorBrin::ELibraryKind::Interface;
     for (int32_t i = 0; i < library.GetTextureCount(); ++i) {
         if (!ExportTexture(*library.GetTexture(i), i, format, withAlpha, directory, context)) {
             return 1;
@@ -109,9 +110,7 @@ void AddExportCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("library", options->library, "the library file (.igcl or .lgcl)")->required();
     cmd->add_option("out-dir", options->outputDirectory, "the directory for the PNG files")
         ->required();
-    cmd->add_option("--kind", options->kind,
-                    "interface or large (default: large for .lgcl files, else interface)")
-        ->check(CLI::IsMember({"interface", "large"}));
+    AddKindOption(cmd, options->kind);
     AddPasswordOptions(cmd, options->passwords);
     cmd->callback([&context, options] {
         context.action = [&context, options] { return Export(*options, context); };

@@ -1,14 +1,15 @@
 #include "Commands.h"
+#include "KindOption.h"
 #include "LibraryCommand.h"
 
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
-#include "gfx/CSprite.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ZentabCli {
@@ -17,6 +18,7 @@ namespace {
 
 struct SInfoOptions {
     std::string library;
+    std::string kind; ///< --kind, for a file whose extension names no kind
     SPasswordOptions passwords;
 };
 
@@ -104,24 +106,24 @@ void PrintObject(std::ostream& out, const GfxBrin::AGfxObject& object) {
     }
     out << "\n";
 
-    if (const auto* sprite = dynamic_cast<const GfxBrin::CSprite*>(&object)) {
-        PrintImage(out, "image", 0, sprite->GetImage());
-    } else if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
-        for (int32_t i = 0; i < animation->GetImageCount(); ++i) {
-            PrintImage(out, "image", i, animation->GetImageAt(i));
-        }
+    const char* label = object.GetType() == GfxBrin::GFX_LARGEIMAGE ? "piece" : "image";
+    for (int32_t i = 0; i < object.GetImageCount(); ++i) {
+        PrintImage(out, label, i, object.GetImageAt(i));
+    }
+    if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
         const auto& frames = animation->GetFrames();
         for (size_t i = 0; i < frames.size(); ++i) {
             PrintFrame(out, i, frames[i]);
-        }
-    } else if (const auto* large = dynamic_cast<const GfxBrin::CLargeImage*>(&object)) {
-        for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
-            PrintImage(out, "piece", i, large->GetPieceAt(i));
         }
     }
 }
 
 int Info(const SInfoOptions& options, SCommandContext& context) {
+    const std::optional<EditorBrin::ELibraryKind> kind =
+        ResolveLibraryKind("info", options.library, options.kind, context.err);
+    if (!kind) {
+        return 2;
+    }
     EditorBrin::CGfxBuilder library;
     EditorBrin::SLoadResult result;
     if (const int code =
@@ -131,6 +133,8 @@ int Info(const SInfoOptions& options, SCommandContext& context) {
     }
     std::ostream& out = context.out;
     out << "library: " << options.library << "\n";
+    out << "kind: " << (*kind == EditorBrin::ELibraryKind::LargeImage ? "large image" : "interface")
+        << "\n";
     out << "version: " << result.version << "\n";
     out << "32-bit textures: " << (library.Is32Bit() ? "yes" : "no") << "\n";
     out << "objects: " << library.GetObjects().size() << "\n";
@@ -147,6 +151,7 @@ void AddInfoCommand(CLI::App& app, SCommandContext& context) {
     auto options = std::make_shared<SInfoOptions>();
     CLI::App* cmd = app.add_subcommand("info", "prints the objects and textures of a library");
     cmd->add_option("library", options->library, "the library file (.igcl or .lgcl)")->required();
+    AddKindOption(cmd, options->kind);
     AddPasswordOptions(cmd, options->passwords);
     cmd->callback([&context, options] {
         context.action = [&context, options] { return Info(*options, context); };

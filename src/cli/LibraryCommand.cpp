@@ -1,10 +1,5 @@
 #include "LibraryCommand.h"
 
-#include "editor/LibraryConstants.h"
-
-#include <algorithm>
-#include <cctype>
-
 namespace ZentabCli {
 
 int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
@@ -36,13 +31,6 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
     err << "zentab: '" << path << "' is not a readable library: " << result.reason.GetText()
         << "\n";
     return 1;
-}
-
-uint8_t LibraryKindOfPath(const std::string& path) {
-    std::string extension = path.size() >= 5 ? path.substr(path.size() - 5) : std::string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".lgcl" ? EditorBrin::LIBRARY_LARGE_IMAGE : EditorBrin::LIBRARY_INTERFACE;
 }
 
 } // namespace ZentabCli

@@ -18,8 +18,4 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
                           std::ostream& err);
 
-/// The library kind by the file's extension: ".lgcl" (any case) is a large-image library,
-/// anything else an interface library.
-uint8_t LibraryKindOfPath(const std::string& path);
-
 } // namespace ZentabCli

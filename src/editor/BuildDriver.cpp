@@ -58,7 +58,7 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
                                AProgressSink& progress) {
     SBuildSummary summary;
     CCountingLog counting(log, summary);
-    const bool interfaceLibrary = settings.libraryKind != LIBRARY_LARGE_IMAGE;
+    const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
     bool libraryTouched = false;
     try {
         CTextureBuilder builder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/LibraryKind.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,8 +15,8 @@ class CGfxBuilder;
 
 /// What a build reads and how.
 struct SBuildSettings {
-    Basic::CCharString directory;   ///< searched for source files, sub-directories first
-    uint8_t libraryKind = 0;        ///< ELibraryKind
+    Basic::CCharString directory; ///< searched for source files, sub-directories first
+    ELibraryKind libraryKind = ELibraryKind::Interface;
     uint8_t interfaceImageKind = 0; ///< EImageKind of interface builds
     bool interfaceAnalyse = false;  ///< interface builds crop their images
     int threads = 0;                ///< read-stage workers; 0 = one per hardware thread

@@ -5,9 +5,7 @@
 #include "editor/AProgressSink.h"
 #include "editor/LibraryConstants.h"
 #include "editor/LibraryFormat.h"
-#include "gfx/CAnimation.h"
-#include "gfx/CLargeImage.h"
-#include "gfx/CSprite.h"
+#include "gfx/CImage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -226,21 +224,9 @@ void CGfxBuilder::GetHandles(std::vector<int32_t>& handles) const {
 
 void CGfxBuilder::MarkAllImagesUnplaced() {
     for (const auto& object : objects_) {
-        if (auto* animation = dynamic_cast<GfxBrin::CAnimation*>(object.get())) {
-            for (int32_t i = 0; i < animation->GetImageCount(); ++i) {
-                if (GfxBrin::CImage* image = animation->GetImageAt(i)) {
-                    image->SetTextureHandle(-1);
-                }
-            }
-        } else if (auto* sprite = dynamic_cast<GfxBrin::CSprite*>(object.get())) {
-            if (GfxBrin::CImage* image = sprite->GetImage()) {
+        for (int32_t i = 0; i < object->GetImageCount(); ++i) {
+            if (GfxBrin::CImage* image = object->GetImageAt(i)) {
                 image->SetTextureHandle(-1);
-            }
-        } else if (auto* large = dynamic_cast<GfxBrin::CLargeImage*>(object.get())) {
-            for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
-                if (GfxBrin::CImage* piece = large->GetPieceAt(i)) {
-                    piece->SetTextureHandle(-1);
-                }
             }
         }
     }

@@ -328,7 +328,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         reason = "not a regular file";
         return false;
     }
-    const bool interfaceLibrary = libraryKind_ != LIBRARY_LARGE_IMAGE;
+    const bool interfaceLibrary = libraryKind_ != ELibraryKind::LargeImage;
     auto record = std::make_unique<SImageInfo>();
     record->path = path;
     // The reader of the source format, into the layout of this library's textures.
@@ -374,7 +374,11 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
 
     result.readBytes = ByteSize(*record->canvas);
     if (analyse && !opaqueSource) {
-        result.pixelsCutOff = CropImage(*record);
+        const std::optional<int64_t> cutOff = CropImage(*record, &reason);
+        if (!cutOff) {
+            return false;
+        }
+        result.pixelsCutOff = *cutOff;
     }
     result.analysedBytes = ByteSize(*record->canvas);
 
@@ -395,8 +399,8 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
                                                 CCharString("ERROR:  Image '") + path +
                                                     "' is bigger than a 256x256 texture"));
         result.analysedBytes = 0;
-    } else {
-        CutLargeImage(*record, result.accepted);
+    } else if (!CutLargeImage(*record, result.accepted, &reason)) {
+        return false;
     }
     return true;
 }
@@ -443,7 +447,7 @@ bool CTextureBuilder::KeepPrevious(const SSourceName& name, const CCharString& p
         result.accepted.push_back(std::move(record));
     };
     const int type = object->GetType();
-    if (libraryKind_ == LIBRARY_LARGE_IMAGE) {
+    if (libraryKind_ == ELibraryKind::LargeImage) {
         if (type == GfxBrin::GFX_LARGEIMAGE) {
             const auto* large = static_cast<const GfxBrin::CLargeImage*>(object);
             for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
@@ -473,7 +477,7 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
                       : SourceFinding(EFindingCode::ImageUnreadable, path, text);
     };
     try {
-        parsed = ParseSourceName(path, libraryKind_ != LIBRARY_LARGE_IMAGE);
+        parsed = ParseSourceName(path, libraryKind_ != ELibraryKind::LargeImage);
         const SSourceName& name = *parsed;
         if (std::optional<SBuildFinding> refusal = RefuseName(name, path)) {
             result.findings.push_back(std::move(*refusal));
@@ -508,9 +512,9 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
     return result;
 }
 
-void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t libraryKind) {
+void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind) {
     libraryKind_ = libraryKind;
-    const bool interfaceLibrary = libraryKind != LIBRARY_LARGE_IMAGE;
+    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
     const size_t count = files_.size();
 
     // Results are taken in file order whatever order the workers finish in, so the log, the
@@ -642,7 +646,7 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, uint8_t 
     }
 }
 
-int64_t CTextureBuilder::CropImage(SImageInfo& record) {
+std::optional<int64_t> CTextureBuilder::CropImage(SImageInfo& record, CCharString* reason) {
     const CCanvas& source = *record.canvas;
     const int32_t w = source.GetWidth();
     const int32_t h = source.GetHeight();
@@ -714,7 +718,10 @@ int64_t CTextureBuilder::CropImage(SImageInfo& record) {
 
     std::unique_ptr<CCanvas> cropped = CopyRect(source, left, top, right - left, bottom - top);
     if (!cropped) {
-        throw std::bad_alloc();
+        if (reason) {
+            *reason = "out of memory";
+        }
+        return std::nullopt;
     }
     if (empty) {
         std::memset(cropped->Lock(), 0, static_cast<size_t>(bytesPerPixel));
@@ -746,8 +753,9 @@ bool CTextureBuilder::WidenTo32Bit(CCanvas& canvas) {
     return true;
 }
 
-void CTextureBuilder::CutLargeImage(const SImageInfo& source,
-                                    std::vector<std::unique_ptr<SImageInfo>>& pieces) {
+bool CTextureBuilder::CutLargeImage(const SImageInfo& source,
+                                    std::vector<std::unique_ptr<SImageInfo>>& pieces,
+                                    CCharString* reason) {
     const CCanvas& canvas = *source.canvas;
     const int32_t nx = canvas.GetWidth() / kTextureSize;
     const int32_t rx = canvas.GetWidth() % kTextureSize;
@@ -756,31 +764,46 @@ void CTextureBuilder::CutLargeImage(const SImageInfo& source,
     const int32_t columns = nx + 1;
     const int32_t count = columns * (ny + 1);
 
+    // Cut apart first, so that a failure leaves pieces as it was.
+    std::vector<std::unique_ptr<SImageInfo>> cut;
+    cut.reserve(static_cast<size_t>(count));
     auto add = [&](int32_t q, int32_t r, int32_t w, int32_t h, int32_t index) {
         auto piece = std::make_unique<SImageInfo>();
         piece->canvas = CopyRect(canvas, q * kTextureSize, r * kTextureSize, w, h);
         if (!piece->canvas) {
-            throw std::bad_alloc();
+            return false;
         }
         piece->path = source.path;
         piece->originX = index;
         piece->originY = count;
         piece->piecesPerRow = columns;
-        pieces.push_back(std::move(piece));
+        cut.push_back(std::move(piece));
+        return true;
     };
     // Full pieces row by row, then the last column, the last row and the corner.
-    for (int32_t r = 0; r < ny; ++r) {
-        for (int32_t q = 0; q < nx; ++q) {
-            add(q, r, kTextureSize, kTextureSize, r * columns + q);
+    bool complete = true;
+    for (int32_t r = 0; r < ny && complete; ++r) {
+        for (int32_t q = 0; q < nx && complete; ++q) {
+            complete = add(q, r, kTextureSize, kTextureSize, r * columns + q);
         }
     }
-    for (int32_t r = 0; r < ny; ++r) {
-        add(nx, r, rx, kTextureSize, columns * (r + 1) - 1);
+    for (int32_t r = 0; r < ny && complete; ++r) {
+        complete = add(nx, r, rx, kTextureSize, columns * (r + 1) - 1);
     }
-    for (int32_t q = 0; q < nx; ++q) {
-        add(q, ny, kTextureSize, ry, ny * columns + q);
+    for (int32_t q = 0; q < nx && complete; ++q) {
+        complete = add(q, ny, kTextureSize, ry, ny * columns + q);
     }
-    add(nx, ny, rx, ry, ny * columns + nx);
+    if (!complete || !add(nx, ny, rx, ry, ny * columns + nx)) {
+        if (reason) {
+            *reason = "out of memory";
+        }
+        return false;
+    }
+    pieces.reserve(pieces.size() + cut.size());
+    for (std::unique_ptr<SImageInfo>& piece : cut) {
+        pieces.push_back(std::move(piece));
+    }
+    return true;
 }
 
 void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, int32_t x,
@@ -876,7 +899,7 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
         items[i].height = record.canvas->GetHeight();
         items[i].path = &record.path;
         // Equal pieces of one large image share their path; their grid index orders them.
-        items[i].tieBreak = libraryKind_ == LIBRARY_LARGE_IMAGE ? record.originX : 0;
+        items[i].tieBreak = libraryKind_ == ELibraryKind::LargeImage ? record.originX : 0;
     }
     const std::vector<SPlacement> placements = PackTextures(items);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/LibraryKind.h"
 #include "editor/SBuildFinding.h"
 #include "editor/SImageInfo.h"
 #include "graphics/CCanvas.h"
@@ -58,7 +59,7 @@ public:
     /// Reads every gathered file, crops it when analyse is set, drops what cannot be used
     /// (with an "ERROR:  Image '" line), cuts large images into pieces in a large-image
     /// library, and writes the size statistics. Steps progress once per file.
-    void ReadImages(AProgressSink& progress, bool analyse, uint8_t libraryKind);
+    void ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind);
     /// Packs the read images into textures, largest first; steps progress per placed image
     /// and writes the texture totals.
     void BuildTextures(AProgressSink& progress);
@@ -85,13 +86,17 @@ public:
     /// one empty row on top when there are such, and moves the origin with it. A 16-bit
     /// pixel is visible when its alpha nibble (A4R4G4B4) is not 0, a 32-bit one when its
     /// alpha byte is not 0. An image without a visible pixel becomes one fully transparent
-    /// pixel at its top-left corner. Returns the number of pixels cut off.
-    static int64_t CropImage(SImageInfo& record);
+    /// pixel at its top-left corner. Returns the number of pixels cut off; none, with reason,
+    /// when there is no memory for the cropped canvas (record is then unchanged).
+    [[nodiscard]] static std::optional<int64_t> CropImage(SImageInfo& record,
+                                                          Basic::CCharString* reason = nullptr);
     /// Cuts source (larger than a texture) into its grid of pieces of at most 256 x 256 and
     /// appends them to pieces in the order the packing expects; every piece carries its grid
-    /// index, the piece count and the pieces per row.
-    static void CutLargeImage(const SImageInfo& source,
-                              std::vector<std::unique_ptr<SImageInfo>>& pieces);
+    /// index, the piece count and the pieces per row. False, with reason and nothing
+    /// appended, when there is no memory for a piece.
+    [[nodiscard]] static bool CutLargeImage(const SImageInfo& source,
+                                            std::vector<std::unique_ptr<SImageInfo>>& pieces,
+                                            Basic::CCharString* reason = nullptr);
     /// Copies image into texture with its top-left pixel at (x, y). Both have the same
     /// pixel size; an image that would not lie inside the texture is not copied.
     static void CopyIntoTexture(Graphics::CCanvas& texture, const Graphics::CCanvas& image,
@@ -130,7 +135,7 @@ private:
     std::vector<std::unique_ptr<SImageInfo>> placedImages_;
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;
     uint8_t imageKind_ = 0;
-    uint8_t libraryKind_ = 0;
+    ELibraryKind libraryKind_ = ELibraryKind::Interface;
     ABuildLog* buildLog_ = nullptr;        ///< not owned
     const CGfxBuilder* library_ = nullptr; ///< not owned; read by the read stage
     std::unordered_map<int32_t, GfxBrin::AGfxObject*> libraryObjects_;

@@ -27,10 +27,4 @@ inline constexpr const char* kDefaultPackagePassword = "b1rch7om";
 /// Bytes a package password may hold: the password block keeps 32 with the terminator.
 inline constexpr size_t kMaxPasswordLength = 31;
 
-/// Library kinds and their file extensions.
-enum ELibraryKind : uint8_t {
-    LIBRARY_INTERFACE = 0,   ///< ".igcl": interface sprites and animations
-    LIBRARY_LARGE_IMAGE = 3, ///< ".lgcl": large images
-};
-
 } // namespace EditorBrin

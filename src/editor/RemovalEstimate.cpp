@@ -1,7 +1,6 @@
 #include "editor/RemovalEstimate.h"
 
 #include "editor/CGfxBuilder.h"
-#include "editor/LibraryConstants.h"
 #include "editor/SourceName.h"
 #include "gfx/AGfxObject.h"
 
@@ -11,8 +10,8 @@ namespace EditorBrin {
 
 SRemovalEstimate EstimateRemovals(const CGfxBuilder& library,
                                   const std::vector<Basic::CCharString>& files,
-                                  uint8_t libraryKind) {
-    const bool interfaceLibrary = libraryKind != LIBRARY_LARGE_IMAGE;
+                                  ELibraryKind libraryKind) {
+    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
     // Handles that receive an image: sprite files, animation frames that lie inside their
     // animation (the others are refused when read), large-image pictures.
     std::unordered_set<int32_t> spriteHandles;

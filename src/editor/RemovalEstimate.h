@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/LibraryKind.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,11 +26,11 @@ struct SRemovalEstimate {
     }
 };
 
-/// Predicts which objects of library a build of libraryKind (ELibraryKind) from files gets
+/// Predicts which objects of library a build of libraryKind from files gets
 /// no image for, by the naming convention of the source files. Files the build later fails
 /// to read count as providing their image.
 SRemovalEstimate EstimateRemovals(const CGfxBuilder& library,
                                   const std::vector<Basic::CCharString>& files,
-                                  uint8_t libraryKind);
+                                  ELibraryKind libraryKind);
 
 } // namespace EditorBrin

@@ -229,7 +229,8 @@ TEditForm::~TEditForm() = default;
 
 // ---- Editor window --------------------------------------------------------------------------
 
-void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* object, uint8_t kind) {
+void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* object,
+                               EditorBrin::ELibraryKind kind) {
     builder = library;
     gfxObject = object;
     libraryKind = kind;
@@ -242,7 +243,7 @@ void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* obj
     originsY.clear();
 
     QTabWidget* pages = ui->PageControl;
-    if (libraryKind == EditorBrin::LIBRARY_INTERFACE && gfxObject != nullptr) {
+    if (libraryKind == EditorBrin::ELibraryKind::Interface && gfxObject != nullptr) {
         pages->setTabVisible(PAGE_ORIGIN, true);
         pages->setTabVisible(PAGE_INTERFACE, true);
         if (gfxObject->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
@@ -366,7 +367,7 @@ void TEditForm::ImageToBitmap(QImage& bitmap, const CImage& image, QImage* alpha
 }
 
 void TEditForm::btn_saveClick() {
-    if (libraryKind == EditorBrin::LIBRARY_INTERFACE && gfxObject != nullptr) {
+    if (libraryKind == EditorBrin::ELibraryKind::Interface && gfxObject != nullptr) {
         if (gfxObject->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
             auto* animation = static_cast<GfxBrin::CAnimation*>(gfxObject);
             const int32_t count = animation->GetImageCount();
@@ -396,7 +397,7 @@ void TEditForm::btn_cancelClick() {
 }
 
 bool TEditForm::HasEdits() const {
-    if (libraryKind != EditorBrin::LIBRARY_INTERFACE || gfxObject == nullptr) {
+    if (libraryKind != EditorBrin::ELibraryKind::Interface || gfxObject == nullptr) {
         return false;
     }
     const auto originMoved = [this](const CImage* image, size_t i) {

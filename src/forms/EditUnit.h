@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CPoint.h"
+#include "editor/LibraryKind.h"
 #include "gfx/SFrame.h"
 
 #include <QColor>
@@ -44,7 +45,7 @@ public:
 
     /// Prepares the editing of object of library; the caller then shows the window modally.
     void SetupForObject(EditorBrin::CGfxBuilder* library, GfxBrin::AGfxObject* object,
-                        uint8_t libraryKind);
+                        EditorBrin::ELibraryKind libraryKind);
     /// Replaces the frame list of an animation by the saved setup ("Paste Framebuffer"); other
     /// objects are left alone. Works while the window is closed.
     void PasteSetupInto(GfxBrin::AGfxObject* object);
@@ -158,7 +159,7 @@ private:
 
     EditorBrin::CGfxBuilder* builder = nullptr;
     GfxBrin::AGfxObject* gfxObject = nullptr;
-    uint8_t libraryKind = 0;
+    EditorBrin::ELibraryKind libraryKind = EditorBrin::ELibraryKind::Interface;
     std::vector<std::unique_ptr<QImage>> imageBitmaps;
     /// Beside each bitmap its opacity, which puts a checkerboard behind transparent pixels.
     std::vector<std::unique_ptr<QImage>> imageAlphas;

@@ -14,9 +14,7 @@
 #include "editor/RemovalEstimate.h"
 #include "editor/TextureFormat.h"
 #include "gfx/AGfxObject.h"
-#include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
-#include "gfx/CLargeImage.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PixelFormat.h"
 
@@ -47,6 +45,7 @@
 
 using Basic::CCharString;
 using EditorBrin::CGfxBuilder;
+using EditorBrin::ELibraryKind;
 using EditorBrin::ELoadStatus;
 using GfxBrin::AGfxObject;
 using GfxBrin::CImage;
@@ -71,30 +70,19 @@ QString Unsigned(int32_t value) {
     return QString::number(static_cast<uint32_t>(value));
 }
 
-const char* LibraryExtension(uint8_t kind) {
-    return kind == EditorBrin::LIBRARY_LARGE_IMAGE ? ".lgcl" : ".igcl";
-}
-
-QString OpenFilter(uint8_t kind) {
-    return kind == EditorBrin::LIBRARY_LARGE_IMAGE ? QStringLiteral("Large Image files (*.lgcl)")
-                                                   : QStringLiteral("Interface files (*.igcl)");
+QString OpenFilter(ELibraryKind kind) {
+    return kind == ELibraryKind::LargeImage ? QStringLiteral("Large Image files (*.lgcl)")
+                                            : QStringLiteral("Interface files (*.igcl)");
 }
 
 /// The kind a library file's extension names; none for other files.
-std::optional<uint8_t> LibraryKindOfPath(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(QLatin1String("igcl"), Qt::CaseInsensitive) == 0) {
-        return EditorBrin::LIBRARY_INTERFACE;
-    }
-    if (suffix.compare(QLatin1String("lgcl"), Qt::CaseInsensitive) == 0) {
-        return EditorBrin::LIBRARY_LARGE_IMAGE;
-    }
-    return std::nullopt;
+std::optional<ELibraryKind> LibraryKindOfPath(const QString& path) {
+    return EditorBrin::KindFromPath(path.toStdString());
 }
 
-QString KindName(uint8_t kind) {
-    return kind == EditorBrin::LIBRARY_LARGE_IMAGE ? QStringLiteral("large-image")
-                                                   : QStringLiteral("interface");
+QString KindName(ELibraryKind kind) {
+    return kind == ELibraryKind::LargeImage ? QStringLiteral("large-image")
+                                            : QStringLiteral("interface");
 }
 
 // What the window remembers between runs.
@@ -103,9 +91,9 @@ const QString kRecentLibrariesKey = QStringLiteral("recentLibraries");
 const QString kGeometryKey = QStringLiteral("geometry");
 constexpr int kMaxRecentLibraries = 8;
 
-QString LastLibraryKey(uint8_t kind) {
-    return kind == EditorBrin::LIBRARY_LARGE_IMAGE ? QStringLiteral("lastLibrary/large")
-                                                   : QStringLiteral("lastLibrary/interface");
+QString LastLibraryKey(ELibraryKind kind) {
+    return kind == ELibraryKind::LargeImage ? QStringLiteral("lastLibrary/large")
+                                            : QStringLiteral("lastLibrary/interface");
 }
 
 /// A library name is a file name in the output path: no directory part, not "." or "..".
@@ -433,7 +421,7 @@ void TMainForm::EnableLibraryControls() {
     ui->btn_generate_textures->setEnabled(!buildRunning);
     // The editor edits objects of interface libraries only; a large-image library offers no
     // way into it.
-    const bool editable = libraryKind != EditorBrin::LIBRARY_LARGE_IMAGE;
+    const bool editable = libraryKind != ELibraryKind::LargeImage;
     ui->btn_s_edit->setEnabled(editable);
     ui->btn_a_edit->setEnabled(editable);
     animpopup_edit->setEnabled(editable);
@@ -597,22 +585,22 @@ bool TMainForm::AskToSaveChanges() {
 }
 
 void TMainForm::mi_file_new_interfaceClick() {
-    NewLibrary(EditorBrin::LIBRARY_INTERFACE);
+    NewLibrary(ELibraryKind::Interface);
 }
 
 void TMainForm::mi_file_new_largeClick() {
-    NewLibrary(EditorBrin::LIBRARY_LARGE_IMAGE);
+    NewLibrary(ELibraryKind::LargeImage);
 }
 
 void TMainForm::mi_file_open_interfaceClick() {
-    OpenLibraryOfKind(EditorBrin::LIBRARY_INTERFACE);
+    OpenLibraryOfKind(ELibraryKind::Interface);
 }
 
 void TMainForm::mi_file_open_largeClick() {
-    OpenLibraryOfKind(EditorBrin::LIBRARY_LARGE_IMAGE);
+    OpenLibraryOfKind(ELibraryKind::LargeImage);
 }
 
-void TMainForm::NewLibrary(uint8_t kind) {
+void TMainForm::NewLibrary(ELibraryKind kind) {
     if (!AskToSaveChanges() || newLibForm == nullptr) {
         return;
     }
@@ -626,7 +614,7 @@ void TMainForm::NewLibrary(uint8_t kind) {
         ShowError(QStringLiteral("Invalid name"));
         return;
     }
-    const CCharString fileName = ToBytes(name) + LibraryExtension(kind);
+    const CCharString fileName = ToBytes(name) + EditorBrin::ExtensionOf(kind);
     // The file the command is about to create: the one OpenLibrary loads.
     if (QFileInfo::exists(FromBytes(outputPath + "/" + fileName))) {
         ShowError(QStringLiteral("File already exist"));
@@ -645,7 +633,7 @@ void TMainForm::OpenLibrary(const CCharString& fileName, bool use32Bit) {
     LoadLibrary(outputPath + "/" + fileName, use32Bit);
 }
 
-void TMainForm::OpenLibraryOfKind(uint8_t kind) {
+void TMainForm::OpenLibraryOfKind(ELibraryKind kind) {
     if (!AskToSaveChanges()) {
         return;
     }
@@ -657,7 +645,7 @@ void TMainForm::OpenLibraryOfKind(uint8_t kind) {
     // The extension tells what a library holds: one of the other kind, chosen from this
     // menu all the same, is opened as what it is instead of being misread (and rebuilt
     // into nothing).
-    const std::optional<uint8_t> named = LibraryKindOfPath(path);
+    const std::optional<ELibraryKind> named = LibraryKindOfPath(path);
     libraryKind = named.value_or(kind);
     LoadLibrary(ToBytes(QFileInfo(path).absoluteFilePath()), false);
     if (libraryKind != kind) {
@@ -667,7 +655,7 @@ void TMainForm::OpenLibraryOfKind(uint8_t kind) {
 }
 
 bool TMainForm::OpenLibraryFile(const QString& path) {
-    const std::optional<uint8_t> kind = LibraryKindOfPath(path);
+    const std::optional<ELibraryKind> kind = LibraryKindOfPath(path);
     if (!kind) {
         ShowError(QStringLiteral("%1 is not a library file: its name must end in .igcl "
                                  "(interface) or .lgcl (large image).")
@@ -801,14 +789,14 @@ bool TMainForm::SaveLibraryAs(const QString& chosen) {
         return false;
     }
     QString path = QFileInfo(chosen).absoluteFilePath();
-    const std::optional<uint8_t> named = LibraryKindOfPath(path);
+    const std::optional<ELibraryKind> named = LibraryKindOfPath(path);
     if (!named) {
-        path += QLatin1String(LibraryExtension(libraryKind));
+        path += QLatin1String(EditorBrin::ExtensionOf(libraryKind));
     } else if (*named != libraryKind) {
-        ShowError(
-            QStringLiteral("%1 names a library of the other kind; a %2 library is saved "
-                           "as a %3 file.")
-                .arg(path, KindName(libraryKind), QLatin1String(LibraryExtension(libraryKind))));
+        ShowError(QStringLiteral("%1 names a library of the other kind; a %2 library is saved "
+                                 "as a %3 file.")
+                      .arg(path, KindName(libraryKind),
+                           QLatin1String(EditorBrin::ExtensionOf(libraryKind))));
         return false;
     }
     const CCharString target = ToBytes(path);
@@ -1098,8 +1086,7 @@ void TMainForm::lb_animationsClick() {
         selectedAnimation = builder->FindObject(handle);
         if (selectedAnimation != nullptr &&
             GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
-            const auto* animation = static_cast<const GfxBrin::CAnimation*>(selectedAnimation);
-            for (int32_t i = 0; i < animation->GetImageCount(); ++i) {
+            for (int32_t i = 0; i < selectedAnimation->GetImageCount(); ++i) {
                 ui->lb_a_frames->addItem(QString::number(i));
             }
         }
@@ -1116,8 +1103,7 @@ void TMainForm::lb_largeClick() {
         selectedLargeImage = builder->FindObject(handle);
         if (selectedLargeImage != nullptr &&
             selectedLargeImage->GetType() == GfxBrin::GFX_LARGEIMAGE) {
-            const auto* large = static_cast<const GfxBrin::CLargeImage*>(selectedLargeImage);
-            for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
+            for (int32_t i = 0; i < selectedLargeImage->GetImageCount(); ++i) {
                 ui->lb_li_pieces->addItem(QString::number(i));
             }
         }
@@ -1180,7 +1166,7 @@ void TMainForm::ShowAnimationImage(int32_t k) {
     const CImage* image = nullptr;
     if (builder && selectedAnimation != nullptr &&
         GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
-        image = static_cast<const GfxBrin::CAnimation*>(selectedAnimation)->GetImageAt(k);
+        image = selectedAnimation->GetImageAt(k);
     }
     if (image == nullptr) {
         ClearAnimationInfo();
@@ -1197,7 +1183,7 @@ void TMainForm::ShowLargeImagePiece(int32_t k) {
     const CImage* image = nullptr;
     if (builder && selectedLargeImage != nullptr &&
         selectedLargeImage->GetType() == GfxBrin::GFX_LARGEIMAGE) {
-        image = static_cast<const GfxBrin::CLargeImage*>(selectedLargeImage)->GetPieceAt(k);
+        image = selectedLargeImage->GetImageAt(k);
     }
     if (image == nullptr) {
         ClearLargeImageInfo();
@@ -1230,7 +1216,7 @@ void TMainForm::ClearLargeImageInfo() {
 
 void TMainForm::OpenEditor(AGfxObject* object) {
     if (object == nullptr || editForm == nullptr || !builder ||
-        libraryKind == EditorBrin::LIBRARY_LARGE_IMAGE) {
+        libraryKind == ELibraryKind::LargeImage) {
         return;
     }
     editForm->SetupForObject(builder.get(), object, libraryKind);
@@ -1310,7 +1296,7 @@ void TMainForm::ClearPanels() {
 
 void TMainForm::RememberLibrary(const QString& path) {
     QSettings settings;
-    if (const std::optional<uint8_t> kind = LibraryKindOfPath(path)) {
+    if (const std::optional<ELibraryKind> kind = LibraryKindOfPath(path)) {
         settings.setValue(LastLibraryKey(*kind), path);
     }
     QStringList recent = settings.value(kRecentLibrariesKey).toStringList();

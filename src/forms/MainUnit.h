@@ -6,6 +6,7 @@
 #include "editor/AProgressSink.h"
 #include "editor/BuildDriver.h"
 #include "editor/CGfxBuilder.h"
+#include "editor/LibraryKind.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -63,7 +64,7 @@ public:
     void SetSaveChooser(FileChooser chooser) { saveChooser = std::move(chooser); }
 
     EditorBrin::CGfxBuilder* GetLibrary() const { return builder.get(); }
-    uint8_t GetLibraryKind() const { return libraryKind; }
+    EditorBrin::ELibraryKind GetLibraryKind() const { return libraryKind; }
     bool IsLibraryChanged() const { return libraryChanged; }
     int32_t GetSelectedTexture() const { return selectedTexture; }
     GfxBrin::AGfxObject* GetSelectedSprite() const { return selectedSprite; }
@@ -180,8 +181,8 @@ private:
     void FlushLog();
     /// Moves the progress bar by the steps not shown yet.
     void ShowSteps();
-    void NewLibrary(uint8_t kind);
-    void OpenLibraryOfKind(uint8_t kind);
+    void NewLibrary(EditorBrin::ELibraryKind kind);
+    void OpenLibraryOfKind(EditorBrin::ELibraryKind kind);
     /// Replaces the open library by the one at path and shows it; tells the user when the
     /// file could not be read.
     void LoadLibrary(const Basic::CCharString& path, bool use32Bit);
@@ -227,7 +228,7 @@ private:
     GfxBrin::AGfxObject* selectedSprite = nullptr;
     GfxBrin::AGfxObject* selectedAnimation = nullptr;
     GfxBrin::AGfxObject* selectedLargeImage = nullptr;
-    uint8_t libraryKind = 0;
+    EditorBrin::ELibraryKind libraryKind = EditorBrin::ELibraryKind::Interface;
     bool libraryChanged = false;
     bool buildRunning = false;
     /// The directory list keeps the start directory in view while the model fills it.

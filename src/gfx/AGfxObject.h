@@ -37,6 +37,11 @@ public:
 
     /// The object's main image, or null when it has none.
     virtual CImage* GetImage() = 0;
+    /// The object's image slots, in order: the one image of a sprite, the entries of an
+    /// animation, the pieces of a large image. Any slot may be empty.
+    virtual int32_t GetImageCount() const = 0;
+    /// Slot i, or null when it is empty or i is out of range.
+    virtual CImage* GetImageAt(int32_t i) const = 0;
     /// Reads the class's record at the stream's position; false when the record is damaged
     /// (it runs past the end of the stream or holds a count the stream cannot hold). The
     /// object then holds what was read so far and is still safe to use and destroy.

@@ -22,9 +22,8 @@ public:
     bool Write(Basic::CFileStream& stream) const override;
     EGfxType GetType() const override { return GFX_ANIMATION; }
 
-    int32_t GetImageCount() const { return static_cast<int32_t>(images_.size()); }
-    /// Entry i, or null when it is empty or i is out of range.
-    CImage* GetImageAt(int32_t i) const;
+    int32_t GetImageCount() const override { return static_cast<int32_t>(images_.size()); }
+    CImage* GetImageAt(int32_t i) const override;
     /// Stores image at entry i (releasing the old one); ignored when i is out of range.
     void SetImageAt(int32_t i, std::unique_ptr<CImage> image);
     /// Appends n empty entries.

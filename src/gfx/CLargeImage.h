@@ -18,6 +18,8 @@ public:
     /// since the record cannot express an absent piece.
     bool Write(Basic::CFileStream& stream) const override;
     EGfxType GetType() const override { return GFX_LARGEIMAGE; }
+    int32_t GetImageCount() const override { return GetPieceCount(); }
+    CImage* GetImageAt(int32_t i) const override { return GetPieceAt(i); }
 
     int32_t GetPieceCount() const { return static_cast<int32_t>(pieces_.size()); }
     /// Piece i, or null when it is empty or i is out of range.

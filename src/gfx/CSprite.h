@@ -13,6 +13,8 @@ class CSprite : public AGfxObject {
 public:
     CImage* GetImage() override { return image_.get(); }
     const CImage* GetImage() const { return image_.get(); }
+    int32_t GetImageCount() const override { return 1; }
+    CImage* GetImageAt(int32_t i) const override { return i == 0 ? image_.get() : nullptr; }
     /// Replaces (and releases) the current image.
     void SetImage(std::unique_ptr<CImage> image) { image_ = std::move(image); }
 

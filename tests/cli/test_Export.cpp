@@ -102,9 +102,9 @@ TEST(ExportCommand, WritesColourAndAlphaOfEveryTexture) {
     }
 }
 
-TEST(ExportCommand, KindOptionOverridesTheExtension) {
+TEST(ExportCommand, KindOptionNamesTheKindOfOtherFiles) {
     CTempDir dir;
-    const std::string library = SaveLibrary(dir, "a.igcl", false, {0x1F, 0xF8});
+    const std::string library = SaveLibrary(dir, "a.lib", false, {0x1F, 0xF8});
     std::string err;
     ASSERT_EQ(RunCli({"export", library, dir.File("out"), "--kind", "large"}, &err), 0) << err;
     EXPECT_EQ(PixelOf(dir.File("out/texture_0.png"), 3), (std::vector<int>{0xF8, 0x00, 0xF8}));

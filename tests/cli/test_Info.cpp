@@ -65,7 +65,8 @@ TEST(InfoCommand, PrintsEveryObjectWithItsImagesAndFrames) {
     const SRun run =
         RunCli({"info", path, "--password-file", dir.Write("pw", std::string("secret\n"))});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out, "library: " + path + "\n" + R"(version: 2
+    EXPECT_EQ(run.out, "library: " + path + "\n" + R"(kind: interface
+version: 2
 32-bit textures: no
 objects: 7
 textures: 2

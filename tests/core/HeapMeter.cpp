@@ -25,6 +25,8 @@ std::atomic<int64_t> live{0};
 std::atomic<int64_t> peak{0};
 std::atomic<int64_t> base{0};
 std::atomic<bool> armed{false};
+/// Allocations of this size or more fail (CLargeAllocationFailure).
+std::atomic<size_t> failFrom{SIZE_MAX};
 
 void Allocated(int64_t bytes) {
     const int64_t now = live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
@@ -95,6 +97,22 @@ int64_t CHeapMeter::Peak() const {
     return peak.load(std::memory_order_relaxed) - base.load(std::memory_order_relaxed);
 }
 
+CLargeAllocationFailure::CLargeAllocationFailure(size_t minimumBytes) {
+    failFrom.store(minimumBytes, std::memory_order_relaxed);
+}
+
+CLargeAllocationFailure::~CLargeAllocationFailure() {
+    failFrom.store(SIZE_MAX, std::memory_order_relaxed);
+}
+
+bool CLargeAllocationFailure::Works() {
+#if defined(ZENTAB_HEAP_HOOKS)
+    return false;
+#else
+    return true;
+#endif
+}
+
 } // namespace ZentabTest
 
 #if !defined(ZENTAB_HEAP_HOOKS)
@@ -104,6 +122,9 @@ int64_t CHeapMeter::Peak() const {
 namespace {
 
 void* CountedAlloc(size_t size) noexcept {
+    if (size >= ZentabTest::failFrom.load(std::memory_order_relaxed)) {
+        return nullptr;
+    }
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p) {
         ZentabTest::Allocated(static_cast<int64_t>(malloc_usable_size(p)));

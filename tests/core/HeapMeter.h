@@ -6,6 +6,7 @@
 // them (C allocations such as a stdio buffer are not seen there, and stay far below the
 // slack of the bounds).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ZentabTest {
@@ -20,6 +21,20 @@ public:
 
     /// The largest number of bytes live at once since construction, beyond those live then.
     int64_t Peak() const;
+};
+
+/// While alive, every allocation of minimumBytes or more fails as if memory were short:
+/// operator new throws std::bad_alloc, its nothrow forms return null. It needs this binary's
+/// own allocation functions, which a build with AddressSanitizer does not have; Works() says
+/// whether this build can fail allocations.
+class CLargeAllocationFailure {
+public:
+    explicit CLargeAllocationFailure(size_t minimumBytes);
+    ~CLargeAllocationFailure();
+    CLargeAllocationFailure(const CLargeAllocationFailure&) = delete;
+    CLargeAllocationFailure& operator=(const CLargeAllocationFailure&) = delete;
+
+    static bool Works();
 };
 
 /// Allowance on top of every bound: buffers of fixed size (stdio, row buffers, messages).

@@ -73,7 +73,8 @@ private:
 
 class CFindingsBuild {
 public:
-    explicit CFindingsBuild(uint8_t kind = EditorBrin::LIBRARY_INTERFACE) : kind_(kind) {}
+    explicit CFindingsBuild(EditorBrin::ELibraryKind kind = EditorBrin::ELibraryKind::Interface)
+        : kind_(kind) {}
 
     void Source(const std::string& name, int w = 4, int h = 4, int bitsPerPixel = 32) const {
         sources.Write(name, ZentabTest::MakeTga(w, h, kOpaque, bitsPerPixel));
@@ -128,12 +129,12 @@ public:
     EditorBrin::CLineLog log;
 
 private:
-    uint8_t kind_;
+    EditorBrin::ELibraryKind kind_;
 };
 
 struct SFindingsCase {
     const char* name;
-    uint8_t kind;
+    EditorBrin::ELibraryKind kind;
     /// Prepares the sources and the library, and runs the build.
     std::function<EditorBrin::SBuildSummary(CFindingsBuild&)> build;
     std::vector<SRow> expected;
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     Builds, BuildFindings,
     testing::Values(
         SFindingsCase{"InterfaceRebuild",
-                      EditorBrin::LIBRARY_INTERFACE,
+                      EditorBrin::ELibraryKind::Interface,
                       InterfaceRebuild,
                       {
                           {"handle-missing", "note", "", "2"},
@@ -261,20 +262,20 @@ INSTANTIATE_TEST_SUITE_P(
                           {"sprite-empty", "warning", "", "4"},
                           {"frame-missing", "warning", "", "30", "0", 150},
                       }},
-        SFindingsCase{"ThirtyTwoBit", EditorBrin::LIBRARY_INTERFACE, ThirtyTwoBitBuild, {}},
+        SFindingsCase{"ThirtyTwoBit", EditorBrin::ELibraryKind::Interface, ThirtyTwoBitBuild, {}},
         SFindingsCase{"LargeImage",
-                      EditorBrin::LIBRARY_LARGE_IMAGE,
+                      EditorBrin::ELibraryKind::LargeImage,
                       LargeImageBuild,
                       {
                           {"source-duplicate", "warning", "1.tga", "1", "-", 1, false},
                           {"image-flipped", "warning", "2.tga", "2", "-", 1, false},
                       }},
         SFindingsCase{"MissingDirectory",
-                      EditorBrin::LIBRARY_INTERFACE,
+                      EditorBrin::ELibraryKind::Interface,
                       MissingDirectory,
                       {{"directory-unlistable", "error", "gone"}}},
         SFindingsCase{"Stopped",
-                      EditorBrin::LIBRARY_INTERFACE,
+                      EditorBrin::ELibraryKind::Interface,
                       StoppedBuild,
                       {{"build-stopped", "error", ""}}}),
     [](const testing::TestParamInfo<SFindingsCase>& param) { return param.param.name; });

@@ -148,6 +148,48 @@ TEST(GfxObjects, GetImageIsNullWhereThereIsNone) {
     EXPECT_EQ(sprite.GetImage(), nullptr);
 }
 
+TEST(GfxObjects, EveryTypeWalksItsImageSlotsThroughTheBase) {
+    for (int code = 0; code <= 6; ++code) {
+        SCOPED_TRACE(code);
+        std::unique_ptr<AGfxObject> object = CreateGfxObject(code);
+        // What the base must show: slot i holds the image of seed 10 + i, slot 1 is empty.
+        std::vector<int32_t> seeds;
+        if (IsSpriteType(code)) {
+            EXPECT_EQ(object->GetImageCount(), 1); // one slot, empty until an image is set
+            EXPECT_EQ(object->GetImageAt(0), nullptr);
+            static_cast<CSprite&>(*object).SetImage(MakeImage(10));
+            seeds = {10};
+        } else if (IsAnimationType(code)) {
+            EXPECT_EQ(object->GetImageCount(), 0);
+            auto& animation = static_cast<CAnimation&>(*object);
+            animation.AddEmptyImages(3);
+            animation.SetImageAt(0, MakeImage(10));
+            animation.SetImageAt(2, MakeImage(12));
+            seeds = {10, -1, 12};
+        } else {
+            EXPECT_EQ(object->GetImageCount(), 0);
+            auto& large = static_cast<CLargeImage&>(*object);
+            large.AddEmptyPieces(3);
+            large.SetPieceAt(0, MakeImage(10));
+            large.SetPieceAt(2, MakeImage(12));
+            seeds = {10, -1, 12};
+        }
+        const AGfxObject& base = *object;
+        ASSERT_EQ(base.GetImageCount(), static_cast<int32_t>(seeds.size()));
+        for (int32_t i = 0; i < base.GetImageCount(); ++i) {
+            const CImage* image = base.GetImageAt(i);
+            if (seeds[static_cast<size_t>(i)] < 0) {
+                EXPECT_EQ(image, nullptr) << i;
+            } else {
+                ASSERT_NE(image, nullptr) << i;
+                EXPECT_EQ(image->GetTextureHandle(), seeds[static_cast<size_t>(i)]) << i;
+            }
+        }
+        EXPECT_EQ(base.GetImageAt(-1), nullptr);
+        EXPECT_EQ(base.GetImageAt(base.GetImageCount()), nullptr);
+    }
+}
+
 TEST(GfxObjects, CellGridAnswersOnlyInside) {
     auto sprite = CellSpriteWithGrid();
     EXPECT_EQ(sprite->GetCellsX(), 3);

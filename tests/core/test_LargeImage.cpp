@@ -23,7 +23,7 @@ protected:
     EditorBrin::SBuildSummary Build() {
         EditorBrin::SBuildSettings settings;
         settings.directory = sources.Path().string();
-        settings.libraryKind = EditorBrin::LIBRARY_LARGE_IMAGE;
+        settings.libraryKind = EditorBrin::ELibraryKind::LargeImage;
         // Interface settings do not apply to large images.
         settings.interfaceImageKind = EditorBrin::IMAGE_KIND_KTR;
         settings.interfaceAnalyse = true;

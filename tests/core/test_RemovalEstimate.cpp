@@ -90,7 +90,7 @@ protected:
         EditorBrin::SBuildSettings settings;
         settings.directory = sources.Path().string();
         settings.libraryKind =
-            largeImage ? EditorBrin::LIBRARY_LARGE_IMAGE : EditorBrin::LIBRARY_INTERFACE;
+            largeImage ? EditorBrin::ELibraryKind::LargeImage : EditorBrin::ELibraryKind::Interface;
         settings.threads = 1;
         return settings;
     }
@@ -181,7 +181,7 @@ TEST(RemovalEstimate, ObjectsOfAnotherKindOrAHandleTakenTwiceGetNothing) {
     }
     const std::vector<Basic::CCharString> files = {"1.tga", "2.tga", "3.tga"};
     const SRemovalEstimate estimate =
-        EditorBrin::EstimateRemovals(library, files, EditorBrin::LIBRARY_INTERFACE);
+        EditorBrin::EstimateRemovals(library, files, EditorBrin::ELibraryKind::Interface);
     EXPECT_EQ(estimate.objects, 4);
     EXPECT_EQ(estimate.spritesRemoved, 2); // the plain sprite and the second 3
     EXPECT_EQ(estimate.largeImagesEmptied, 1);

@@ -3,12 +3,14 @@
 #include "editor/CTextureBuilder.h"
 #include "editor/LibraryConstants.h"
 
+#include "core/HeapMeter.h"
 #include "core/SourceImages.h"
 #include "core/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -205,6 +207,31 @@ TEST(TextureBuilderCrop, ThirtyTwoBitImagesCropByTheirAlphaByte) {
     EXPECT_EQ(record.canvas->GetPixels()[(1 * 2 + 1) * 4 + 3], 0x01);
 }
 
+TEST(TextureBuilderCrop, NoMemoryForTheCropLeavesTheRecordAndSaysWhy) {
+    if (!ZentabTest::CLargeAllocationFailure::Works()) {
+        GTEST_SKIP() << "allocations cannot be failed in this build";
+    }
+    SImageInfo record;
+    // Visible corners keep 1024 x 1023 pixels: 2 MB for the cropped canvas.
+    record.canvas = Canvas16(1024, 1024, {{0, 0, 0xF000}, {1023, 1022, 0xF000}});
+    record.originX = 5;
+    record.originY = 6;
+    const Graphics::CCanvas* before = record.canvas.get();
+    CCharString reason;
+    std::optional<int64_t> cutOff;
+    {
+        ZentabTest::CLargeAllocationFailure failure(1 << 20);
+        cutOff = CTextureBuilder::CropImage(record, &reason);
+    }
+    EXPECT_FALSE(cutOff.has_value());
+    EXPECT_EQ(reason.Str(), "out of memory");
+    EXPECT_EQ(record.canvas.get(), before);
+    EXPECT_EQ(record.canvas->GetWidth(), 1024);
+    EXPECT_EQ(record.originX, 5);
+    EXPECT_EQ(record.originY, 6);
+    EXPECT_EQ(CTextureBuilder::CropImage(record), 1024);
+}
+
 TEST(TextureBuilderConvert, WidensEachNibbleTimesSeventeen) {
     auto canvas = Canvas16(2, 1, {{0, 0, 0xF84C}, {1, 0, 0x0123}});
     ASSERT_TRUE(CTextureBuilder::WidenTo32Bit(*canvas));
@@ -265,7 +292,7 @@ TEST(TextureBuilderCut, PieceGridsInPackingOrder) {
             }
         }
         std::vector<std::unique_ptr<SImageInfo>> pieces;
-        CTextureBuilder::CutLargeImage(source, pieces);
+        ASSERT_TRUE(CTextureBuilder::CutLargeImage(source, pieces));
         ASSERT_EQ(pieces.size(), c.pieces.size()) << c.w << "x" << c.h;
         for (size_t i = 0; i < pieces.size(); ++i) {
             const SImageInfo& piece = *pieces[i];
@@ -287,6 +314,29 @@ TEST(TextureBuilderCut, PieceGridsInPackingOrder) {
 }
 
 // ---------------------------------------------------------------- texture copy
+
+TEST(TextureBuilderCut, NoMemoryForAPieceAppendsNothing) {
+    if (!ZentabTest::CLargeAllocationFailure::Works()) {
+        GTEST_SKIP() << "allocations cannot be failed in this build";
+    }
+    SImageInfo source;
+    source.path = "d/7-sky.tga";
+    source.canvas->Create(600, 300, 16);
+    std::vector<std::unique_ptr<SImageInfo>> pieces;
+    pieces.push_back(std::make_unique<SImageInfo>());
+    CCharString reason;
+    bool cut = true;
+    {
+        // A full piece takes 128 KB.
+        ZentabTest::CLargeAllocationFailure failure(100000);
+        cut = CTextureBuilder::CutLargeImage(source, pieces, &reason);
+    }
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(reason.Str(), "out of memory");
+    EXPECT_EQ(pieces.size(), 1u);
+    ASSERT_TRUE(CTextureBuilder::CutLargeImage(source, pieces));
+    EXPECT_EQ(pieces.size(), 7u);
+}
 
 TEST(TextureBuilderCopy, CopiesWholePixelsAndLeavesTheRest) {
     Graphics::CCanvas texture;

@@ -67,11 +67,13 @@ std::vector<uint8_t> PixelsOf(const CGfxBuilder& library, const CImage& image) {
 
 class BuildInputs : public testing::Test {
 protected:
-    void Open(uint8_t kind = EditorBrin::LIBRARY_INTERFACE, bool use32Bit = false) {
+    void Open(EditorBrin::ELibraryKind kind = EditorBrin::ELibraryKind::Interface,
+              bool use32Bit = false) {
         kind_ = kind;
         library_ = std::make_unique<CGfxBuilder>();
         library_->Load(
-            dir.File(kind == EditorBrin::LIBRARY_INTERFACE ? "lib.igcl" : "lib.lgcl").c_str(), "");
+            dir.File(kind == EditorBrin::ELibraryKind::Interface ? "lib.igcl" : "lib.lgcl").c_str(),
+            "");
         if (use32Bit) {
             library_->Set32Bit();
         }
@@ -125,7 +127,7 @@ protected:
 
 private:
     std::unique_ptr<CGfxBuilder> library_;
-    uint8_t kind_ = EditorBrin::LIBRARY_INTERFACE;
+    EditorBrin::ELibraryKind kind_ = EditorBrin::ELibraryKind::Interface;
 };
 
 // ---- frame numbers -------------------------------------------------------------------------
@@ -310,7 +312,7 @@ TEST_F(BuildInputs, UnreadableSourcesKeepTheImagesTheLibraryHolds) {
 }
 
 TEST_F(BuildInputs, UnreadableLargeImageKeepsItsPieces) {
-    Open(EditorBrin::LIBRARY_LARGE_IMAGE);
+    Open(EditorBrin::ELibraryKind::LargeImage);
     const std::string path = sources.Write("40.tga", Pattern(600, 300));
     Build();
     auto* large = static_cast<GfxBrin::CLargeImage*>(Library().FindObject(40));
@@ -342,7 +344,7 @@ TEST_F(BuildInputs, UnreadableLargeImageKeepsItsPieces) {
 // ---- 32-bit analysis -----------------------------------------------------------------------
 
 TEST_F(BuildInputs, ThirtyTwoBitCropKeepsSourcesWithoutAlpha) {
-    Open(EditorBrin::LIBRARY_INTERFACE, true);
+    Open(EditorBrin::ELibraryKind::Interface, true);
     // Red and white halves: stored as 0, R, G, B, the red half has no blue byte.
     sources.Write("1.tga",
                   ZentabTest::MakeTga(

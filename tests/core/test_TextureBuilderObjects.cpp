@@ -41,7 +41,7 @@ protected:
     EditorBrin::SBuildSummary Build(bool analyse = false) {
         EditorBrin::SBuildSettings settings;
         settings.directory = sources.Path().string();
-        settings.libraryKind = EditorBrin::LIBRARY_INTERFACE;
+        settings.libraryKind = EditorBrin::ELibraryKind::Interface;
         settings.interfaceAnalyse = analyse;
         settings.threads = 1;
         EditorBrin::CNullProgress progress;

@@ -47,8 +47,9 @@ struct SRead {
 };
 
 /// Gathers and reads dir; the lines of the read stage start at gatherLines.
-void Read(SRead& run, const CTempDir& dir, bool analyse, uint8_t libraryKind, bool use32Bit = false,
-          uint8_t imageKind = EditorBrin::IMAGE_KIND_TGA, int threads = 1, int64_t readBudget = 0) {
+void Read(SRead& run, const CTempDir& dir, bool analyse, EditorBrin::ELibraryKind libraryKind,
+          bool use32Bit = false, uint8_t imageKind = EditorBrin::IMAGE_KIND_TGA, int threads = 1,
+          int64_t readBudget = 0) {
     run.builder.SetThreads(threads);
     if (readBudget > 0) {
         run.builder.SetReadBudget(readBudget);
@@ -65,7 +66,7 @@ TEST(TextureBuilderRead, StatisticsWithoutAnalysisAreTwoLines) {
     dir.Write("1.tga", MakeTga(4, 4, kOpaque));
     dir.Write("2.tga", MakeTga(2, 3, kOpaque, 24));
     SRead run;
-    Read(run, dir, false, EditorBrin::LIBRARY_INTERFACE);
+    Read(run, dir, false, EditorBrin::ELibraryKind::Interface);
     EXPECT_EQ(Lines(run.log, run.gatherLines),
               (std::vector<std::string>{
                   "", "Total size of read images:     44 bytes   ( converted to 16-bit )"}));
@@ -77,7 +78,7 @@ TEST(TextureBuilderRead, TooBigInterfaceImageIsDroppedAndCountsInTheReadTotalOnl
     CTempDir dir;
     const std::string path = dir.Write("12.tga", MakeTga(300, 40, kOpaque));
     SRead run;
-    Read(run, dir, true, EditorBrin::LIBRARY_INTERFACE);
+    Read(run, dir, true, EditorBrin::ELibraryKind::Interface);
     EXPECT_EQ(Lines(run.log, run.gatherLines),
               (std::vector<std::string>{
                   "ERROR:  Image '" + path + "' is bigger than a 256x256 texture", "",
@@ -93,7 +94,7 @@ TEST(TextureBuilderRead, SizeLimitIsOneTexture) {
     const std::string wide = dir.Write("2.tga", MakeTga(257, 10, kOpaque));
     const std::string high = dir.Write("3.tga", MakeTga(10, 257, kOpaque));
     SRead run;
-    Read(run, dir, false, EditorBrin::LIBRARY_INTERFACE);
+    Read(run, dir, false, EditorBrin::ELibraryKind::Interface);
     ASSERT_EQ(run.builder.GetImages().size(), 1u);
     EXPECT_EQ(run.builder.GetImages()[0]->canvas->GetWidth(), 256);
     const std::vector<std::string> lines = Lines(run.log, run.gatherLines);
@@ -109,7 +110,7 @@ TEST(TextureBuilderRead, UnreadableAndUnusableFilesAreReportedAndDropped) {
     const std::string noCount = dir.Write("305_back.tga", MakeTga(2, 2, kOpaque));
     dir.Write("8a2_1.tga", MakeTga(2, 2, kOpaque));
     SRead run;
-    Read(run, dir, false, EditorBrin::LIBRARY_INTERFACE);
+    Read(run, dir, false, EditorBrin::ELibraryKind::Interface);
     const std::vector<std::string> lines = Lines(run.log, run.gatherLines);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].rfind("ERROR:  Image '" + broken + "' could not be read (", 0), 0u)
@@ -133,7 +134,7 @@ TEST(TextureBuilderRead, LargeImageBuildsCutInsteadOfDropping) {
     dir.Write("6.tga", MakeTga(20, 10, kOpaque));
     dir.Write("7a4_5.tga", MakeTga(2, 2, kOpaque)); // only the handle counts here
     SRead run;
-    Read(run, dir, false, EditorBrin::LIBRARY_LARGE_IMAGE);
+    Read(run, dir, false, EditorBrin::ELibraryKind::LargeImage);
     EXPECT_EQ(Lines(run.log, run.gatherLines),
               (std::vector<std::string>{
                   "", "Total size of read images:     24408 bytes   ( converted to 16-bit )"}));
@@ -157,7 +158,7 @@ TEST(TextureBuilderRead, ThirtyTwoBitBuildsCountFourBytesAndCropByAlpha) {
                   return x >= 4 && y >= 2 ? 0xFF204080u : 0x00FFFFFFu;
               }));
     SRead run;
-    Read(run, dir, true, EditorBrin::LIBRARY_INTERFACE, true);
+    Read(run, dir, true, EditorBrin::ELibraryKind::Interface, true);
     ASSERT_EQ(run.builder.GetImages().size(), 1u);
     const Graphics::CCanvas& canvas = *run.builder.GetImages()[0]->canvas;
     EXPECT_EQ(canvas.GetBitsPerPixel(), 32);
@@ -183,7 +184,7 @@ TEST(TextureBuilderRead, WorkersGiveTheOneThreadResult) {
         }
     }
     SRead one;
-    Read(one, dir, true, EditorBrin::LIBRARY_INTERFACE, false, EditorBrin::IMAGE_KIND_TGA, 1);
+    Read(one, dir, true, EditorBrin::ELibraryKind::Interface, false, EditorBrin::IMAGE_KIND_TGA, 1);
     // A budget of one byte makes every file a big one that waits for the others.
     const struct {
         int threads;
@@ -191,8 +192,8 @@ TEST(TextureBuilderRead, WorkersGiveTheOneThreadResult) {
     } variants[] = {{0, 0}, {3, 0}, {8, 0}, {8, 1}, {4, 2000}};
     for (const auto& [threads, budget] : variants) {
         SRead many;
-        Read(many, dir, true, EditorBrin::LIBRARY_INTERFACE, false, EditorBrin::IMAGE_KIND_TGA,
-             threads, budget);
+        Read(many, dir, true, EditorBrin::ELibraryKind::Interface, false,
+             EditorBrin::IMAGE_KIND_TGA, threads, budget);
         EXPECT_EQ(Lines(many.log), Lines(one.log)) << threads;
         ASSERT_EQ(many.builder.GetImages().size(), one.builder.GetImages().size());
         for (size_t i = 0; i < one.builder.GetImages().size(); ++i) {
@@ -234,7 +235,8 @@ TEST(TextureBuilderRead, KtrOriginsFollowTheCropAndThirtyTwoBitBuildsWiden) {
     for (bool use32Bit : {false, true}) {
         SCOPED_TRACE(use32Bit);
         SRead run;
-        Read(run, dir, true, EditorBrin::LIBRARY_INTERFACE, use32Bit, EditorBrin::IMAGE_KIND_KTR);
+        Read(run, dir, true, EditorBrin::ELibraryKind::Interface, use32Bit,
+             EditorBrin::IMAGE_KIND_KTR);
         ASSERT_EQ(run.builder.GetFileCount(), 1);
         ASSERT_EQ(run.builder.GetImages().size(), 1u);
         const EditorBrin::SImageInfo& record = *run.builder.GetImages()[0];
@@ -268,7 +270,7 @@ TEST(TextureBuilderPack, WorkedExamplePlacementsAndTotals) {
     }
     // A large-image build reads names only for handles, so "a" is no animation here.
     SRead run;
-    Read(run, dir, false, EditorBrin::LIBRARY_LARGE_IMAGE);
+    Read(run, dir, false, EditorBrin::ELibraryKind::LargeImage);
     CCountingProgress progress;
     run.builder.BuildTextures(progress);
     EXPECT_EQ(progress.steps, 6);
@@ -308,7 +310,7 @@ TEST(TextureBuilderPack, WorkedExamplePlacementsAndTotals) {
 TEST(TextureBuilderPack, NothingToPackGivesNoTextureAndZeroTotals) {
     CTempDir dir;
     SRead run;
-    Read(run, dir, false, EditorBrin::LIBRARY_INTERFACE);
+    Read(run, dir, false, EditorBrin::ELibraryKind::Interface);
     CCountingProgress progress;
     run.builder.BuildTextures(progress);
     EXPECT_TRUE(run.builder.GetTextures().empty());

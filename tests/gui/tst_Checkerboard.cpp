@@ -60,7 +60,7 @@ struct SEditor {
         } else {
             object = AddSprite(*library, 1, MakeImage(0, 0, 0, 8, 4, originX, originY));
         }
-        form.SetupForObject(library.get(), object, EditorBrin::LIBRARY_INTERFACE);
+        form.SetupForObject(library.get(), object, EditorBrin::ELibraryKind::Interface);
         Child<QTabWidget>(form, "PageControl")->setCurrentIndex(2); // no origin marker
     }
     QRgb Pixel(int x, int y) const {

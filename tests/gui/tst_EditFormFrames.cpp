@@ -18,7 +18,7 @@
 #include <QTest>
 
 using namespace EditorFixture;
-using EditorBrin::LIBRARY_INTERFACE;
+using EditorBrin::ELibraryKind;
 using GfxBrin::SFrame;
 
 namespace {
@@ -46,7 +46,7 @@ struct SFramesEditor {
         animation = AddAnimationOf(*library, 1, imageCount);
         animation->SetFrames(frames);
         form.show();
-        form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+        form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
         Child<QTabWidget>(form, "PageControl")->setCurrentIndex(1);
         SetDelay(QStringLiteral("100"));
     }
@@ -112,7 +112,7 @@ void TestEditFormFrames::newAnimationShowsOneLine() {
     GfxBrin::CAnimation* animation = fresh.get();
     library->AddObject(std::move(fresh));
     TEditForm form;
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     auto* list = Child<QListWidget>(form, "lb_framelist");
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("0-  [ 0 : 100 ]"));
@@ -509,7 +509,7 @@ void TestEditFormFrames::pasteSetupIntoFromTheMainWindow() {
     form.PasteSetupInto(sprite);
     form.PasteSetupInto(nullptr);
 
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     Child<QPushButton>(form, "btn_frames_stopframe")->click();
     Child<QPushButton>(form, "btn_savesetup")->click();
     Child<QPushButton>(form, "btn_cancel")->click();
@@ -519,7 +519,7 @@ void TestEditFormFrames::pasteSetupIntoFromTheMainWindow() {
     QCOMPARE(animation->GetFrames(), std::vector<SFrame>{GfxBrin::kDefaultFrame});
 
     // A setup saved from an emptied list pastes as the default entry.
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     Child<QPushButton>(form, "btn_frames_removeall")->click();
     Child<QListWidget>(form, "lb_framelist")->setCurrentRow(0);
     Child<QPushButton>(form, "btn_frames_removeframe")->click();
@@ -544,7 +544,7 @@ void TestEditFormFrames::infoButtonShowsTheHelpWindow() {
 void TestEditFormFrames::previewPlaysTheWorkingCopies() {
     SFramesEditor editor(2, {Plain(0, 100)});
     FillTexels(*editor.library->GetTexture(0), 8, 0, 8, 8, 0xFF0F); // image 1
-    editor.form.SetupForObject(editor.library.get(), editor.animation, LIBRARY_INTERFACE);
+    editor.form.SetupForObject(editor.library.get(), editor.animation, ELibraryKind::Interface);
     Child<QTabWidget>(editor.form, "PageControl")->setCurrentIndex(1);
     editor.SetImage(1);
     editor.SetDelay(QStringLiteral("30"));

@@ -18,7 +18,7 @@
 #include <QTimer>
 
 using namespace EditorFixture;
-using EditorBrin::LIBRARY_INTERFACE;
+using EditorBrin::ELibraryKind;
 using GfxBrin::SFrame;
 
 namespace {
@@ -38,7 +38,7 @@ struct SKeyEditor {
 
     explicit SKeyEditor(const std::vector<SFrame>& frames = {Plain(0, 100)}) {
         animation->SetFrames(frames);
-        form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+        form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
         form.show();
         QApplication::setActiveWindow(&form);
     }
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor.Delay()));
         editor.form.reject();
 
-        editor.form.SetupForObject(editor.library.get(), editor.animation, LIBRARY_INTERFACE);
+        editor.form.SetupForObject(editor.library.get(), editor.animation, ELibraryKind::Interface);
         QWidget* openedWith = nullptr;
         QWidget* onFrames = nullptr;
         QWidget* onOrigin = nullptr;

@@ -16,7 +16,7 @@
 
 using namespace EditorFixture;
 using Basic::CPoint;
-using EditorBrin::LIBRARY_INTERFACE;
+using EditorBrin::ELibraryKind;
 
 namespace {
 
@@ -70,7 +70,7 @@ struct SOneImage {
         GfxBrin::AGfxObject* edited = object.get();
         library->AddObject(std::move(object));
         form.show();
-        form.SetupForObject(library.get(), edited, LIBRARY_INTERFACE);
+        form.SetupForObject(library.get(), edited, ELibraryKind::Interface);
     }
 };
 
@@ -314,7 +314,7 @@ void TestEditFormOrigins::sameDifferenceForAll() {
     GfxBrin::CAnimation* animation = AddAnimationOf(*library, 1, 4); // origins (i, 2 i)
     TEditForm form;
     form.show();
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     Child<QListWidget>(form, "lb_animctrls_frame")->setCurrentRow(1);
     Click(form, "btn_originright");
     Click(form, "btn_originright");
@@ -326,7 +326,7 @@ void TestEditFormOrigins::sameDifferenceForAll() {
 
     // A sprite has no other images to move.
     GfxBrin::CSprite* sprite = AddSprite(*library, 2, MakeImage(0, 0, 0, 4, 4, 7, 7));
-    form.SetupForObject(library.get(), sprite, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), sprite, ELibraryKind::Interface);
     Click(form, "btn_origin_gfx_sameall");
     QCOMPARE(form.GetOriginsX(), std::vector<int32_t>{7});
 }
@@ -336,10 +336,10 @@ void TestEditFormOrigins::sameDifferenceOutlivesTheEditing() {
     GfxBrin::CAnimation* first = AddAnimationOf(*library, 1, 2);
     GfxBrin::CAnimation* second = AddAnimationOf(*library, 2, 3);
     TEditForm form;
-    form.SetupForObject(library.get(), first, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), first, ELibraryKind::Interface);
     Click(form, "btn_originup");
     Click(form, "btn_cancel");
-    form.SetupForObject(library.get(), second, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), second, ELibraryKind::Interface);
     QCOMPARE(form.GetOriginDifference(), CPoint(0, -1));
     Click(form, "btn_origin_gfx_sameall");
     QCOMPARE(form.GetOriginsY(), (std::vector<int32_t>{0, 1, 3}));
@@ -351,7 +351,7 @@ void TestEditFormOrigins::imageListPicksTheCurrentImage() {
     animation->GetImageAt(2)->SetWidth(5);
     TEditForm form;
     form.show();
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     auto* list = Child<QListWidget>(form, "lb_animctrls_frame");
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(2)->text(), QStringLiteral("2"));

@@ -36,7 +36,7 @@ void TestEditFormRebuild::editsSurviveARebuildAndReopening() {
     const QByteArray path = directory.filePath(QStringLiteral("ui.igcl")).toLocal8Bit();
     EditorBrin::SBuildSettings settings;
     settings.directory = directory.path().toLocal8Bit().constData();
-    settings.libraryKind = EditorBrin::LIBRARY_INTERFACE;
+    settings.libraryKind = EditorBrin::ELibraryKind::Interface;
     EditorBrin::CLineLog log;
     EditorBrin::CNullProgress progress;
 
@@ -53,7 +53,7 @@ void TestEditFormRebuild::editsSurviveARebuildAndReopening() {
         // Edit as a user would: origin of image 2, frame list 2, 1, stop.
         TEditForm form;
         form.show();
-        form.SetupForObject(&library, animation, EditorBrin::LIBRARY_INTERFACE);
+        form.SetupForObject(&library, animation, EditorBrin::ELibraryKind::Interface);
         Child<QListWidget>(form, "lb_animctrls_frame")->setCurrentRow(2);
         Child<QPushButton>(form, "btn_originright")->click();
         Child<QPushButton>(form, "btn_origindown")->click();

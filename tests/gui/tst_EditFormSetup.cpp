@@ -18,8 +18,7 @@
 #include <QTest>
 
 using namespace EditorFixture;
-using EditorBrin::LIBRARY_INTERFACE;
-using EditorBrin::LIBRARY_LARGE_IMAGE;
+using EditorBrin::ELibraryKind;
 using GfxBrin::SFrame;
 
 namespace {
@@ -89,7 +88,7 @@ void TestEditFormSetup::bitmapFrom16BitTexels() {
     GfxBrin::CSprite* sprite = AddSprite(*library, 1, MakeImage(0, 20, 30, 2, 2, 0, 0));
 
     TEditForm form;
-    form.SetupForObject(library.get(), sprite, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), sprite, ELibraryKind::Interface);
     QCOMPARE(form.GetImageBitmaps().size(), size_t{1});
     const QImage& bitmap = *form.GetImageBitmaps()[0];
     QCOMPARE(bitmap.size(), QSize(2, 2));
@@ -112,7 +111,7 @@ void TestEditFormSetup::bitmapFrom32BitTexels() {
     GfxBrin::CSprite* sprite = AddSprite(library, 1, MakeImage(1, 254, 255, 2, 1, 0, 0));
 
     TEditForm form;
-    form.SetupForObject(&library, sprite, LIBRARY_INTERFACE);
+    form.SetupForObject(&library, sprite, ELibraryKind::Interface);
     QCOMPARE(PixelOf(form, 0, 1, 0), QRgb(0x123456));
     QCOMPARE(PixelOf(form, 0, 0, 0), QRgb(0xFEDCBA));
 }
@@ -128,7 +127,7 @@ void TestEditFormSetup::bitmapOfUnplacedOrClippedImage() {
     GfxBrin::CAnimation* animation = AddAnimation(*library, 1, std::move(images));
 
     TEditForm form;
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     const auto& bitmaps = form.GetImageBitmaps();
     QCOMPARE(bitmaps.size(), size_t{4});
     QCOMPARE(bitmaps[0]->size(), QSize(5, 4));
@@ -148,7 +147,7 @@ void TestEditFormSetup::spriteFlagsSaveAsAttackBitOnly() {
     sprite->SetFlags(3);
 
     TEditForm form;
-    form.SetupForObject(library.get(), sprite, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), sprite, ELibraryKind::Interface);
     auto* pages = Child<QTabWidget>(form, "PageControl");
     QCOMPARE(pages->currentIndex(), 2);
     QVERIFY(pages->isTabVisible(0));
@@ -164,7 +163,7 @@ void TestEditFormSetup::spriteFlagsSaveAsAttackBitOnly() {
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(sprite->GetFlags(), 1u);
 
-    form.SetupForObject(library.get(), sprite, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), sprite, ELibraryKind::Interface);
     Child<QCheckBox>(form, "cb_attackanimation")->setChecked(false);
     Click(form, "btn_save");
     QCOMPARE(sprite->GetFlags(), 0u);
@@ -181,7 +180,7 @@ void TestEditFormSetup::animationWithMissingImage() {
     animation->SetFrames(frames);
 
     TEditForm form;
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     QCOMPARE(form.GetOriginsX(), (std::vector<int32_t>{5, 0, 7}));
     QCOMPARE(form.GetOriginsY(), (std::vector<int32_t>{6, 0, 8}));
     QVERIFY(form.GetImageBitmaps()[1] == nullptr);
@@ -224,7 +223,7 @@ void TestEditFormSetup::cancelLeavesTheObjectAsItWas() {
 
     TEditForm form;
     form.show();
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     Click(form, "btn_originup");
     Click(form, "btn_resetorigin");
     Click(form, "btn_frames_stopframe");
@@ -254,12 +253,12 @@ void TestEditFormSetup::secondEditingHasItsOwnFramesButTheSavedSetup() {
 
     TEditForm form;
     QVERIFY(form.GetSavedSetup().empty());
-    form.SetupForObject(library.get(), first, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), first, ELibraryKind::Interface);
     QCOMPARE(form.GetSavedSetup(), std::vector<SFrame>{GfxBrin::kDefaultFrame});
     Click(form, "btn_savesetup");
     Click(form, "btn_cancel");
 
-    form.SetupForObject(library.get(), second, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), second, ELibraryKind::Interface);
     QCOMPARE(form.GetFrames(), second->GetFrames());
     auto* list = Child<QListWidget>(form, "lb_framelist");
     QCOMPARE(list->count(), 1);
@@ -288,7 +287,7 @@ void TestEditFormSetup::largeImageLibraryOpensEmptyAndWritesNothing() {
     form.show();
     for (GfxBrin::AGfxObject* object : {static_cast<GfxBrin::AGfxObject*>(largeImage),
                                         static_cast<GfxBrin::AGfxObject*>(sprite)}) {
-        form.SetupForObject(library.get(), object, LIBRARY_LARGE_IMAGE);
+        form.SetupForObject(library.get(), object, ELibraryKind::LargeImage);
         QVERIFY(form.GetImageBitmaps().empty());
         QVERIFY(form.GetOriginsX().empty());
         auto* pages = Child<QTabWidget>(form, "PageControl");
@@ -318,7 +317,7 @@ void TestEditFormSetup::animationWithoutImagesIsSafe() {
     CMessageRecorder messages;
     TEditForm form;
     form.show();
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     QVERIFY(form.GetOriginsX().empty());
     QCOMPARE(Child<QLabel>(form, "l_originx_gfx")->text(), QStringLiteral("-"));
     Click(form, "btn_originleft");
@@ -347,7 +346,7 @@ void TestEditFormSetup::savingAnEmptiedFrameListKeepsOneEntry() {
     GfxBrin::CAnimation* animation = AddAnimationOf(*library, 1, 2);
     animation->SetFrames({{1, 30, 0xFFFFFFFF, 0}});
     TEditForm form;
-    form.SetupForObject(library.get(), animation, LIBRARY_INTERFACE);
+    form.SetupForObject(library.get(), animation, ELibraryKind::Interface);
     auto* list = Child<QListWidget>(form, "lb_framelist");
     list->setCurrentRow(0);
     Click(form, "btn_frames_removeframe");
@@ -363,7 +362,8 @@ void TestEditFormSetup::editsSurviveSavingAndReopening() {
     const QByteArray path = directory.filePath(QStringLiteral("edited.igcl")).toLocal8Bit();
     {
         EditorBrin::CGfxBuilder library;
-        QVERIFY(library.Load(path.constData(), "secret").status == EditorBrin::ELoadStatus::NewFile);
+        QVERIFY(library.Load(path.constData(), "secret").status ==
+                EditorBrin::ELoadStatus::NewFile);
         library.SetPassword("secret");
         std::vector<std::unique_ptr<Graphics::CCanvas>> textures;
         textures.push_back(MakeTexture(16));
@@ -372,7 +372,7 @@ void TestEditFormSetup::editsSurviveSavingAndReopening() {
 
         TEditForm form;
         form.show();
-        form.SetupForObject(&library, animation, LIBRARY_INTERFACE);
+        form.SetupForObject(&library, animation, ELibraryKind::Interface);
         Click(form, "btn_origindown");
         Click(form, "btn_origin_gfx_sameall");
         Child<QCheckBox>(form, "cb_attackanimation")->setChecked(true);

@@ -76,7 +76,7 @@ struct SMarking {
         GfxBrin::AGfxObject* edited = object.get();
         library->AddObject(std::move(object));
         form.show();
-        form.SetupForObject(library.get(), edited, EditorBrin::LIBRARY_INTERFACE);
+        form.SetupForObject(library.get(), edited, EditorBrin::ELibraryKind::Interface);
         Child<QTabWidget>(form, "PageControl")->setCurrentIndex(0);
         Child<QCheckBox>(form, "cb_change_origin")->setChecked(true);
     }
