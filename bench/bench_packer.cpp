@@ -1,7 +1,7 @@
 // The texture packer on generated sets: small images (8 - 64 px) at growing counts and a
 // realistic interface set, beside the straightforward search where it finishes in
 // reasonable time. Run: build/dev/bench/bench_packer (see bench/README.md).
-#include "ReferencePacker.h"
+#include "support/ReferencePacker.h"
 
 #include "basic/CCharString.h"
 #include "editor/TexturePacker.h"

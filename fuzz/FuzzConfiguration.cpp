@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 #include "basic/Directory.h"
-#include "core/HeapMeter.h"
+#include "support/HeapMeter.h"
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
 #include "editor/SourceFormats.h"

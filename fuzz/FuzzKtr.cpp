@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 #include "basic/CFileStream.h"
-#include "core/HeapMeter.h"
+#include "support/HeapMeter.h"
 #include "graphics/CCanvas.h"
 #include "graphics/KTRReader.h"
 

@@ -2,9 +2,9 @@
 // library that opens is saved and loaded again and must come back equal.
 
 #include "FuzzSupport.h"
-#include "core/CorpusFixtures.h"
-#include "core/HeapMeter.h"
-#include "core/LibraryFixtures.h"
+#include "support/CorpusFixtures.h"
+#include "support/HeapMeter.h"
+#include "support/LibraryFixtures.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 

@@ -2,8 +2,8 @@
 
 #include "FuzzSupport.h"
 #include "basic/CFileStream.h"
-#include "core/HeapMeter.h"
-#include "core/PngFiles.h"
+#include "support/HeapMeter.h"
+#include "support/PngFiles.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PNGReader.h"
 

@@ -3,8 +3,8 @@
 // and one with a texture.
 // Usage: zentab_fuzz_seeds <corpus directory>
 
-#include "core/CorpusFixtures.h"
-#include "core/PngFiles.h"
+#include "support/CorpusFixtures.h"
+#include "support/PngFiles.h"
 
 #include <png.h>
 

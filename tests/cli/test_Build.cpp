@@ -2,9 +2,9 @@
 
 #include "editor/CGfxBuilder.h"
 
-#include "core/LibraryFixtures.h"
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/LibraryFixtures.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

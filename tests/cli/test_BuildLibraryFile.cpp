@@ -1,9 +1,9 @@
 // The real zentab binary against library files a user may have: several builds of one
 // library at once (some killed), a damaged header, a read-only file, a link, a FIFO.
 
-#include "core/LibraryFixtures.h"
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/LibraryFixtures.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 #include "editor/CGfxBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // PNG sources through the real binary: the same library as the same pictures in TGA files.
 
-#include "cli/CliProcess.h"
-#include "core/PngFiles.h"
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/CliProcess.h"
+#include "support/PngFiles.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Cli.h"
 
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 #include "editor/LibraryFormat.h"
 
 #include <gtest/gtest.h>

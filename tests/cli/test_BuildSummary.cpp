@@ -1,10 +1,10 @@
 // The closing summary of `zentab build` on standard error: the findings the build log does
 // not print are named there, and the log on standard output stays as it was.
 
-#include "cli/CliProcess.h"
-#include "core/ImageFiles.h"
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/CliProcess.h"
+#include "support/ImageFiles.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Cli.h"
-#include "core/ImageFiles.h"
-#include "core/TempDir.h"
+#include "support/ImageFiles.h"
+#include "support/TempDir.h"
 
 #include <stb/stb_image.h>
 

@@ -4,7 +4,7 @@
 #include <stb/stb_image.h>
 
 #include "PngWriter.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

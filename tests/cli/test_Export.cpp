@@ -1,5 +1,5 @@
 #include "Cli.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 

@@ -1,6 +1,6 @@
 #include "Cli.h"
-#include "core/LibraryFixtures.h"
-#include "core/TempDir.h"
+#include "support/LibraryFixtures.h"
+#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/LibraryFormat.h"
 

@@ -1,9 +1,9 @@
 // Every command that opens a library decides its kind by one rule: the extension, else
 // --kind, else a usage error; a --kind that contradicts the extension is a usage error too.
 
-#include "cli/CliProcess.h"
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/CliProcess.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryKind.h"

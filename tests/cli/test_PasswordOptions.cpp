@@ -1,5 +1,5 @@
 #include "PasswordOptions.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 #include <CLI/CLI.hpp>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // files, a log that names a file the build uses, a full standard output, values out of range.
 // Every case runs the real binary, under a time limit where the old fault was a hang.
 
-#include "cli/CliProcess.h"
-#include "core/PrivateMount.h"
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/CliProcess.h"
+#include "support/PrivateMount.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 #include "editor/CGfxBuilder.h"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 #include "gfx/CAnimation.h"
 #include "gfx/CSprite.h"
 
-#include "core/ImageFiles.h"
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/ImageFiles.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

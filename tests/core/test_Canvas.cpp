@@ -1,5 +1,5 @@
 #include "basic/CFileStream.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 #include "graphics/CCanvas.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
 
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "basic/CFileLock.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "basic/CFileStream.h"
 #include "basic/Directory.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/GfxRecordStreams.h"
+#include "support/GfxRecordStreams.h"
 #include "gfx/AGfxObject.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"

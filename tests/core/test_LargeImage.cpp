@@ -5,8 +5,8 @@
 #include "editor/LibraryConstants.h"
 #include "gfx/CLargeImage.h"
 
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/GfxRecordStreams.h"
-#include "core/LibraryFixtures.h"
+#include "support/GfxRecordStreams.h"
+#include "support/LibraryFixtures.h"
 #include "editor/LibraryConstants.h"
 #include "editor/LibraryFormat.h"
 

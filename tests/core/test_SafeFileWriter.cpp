@@ -1,5 +1,5 @@
 #include "basic/CSafeFileWriter.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

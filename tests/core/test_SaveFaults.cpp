@@ -7,9 +7,9 @@
 // directory after the rename is reported with the new file in place: without a power cut the
 // new file would read back fine, so success there would hide that it may not be on the disk.
 
-#include "core/LibraryFixtures.h"
-#include "core/PrivateMount.h"
-#include "core/TempDir.h"
+#include "support/LibraryFixtures.h"
+#include "support/PrivateMount.h"
+#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 

@@ -1,5 +1,5 @@
-#include "core/LibraryFixtures.h"
-#include "core/TempDir.h"
+#include "support/LibraryFixtures.h"
+#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 

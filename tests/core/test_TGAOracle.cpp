@@ -1,8 +1,8 @@
 // The TGA reader against an independent decoder (stb_image) on generated files of every
 // supported depth, both origins, raw and run-length encoded, odd sizes: the oracle's pixels,
 // put through the conversion table and the bottom-up row rule, must equal the canvas.
-#include "core/ImageFiles.h"
-#include "core/TempDir.h"
+#include "support/ImageFiles.h"
+#include "support/TempDir.h"
 #include "graphics/CCanvas.h"
 #include "graphics/TGAReader.h"
 

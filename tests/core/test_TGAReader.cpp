@@ -1,6 +1,6 @@
 #include "basic/CFileStream.h"
-#include "core/ImageFiles.h"
-#include "core/TempDir.h"
+#include "support/ImageFiles.h"
+#include "support/TempDir.h"
 #include "graphics/CCanvas.h"
 #include "graphics/TGAReader.h"
 

@@ -3,9 +3,9 @@
 #include "editor/CTextureBuilder.h"
 #include "editor/LibraryConstants.h"
 
-#include "core/HeapMeter.h"
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/HeapMeter.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

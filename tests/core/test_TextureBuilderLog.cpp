@@ -1,7 +1,7 @@
 #include "editor/BuildLogFile.h"
 
-#include "core/PrivateMount.h"
-#include "core/TempDir.h"
+#include "support/PrivateMount.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

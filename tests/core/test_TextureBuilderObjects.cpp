@@ -7,8 +7,8 @@
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
 
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "editor/CTextureBuilder.h"
 #include "editor/LibraryConstants.h"
 
-#include "core/SourceImages.h"
-#include "core/TempDir.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // reader: refused with a reason, or for the configuration, the defaults. Reading such a
 // configuration used to loop for ever, as its position never reached the end.
 
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "graphics/CCanvas.h"

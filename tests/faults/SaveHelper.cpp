@@ -7,7 +7,7 @@
 // buildlog: the lines "Line <i> of the build log".
 // Prints "saving" before writing and then "saved" or "failed: <reason>"; exits 0 or 1.
 
-#include "core/LibraryFixtures.h"
+#include "support/LibraryFixtures.h"
 #include "editor/AProgressSink.h"
 #include "editor/BuildLogFile.h"
 

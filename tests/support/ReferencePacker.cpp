@@ -1,4 +1,4 @@
-#include "ReferencePacker.h"
+#include "support/ReferencePacker.h"
 
 #include "basic/CPoint.h"
 #include "basic/CRect.h"

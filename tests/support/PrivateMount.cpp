@@ -1,4 +1,4 @@
-#include "core/PrivateMount.h"
+#include "support/PrivateMount.h"
 
 #include <sched.h>
 #include <sys/mount.h>

@@ -1,7 +1,7 @@
-#include "core/CorpusFixtures.h"
+#include "support/CorpusFixtures.h"
 
-#include "core/ImageFiles.h"
-#include "core/LibraryFixtures.h"
+#include "support/ImageFiles.h"
+#include "support/LibraryFixtures.h"
 #include "editor/AProgressSink.h"
 #include "editor/LibraryFormat.h"
 #include "gfx/AGfxObject.h"

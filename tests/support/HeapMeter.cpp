@@ -1,4 +1,4 @@
-#include "core/HeapMeter.h"
+#include "support/HeapMeter.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "core/SourceImages.h"
+#include "support/SourceImages.h"
 
 namespace ZentabTest {
 

@@ -1,4 +1,4 @@
-#include "core/PngFiles.h"
+#include "support/PngFiles.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "core/DerivedCases.h"
+#include "support/DerivedCases.h"
 
 #include <random>
 

@@ -3,7 +3,7 @@
 // Writers of small PNG files for the reader, build and command-line tests and the fuzz
 // seeds, through libpng.
 
-#include "core/SourceImages.h"
+#include "support/SourceImages.h"
 
 #include <cstdint>
 #include <vector>

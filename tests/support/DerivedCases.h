@@ -3,7 +3,7 @@
 // Damaged variants of a valid file, derived in memory: truncations, bit flips of the fixed
 // header, seeded random flips and boundary values in every numeric field.
 
-#include "core/CorpusFixtures.h"
+#include "support/CorpusFixtures.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "cli/CliProcess.h"
+#include "support/CliProcess.h"
 
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 #include <chrono>
 #include <csignal>

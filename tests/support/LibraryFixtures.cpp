@@ -1,6 +1,6 @@
-#include "core/LibraryFixtures.h"
+#include "support/LibraryFixtures.h"
 
-#include "core/GfxRecordStreams.h"
+#include "support/GfxRecordStreams.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
