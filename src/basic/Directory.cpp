@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace Basic {
@@ -56,56 +62,108 @@ bool MatchesPattern(const char* name, const char* pattern) {
 
 namespace {
 
-struct SEntry {
-    CCharString name;
-    bool isDirectory = false;
-    bool isSymlink = false;
+/// The entries of one directory, their names in one block of text.
+struct SEntries {
+    struct SEntry {
+        uint32_t name;   ///< offset of the terminated name in text
+        uint32_t folded; ///< offset of its upper-case folding in text
+        uint32_t length;
+        bool isDirectory; ///< a directory itself, not a link to one
+    };
+    std::string text;
+    std::vector<SEntry> entries;
+
+    const char* Name(const SEntry& e) const { return text.data() + e.name; }
 };
 
-/// The entries of directory, sorted; failures (when given) gets the directory when it
-/// cannot be opened or read to its end.
-std::vector<SEntry> SortedEntries(const char* directory, std::vector<SListFailure>* failures) {
-    std::vector<SEntry> entries;
-    std::error_code ec;
-    fs::directory_iterator it(fs::path(directory), ec);
-    const fs::directory_iterator end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        SEntry e;
-        e.name = CCharString(entry.path().filename().string());
-        std::error_code typeError;
-        e.isSymlink = entry.is_symlink(typeError);
-        e.isDirectory = entry.is_directory(typeError);
-        entries.push_back(std::move(e));
+/// The entries of directory ("." and ".." left out), sorted; failures (when given) gets the
+/// directory when it cannot be opened or read to its end. A build lists thousands of names:
+/// they are read with readdir's types and sorted on a folding made once per name, not
+/// through path objects and a folding per comparison.
+SEntries SortedEntries(const char* directory, std::vector<SListFailure>* failures) {
+    SEntries listed;
+    DIR* handle = opendir(directory);
+    if (!handle) {
+        const int error = errno;
+        if (failures) {
+            failures->push_back(
+                {CCharString(directory), CCharString(std::generic_category().message(error))});
+        }
+        return listed;
     }
-    if (ec && failures) {
-        failures->push_back({CCharString(directory), CCharString(ec.message())});
+    // The folding of CCharString's order, taken once for all the names.
+    unsigned char upper[256];
+    for (int c = 0; c < 256; ++c) {
+        upper[c] = static_cast<unsigned char>(std::toupper(c));
     }
-    std::sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) {
-        const int order = CCharString::Compare(a.name.GetText(), b.name.GetText());
-        return order != 0 ? order < 0 : a.name.Str() < b.name.Str();
-    });
-    return entries;
+    const int descriptor = dirfd(handle);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(handle);
+        if (!entry) {
+            const int error = errno;
+            if (error != 0 && failures) {
+                failures->push_back(
+                    {CCharString(directory), CCharString(std::generic_category().message(error))});
+            }
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            continue;
+        }
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            isDirectory = fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISDIR(status.st_mode);
+        }
+        const size_t length = std::strlen(name);
+        const auto offset = static_cast<uint32_t>(listed.text.size());
+        listed.text.append(name, length + 1);
+        for (size_t i = 0; i < length; ++i) {
+            listed.text.push_back(static_cast<char>(upper[static_cast<unsigned char>(name[i])]));
+        }
+        listed.text.push_back(0);
+        listed.entries.push_back({offset, static_cast<uint32_t>(offset + length + 1),
+                                  static_cast<uint32_t>(length), isDirectory});
+    }
+    closedir(handle);
+    // Unsigned bytes, as CCharString compares them; equal foldings fall back to the bytes.
+    const auto compare = [&listed](uint32_t a, uint32_t b, uint32_t lengthA, uint32_t lengthB) {
+        const int order =
+            std::memcmp(listed.text.data() + a, listed.text.data() + b, std::min(lengthA, lengthB));
+        return order != 0 ? order : (lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0));
+    };
+    std::sort(listed.entries.begin(), listed.entries.end(),
+              [&compare](const SEntries::SEntry& a, const SEntries::SEntry& b) {
+                  const int order = compare(a.folded, b.folded, a.length, b.length);
+                  return order != 0 ? order < 0 : compare(a.name, b.name, a.length, b.length) < 0;
+              });
+    return listed;
 }
 
 } // namespace
 
 void ListFiles(std::vector<CCharString>& output, const char* directory, const char* pattern,
                bool recursive, std::vector<SListFailure>* failures) {
-    const std::vector<SEntry> entries = SortedEntries(directory, failures);
-    const std::string base(directory);
+    const SEntries listed = SortedEntries(directory, failures);
+    const std::string base = std::string(directory) + "/";
+    std::string path;
     if (recursive) {
-        for (const SEntry& e : entries) {
-            // Hidden entries start with '.', which also covers "." and "..". Linked
-            // directories are not followed, so a link cycle cannot recurse forever.
-            if (e.isDirectory && !e.isSymlink && e.name.GetAt(0) != '.') {
-                ListFiles(output, (base + "/" + e.name.Str()).c_str(), pattern, true, failures);
+        for (const SEntries::SEntry& e : listed.entries) {
+            // Hidden entries start with '.'. Linked directories are not followed, so a link
+            // cycle cannot recurse forever.
+            if (e.isDirectory && listed.Name(e)[0] != '.') {
+                path.assign(base).append(listed.Name(e), e.length);
+                ListFiles(output, path.c_str(), pattern, true, failures);
             }
         }
     }
-    for (const SEntry& e : entries) {
-        if (MatchesPattern(e.name.GetText(), pattern)) {
-            output.emplace_back(base + "/" + e.name.Str());
+    for (const SEntries::SEntry& e : listed.entries) {
+        if (MatchesPattern(listed.Name(e), pattern)) {
+            path.assign(base).append(listed.Name(e), e.length);
+            output.emplace_back(path);
         }
     }
 }
