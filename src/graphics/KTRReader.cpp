@@ -2,6 +2,7 @@
 
 #include "basic/CFileStream.h"
 #include "graphics/CCanvas.h"
+#include "graphics/ImageFile.h"
 #include "graphics/KTRHeader.h"
 #include "graphics/PixelFormat.h"
 
@@ -96,16 +97,9 @@ bool Decode(Basic::CFileStream& stream, AKTRHeader& header, CCanvas& canvas, int
 
 bool LoadKTR(const char* path, CCanvas& canvas, int32_t& originX, int32_t& originY,
              Basic::CCharString* reason) {
-    Basic::CFileStream stream(path, "rb");
-    if (!stream.IsOpen()) {
-        if (reason) {
-            *reason = "cannot open the file: " + std::generic_category().message(errno);
-        }
-        return false;
-    }
-    const bool ok = LoadKTR(stream, canvas, originX, originY, reason);
-    stream.Close();
-    return ok;
+    return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
+        return LoadKTR(stream, canvas, originX, originY, reason);
+    });
 }
 
 bool LoadKTR(Basic::CFileStream& stream, CCanvas& canvas, int32_t& originX, int32_t& originY,

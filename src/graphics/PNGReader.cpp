@@ -2,6 +2,7 @@
 
 #include "basic/CFileStream.h"
 #include "graphics/CCanvas.h"
+#include "graphics/ImageFile.h"
 
 #include <png.h>
 
@@ -181,20 +182,9 @@ std::string Size(png_uint_32 width, png_uint_32 height) {
 
 bool LoadPNG(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason,
              bool* hasAlpha) {
-    Basic::CFileStream stream(path, "rb");
-    if (!stream.IsOpen()) {
-        if (reason) {
-            *reason = "cannot open the file: " + std::generic_category().message(errno);
-        }
-        return false;
-    }
-    // The stream skips a leading FF FE as a byte-order mark; the signature check must see it.
-    if (stream.HasBom()) {
-        stream.Seek(0);
-    }
-    const bool ok = LoadPNG(stream, canvas, format, reason, hasAlpha);
-    stream.Close();
-    return ok;
+    return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
+        return LoadPNG(stream, canvas, format, reason, hasAlpha);
+    });
 }
 
 bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,

@@ -2,6 +2,7 @@
 
 #include "basic/CFileStream.h"
 #include "graphics/CCanvas.h"
+#include "graphics/ImageFile.h"
 #include "graphics/SourceRows.h"
 
 #include <algorithm>
@@ -206,21 +207,10 @@ std::string Size(int width, int height) {
 
 bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason,
              STGAInfo* info) {
-    Basic::CFileStream stream(path, "rb");
-    if (!stream.IsOpen()) {
-        if (reason) {
-            *reason = "cannot open the file: " + std::generic_category().message(errno);
-        }
-        return false;
-    }
-    // The stream skips a leading FF FE as a byte-order mark; in a TGA those are the ID length
-    // and the colour-map type, so the header starts at byte 0 all the same.
-    if (stream.HasBom()) {
-        stream.Seek(0);
-    }
-    const bool ok = LoadTGA(stream, canvas, format, reason, info);
-    stream.Close();
-    return ok;
+    // A leading FF FE of a TGA is its ID length and colour-map type, not a byte-order mark.
+    return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
+        return LoadTGA(stream, canvas, format, reason, info);
+    });
 }
 
 bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
