@@ -80,7 +80,7 @@ struct SBuildOptions {
     bool verbose = false;
 };
 
-/// The --fail-on levels, from the strictest; never fails on no finding.
+/// The --fail-on levels, the strictest first; at "never" no finding fails a build.
 constexpr const char* kFailOnLevels[] = {"warning", "error", "never"};
 
 /// True when the build's findings reach the --fail-on level.
@@ -120,8 +120,9 @@ std::string RemovalRefusal(const EditorBrin::CGfxBuilder& library,
         return {};
     }
     const std::string found =
-        files.empty() ? "no source images were found in '" + options.sourceDirectory + "'"
-                      : "the sources in '" + options.sourceDirectory + "' give no image";
+        files.empty()
+            ? "no source images were found in '" + options.sourceDirectory + "'"
+            : "the sources in '" + options.sourceDirectory + "' give no image for most objects";
     return "zentab build: " + found + ": the build would remove " +
            std::to_string(estimate.Losing()) + " of the " + std::to_string(estimate.objects) +
            " objects of " + options.libraryFile + " (" + std::to_string(estimate.spritesRemoved) +

@@ -72,9 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "zentab build: no source images were found in 'part': the build would "
                    "remove 7 of the 7 objects of ui.igcl (6 sprites removed, 1 animations and "
                    "0 large images left without images)"},
-        SGuardCase{"AThirdOfTheSources", "ui.igcl", 3, false, 1,
-                   "zentab build: the sources in 'part' give no image: the build would remove "
-                   "4 of the 7 objects of ui.igcl (3 sprites removed, 1 animations"},
+        SGuardCase{
+            "AThirdOfTheSources", "ui.igcl", 3, false, 1,
+            "zentab build: the sources in 'part' give no image for most objects: the build would "
+            "remove 4 of the 7 objects of ui.igcl (3 sprites removed, 1 animations"},
         SGuardCase{"EmptyLargeImageLibrary", "big.lgcl", 0, false, 1,
                    "would remove 7 of the 7 objects of big.lgcl (0 sprites removed, 0 "
                    "animations and 7 large images left without images)"},
