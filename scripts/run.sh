@@ -15,7 +15,10 @@ out=samples/out
 mkdir -p "$out"
 
 echo "== Interface library: samples/interface -> $out/interface.igcl"
-"$zentab" build samples/interface "$out/interface.igcl" --crop --log "$out/interface-buildlog.txt"
+# The interface samples hold one picture too big for a texture on purpose, to show its ERROR
+# line: that error must not fail the run.
+"$zentab" build samples/interface "$out/interface.igcl" --crop --log "$out/interface-buildlog.txt" \
+    --fail-on never
 echo
 echo "== Large-image library: samples/large -> $out/large.lgcl"
 "$zentab" build samples/large "$out/large.lgcl" --log "$out/large-buildlog.txt"

@@ -1,8 +1,13 @@
 #include "Cli.h"
 
 #include "Commands.h"
+#include "NearestNames.h"
 
 #include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace ZentabCli {
 
@@ -19,22 +24,75 @@ int CheckedOutput(int code, std::ostream& out, std::ostream& err) {
     return code == 0 ? 1 : code;
 }
 
+constexpr const char* kVersionText = "zentab " ZENTAB_VERSION;
+
+/// The names of app's sub-commands, in the order they were added.
+std::vector<std::string> CommandNames(CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        names.push_back(command->get_name());
+    }
+    return names;
+}
+
+/// False, with the nearest command names, when word is meant as a command (it is no option)
+/// but names none.
+bool KnownCommand(const std::string& word, const std::vector<std::string>& names,
+                  std::ostream& err) {
+    if (word.empty() || word[0] == '-' ||
+        std::find(names.begin(), names.end(), word) != names.end()) {
+        return true;
+    }
+    err << "zentab: unknown command '" << word << "'";
+    const std::vector<std::string> nearest = NearestNames(word, names);
+    for (size_t i = 0; i < nearest.size(); ++i) {
+        err << (i == 0                    ? "; did you mean '"
+                : i + 1 == nearest.size() ? "' or '"
+                                          : "', '")
+            << nearest[i];
+    }
+    err << (nearest.empty() ? "" : "'?");
+    std::string all;
+    for (const std::string& name : names) {
+        all += (all.empty() ? "" : ", ") + name;
+    }
+    err << "\nzentab: the commands are " << all << " (zentab --help tells more)\n";
+    return false;
+}
+
+void AddVersionCommand(CLI::App& app, SCommandContext& context) {
+    CLI::App* cmd = app.add_subcommand("version", "Print the version of zentab");
+    cmd->callback([&context] {
+        context.action = [&context] {
+            context.out << kVersionText << "\n";
+            return 0;
+        };
+    });
+}
+
 } // namespace
 
 int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app("zentab: builds and inspects ZivIdizo texture libraries", "zentab");
     app.require_subcommand(1);
+    app.set_version_flag("--version", kVersionText, "Print the version of zentab and exit");
     // Set before the sub-commands are added, which take it over.
     app.footer("Exit codes: 0 done; 1 the work failed (a library that cannot be opened or "
-               "written, a failed write of a result); 2 a usage error (a bad option, or a file "
-               "it names that cannot be used: a missing source directory, an unreadable, "
-               "non-regular or too long password or configuration file, a --log that would "
-               "replace a file the build uses).");
+               "written, a failed write of a result, a build refused by its removal guard, "
+               "or findings at or above build's --fail-on level); 2 a usage error (a bad "
+               "option or command, or a file it names that cannot be used: a missing source "
+               "directory or output directory, an unreadable, non-regular or too long "
+               "password or configuration file, a --log that would replace a file the build "
+               "uses).");
     SCommandContext context{out, err, {}};
     AddBuildCommand(app, context);
     AddInfoCommand(app, context);
     AddExportCommand(app, context);
     AddConvertCommand(app, context);
+    AddVersionCommand(app, context);
+    if (argc > 1 && !KnownCommand(argv[1], CommandNames(app), err)) {
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

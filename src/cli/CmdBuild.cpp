@@ -13,17 +13,21 @@
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
+#include "editor/RemovalEstimate.h"
 #include "editor/SourceFormats.h"
 
 #include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZentabCli {
@@ -70,12 +74,68 @@ struct SBuildOptions {
     bool configGiven = false;
     int threads = 0;
     SPasswordOptions passwords;
+    std::string failOn = "error";
+    bool allowRemovals = false;
+    bool quiet = false;
+    bool verbose = false;
 };
+
+/// The --fail-on levels, the strictest first; at "never" no finding fails a build.
+constexpr const char* kFailOnLevels[] = {"warning", "error", "never"};
+
+/// True when the build's findings reach the --fail-on level.
+bool FindingsFail(const std::string& failOn, const EditorBrin::SBuildSummary& summary) {
+    if (failOn == "warning") {
+        return summary.errors + summary.warnings > 0;
+    }
+    return failOn == "error" && summary.errors > 0;
+}
+
+/// The lines of a quiet build: every error, logged or not, since its log goes nowhere.
+void PrintErrors(const std::vector<EditorBrin::SBuildFinding>& findings, std::ostream& err) {
+    for (const EditorBrin::SBuildFinding& finding : findings) {
+        if (finding.severity != EditorBrin::EFindingSeverity::Error) {
+            continue;
+        }
+        err << "zentab build: ";
+        if (!finding.printed) {
+            err << "error " << EditorBrin::FindingCodeName(finding.code) << ": ";
+        }
+        err << finding.text.GetText() << "\n";
+    }
+}
+
+/// The refusal of the removal guard, or an empty text when the build may go on: a rebuild
+/// that finds no source at all for a library with objects, or whose sources feed less than
+/// half of its objects, is most likely run on the wrong directory, and what it would remove
+/// (hand-edited origins and frame lists among it) exists nowhere else.
+std::string RemovalRefusal(const EditorBrin::CGfxBuilder& library,
+                           const std::vector<Basic::CCharString>& files,
+                           const EditorBrin::SBuildSettings& settings,
+                           const SBuildOptions& options) {
+    const EditorBrin::SRemovalEstimate estimate =
+        EditorBrin::EstimateRemovals(library, files, settings.libraryKind);
+    if (options.allowRemovals || estimate.objects == 0 ||
+        (!files.empty() && !estimate.LosesMostObjects())) {
+        return {};
+    }
+    const std::string found =
+        files.empty()
+            ? "no source images were found in '" + options.sourceDirectory + "'"
+            : "the sources in '" + options.sourceDirectory + "' give no image for most objects";
+    return "zentab build: " + found + ": the build would remove " +
+           std::to_string(estimate.Losing()) + " of the " + std::to_string(estimate.objects) +
+           " objects of " + options.libraryFile + " (" + std::to_string(estimate.spritesRemoved) +
+           " sprites removed, " + std::to_string(estimate.animationsEmptied) + " animations and " +
+           std::to_string(estimate.largeImagesEmptied) +
+           " large images left without images); nothing was written. --allow-removals lets "
+           "the build proceed\n";
+}
 
 /// Names the findings the build log does not hold, a few of each code, in the order of
 /// their first finding.
 void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& findings,
-                           std::ostream& err) {
+                           size_t namedPerCode, std::ostream& err) {
     std::vector<EditorBrin::EFindingCode> order;
     std::map<EditorBrin::EFindingCode, std::vector<const EditorBrin::SBuildFinding*>> byCode;
     for (const EditorBrin::SBuildFinding& finding : findings) {
@@ -93,11 +153,11 @@ void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& finding
         const std::string label = std::string("zentab build: ") +
                                   EditorBrin::FindingSeverityName(group.front()->severity) + " " +
                                   EditorBrin::FindingCodeName(code) + ": ";
-        for (size_t i = 0; i < group.size() && i < kNamedPerCode; ++i) {
+        for (size_t i = 0; i < group.size() && i < namedPerCode; ++i) {
             err << label << group[i]->text.GetText() << "\n";
         }
-        if (group.size() > kNamedPerCode) {
-            err << label << (group.size() - kNamedPerCode) << " more like these\n";
+        if (group.size() > namedPerCode) {
+            err << label << (group.size() - namedPerCode) << " more like these\n";
         }
     }
 }
@@ -182,6 +242,15 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         err << "zentab build: source directory '" << options.sourceDirectory
             << "' does not exist\n";
         return 2;
+    }
+    // Before anything is read: a typing error in a path must not cost a whole build.
+    for (const auto& [output, role] :
+         {std::pair{&options.libraryFile, "the library"}, std::pair{&options.logFile, "the log"}}) {
+        if (const std::optional<std::string> directory = MissingOutputDirectory(*output)) {
+            err << "zentab build: the directory '" << *directory << "' for " << role << " "
+                << *output << " does not exist (nothing was read)\n";
+            return 2;
+        }
     }
     const std::optional<EditorBrin::ELibraryKind> kind =
         ResolveLibraryKind("build", options.libraryFile, options.kind, err);
@@ -273,17 +342,42 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         break;
     }
 
+    // ---- the removal guard: refused before any source is read ----
+    std::string removalRefusal;
+    settings.confirmSources = [&](const std::vector<Basic::CCharString>& files) {
+        removalRefusal = RemovalRefusal(library, files, settings, options);
+        return removalRefusal.empty();
+    };
+    // ---- end of the removal guard ----
+
     EditorBrin::CLineLog log;
-    CConsoleProgress progress(err, CConsoleProgress::IsTerminal(err));
+    CConsoleProgress console(err, CConsoleProgress::IsTerminal(err), options.verbose);
+    EditorBrin::CNullProgress silent;
+    EditorBrin::AProgressSink& progress =
+        options.quiet ? static_cast<EditorBrin::AProgressSink&>(silent) : console;
     const EditorBrin::SBuildSummary summary =
         EditorBrin::GenerateTextures(settings, library, log, progress);
-    for (const Basic::CCharString& line : log.GetLines()) {
-        out << line.GetText() << '\n';
+    if (!options.quiet) {
+        for (const Basic::CCharString& line : log.GetLines()) {
+            out << line.GetText() << '\n';
+        }
+        out << std::flush;
     }
-    out << std::flush;
+    if (!removalRefusal.empty()) {
+        err << removalRefusal;
+        return 1;
+    }
 
     // Before the closing line, whose counts include them.
-    PrintUnloggedFindings(log.GetFindings(), err);
+    if (options.quiet) {
+        PrintErrors(log.GetFindings(), err);
+    } else {
+        PrintUnloggedFindings(log.GetFindings(), options.verbose ? SIZE_MAX : kNamedPerCode, err);
+    }
+    // ---- the exit policy: findings at or above --fail-on fail a build that was saved ----
+    const bool findingsFail = FindingsFail(options.failOn, summary);
+    const std::string failNote = findingsFail ? "; exit 1 by --fail-on " + options.failOn : "";
+    // ---- end of the exit policy ----
     int result = 0;
     Basic::CCharString reason;
     EditorBrin::CNullProgress quiet;
@@ -297,7 +391,8 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         err << ("zentab build: wrote " + options.libraryFile + ": " +
                 std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
                 " objects, " + std::to_string(summary.warnings) + " warnings, " +
-                std::to_string(summary.errors) + " errors\n");
+                std::to_string(summary.errors) + " errors" + failNote + "\n");
+        result = findingsFail ? 1 : 0;
     } else {
         err << "zentab build: " << options.libraryFile << " could not be written ("
             << reason.GetText() << ")\n";
@@ -346,6 +441,30 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context) {
                         "); 0 = one per hardware thread")
         ->check(ThreadCount());
     AddPasswordOptions(cmd, options->passwords);
+    // ---- exit policy, removal guard and output level ----
+    cmd->add_option("--fail-on", options->failOn,
+                    "Exit 1 after the library is written when a finding of this level or "
+                    "above occurred (warning, error or never; default: error)")
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(kFailOnLevels), std::end(kFailOnLevels))));
+    cmd->add_flag("--allow-removals", options->allowRemovals,
+                  "Build even when the sources give no image for more than half of the "
+                  "library's objects, or none is found at all (refused otherwise, exit 1)");
+    CLI::Option* quiet = cmd->add_flag(
+        "-q,--quiet", options->quiet,
+        "Print no build log on standard output and, on standard error, only the errors and "
+        "the closing summary");
+    cmd->add_flag("-v,--verbose", options->verbose,
+                  "Name every finding the log does not print, and give each stage line the "
+                  "milliseconds since the start")
+        ->excludes(quiet);
+    cmd->footer("Exit codes: 0 the library was written (and no finding reached --fail-on); 1 "
+                "the work failed (the library could not be opened, locked or written, the "
+                "build stopped, the removal guard refused it, a finding reached --fail-on, or "
+                "the log or standard output could not be written); 2 a usage error (a bad "
+                "option, a missing source or output directory, an unusable password or "
+                "configuration file, a refused --log).");
+    // ---- end of exit policy, removal guard and output level ----
     cmd->callback([&context, options, cmd] {
         options->configGiven = cmd->count("--config") > 0;
         context.action = [&context, options] {

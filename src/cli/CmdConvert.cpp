@@ -122,7 +122,7 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
 void AddConvertCommand(CLI::App& app, SCommandContext& context) {
     auto options = std::make_shared<SConvertOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "convert", "Reads one source image as a build reads it and writes it as a PNG");
+        "convert", "Read one source image as a build reads it and write it as a PNG");
     std::string extensions;
     for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
         extensions += std::string(extensions.empty() ? "" : ", ") + format.Extension();
@@ -133,7 +133,7 @@ void AddConvertCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("output", options->output, "PNG file to write")->required();
     CLI::Option* formatOption =
         cmd->add_option("--format", options->format,
-                        "canvas format the image is read into (KTR images are always 16-alpha)")
+                        "Canvas format the image is read into (KTR images are always 16-alpha)")
             ->check(CLI::IsMember({"16-alpha", "16-opaque", "32-alpha", "32-opaque"}))
             ->capture_default_str();
     cmd->callback([&context, options, formatOption] {

@@ -105,11 +105,10 @@ int Export(const SExportOptions& options, SCommandContext& context) {
 void AddExportCommand(CLI::App& app, SCommandContext& context) {
     auto options = std::make_shared<SExportOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "export", "writes every texture of a library as texture_<i>.png, with its alpha channel "
+        "export", "Write every texture of a library as texture_<i>.png, with its alpha channel "
                   "as texture_<i>_alpha.png in interface libraries");
-    cmd->add_option("library", options->library, "the library file (.igcl or .lgcl)")->required();
-    cmd->add_option("out-dir", options->outputDirectory, "the directory for the PNG files")
-        ->required();
+    cmd->add_option("library", options->library, "Library file (.igcl or .lgcl)")->required();
+    cmd->add_option("out-dir", options->outputDirectory, "Directory for the PNG files")->required();
     AddKindOption(cmd, options->kind);
     AddPasswordOptions(cmd, options->passwords);
     cmd->callback([&context, options] {

@@ -149,8 +149,8 @@ int Info(const SInfoOptions& options, SCommandContext& context) {
 
 void AddInfoCommand(CLI::App& app, SCommandContext& context) {
     auto options = std::make_shared<SInfoOptions>();
-    CLI::App* cmd = app.add_subcommand("info", "prints the objects and textures of a library");
-    cmd->add_option("library", options->library, "the library file (.igcl or .lgcl)")->required();
+    CLI::App* cmd = app.add_subcommand("info", "Print the objects and textures of a library");
+    cmd->add_option("library", options->library, "Library file (.igcl or .lgcl)")->required();
     AddKindOption(cmd, options->kind);
     AddPasswordOptions(cmd, options->passwords);
     cmd->callback([&context, options] {

@@ -36,7 +36,13 @@ void CConsoleProgress::Step() {
 
 void CConsoleProgress::ShowStage(const char* text) {
     EndBar();
-    stream_ << text << '\n' << std::flush;
+    stream_ << text;
+    if (timed_) {
+        const auto elapsed = std::chrono::steady_clock::now() - start_;
+        stream_ << " [" << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+                << " ms]";
+    }
+    stream_ << '\n' << std::flush;
 }
 
 void CConsoleProgress::Draw() {

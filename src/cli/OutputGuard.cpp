@@ -67,4 +67,13 @@ std::optional<std::string> COutputGuard::Refusal(const std::string& output) cons
     return std::nullopt;
 }
 
+std::optional<std::string> MissingOutputDirectory(const std::string& output) {
+    const std::filesystem::path directory = std::filesystem::path(output).parent_path();
+    std::error_code error;
+    if (directory.empty() || std::filesystem::is_directory(directory, error)) {
+        return std::nullopt;
+    }
+    return directory.string();
+}
+
 } // namespace ZentabCli

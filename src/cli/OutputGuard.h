@@ -35,4 +35,9 @@ private:
     std::vector<SSourceTree> sources_;
 };
 
+/// The directory output would be written into when that is no directory one can see (it is
+/// missing, or a file), so that a command can refuse before it does any work; nullopt when
+/// it exists. A bare file name is written into the current directory.
+std::optional<std::string> MissingOutputDirectory(const std::string& output);
+
 } // namespace ZentabCli

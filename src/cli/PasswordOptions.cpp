@@ -73,10 +73,10 @@ constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 void AddPasswordOptions(CLI::App* app, SPasswordOptions& options) {
     app->add_option("--password-file", options.passwordFile,
-                    "file whose first line is the library's package password "
+                    "File whose first line is the library's package password "
                     "(default: $ZENTAB_PASSWORD, else none)");
     app->add_option("--default-password-file", options.defaultPasswordFile,
-                    "file whose first line is the password given to libraries of format "
+                    "File whose first line is the password given to libraries of format "
                     "version 1");
 }
 

@@ -123,13 +123,14 @@ TEST_F(BuildCommand, LogFileHasCrLfLineEnds) {
 
 TEST_F(BuildCommand, UnwritableLibraryFailsButTheLogIsWritten) {
     Source("2.tga");
-    const SResult r = RunCli({"build", Sources(), "no/such/dir/ui.igcl", "--log", "log.txt"});
+    // /proc takes no new files, for root too; a missing directory is refused before the build.
+    const SResult r = RunCli({"build", Sources(), "/proc/zentab-ui.igcl", "--log", "log.txt"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("no/such/dir/ui.igcl could not be written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/proc/zentab-ui.igcl could not be written"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("zentab build: wrote"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(work.File("log.txt")));
     // A log that cannot be written fails the command, yet the library is saved.
-    const SResult noLog = RunCli({"build", Sources(), "ui.igcl", "--log", "no/dir/log.txt"});
+    const SResult noLog = RunCli({"build", Sources(), "ui.igcl", "--log", "/proc/zentab-log.txt"});
     EXPECT_EQ(noLog.code, 1);
     EXPECT_NE(noLog.err.find("build log not written"), std::string::npos) << noLog.err;
     EXPECT_TRUE(std::filesystem::exists(work.File("ui.igcl")));

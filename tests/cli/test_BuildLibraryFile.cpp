@@ -1,10 +1,10 @@
 // The real zentab binary against library files a user may have: several builds of one
 // library at once (some killed), a damaged header, a read-only file, a link, a FIFO.
 
+#include "editor/CGfxBuilder.h"
 #include "support/LibraryFixtures.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
-#include "editor/CGfxBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -104,11 +104,13 @@ protected:
         }
     }
 
-    /// Runs one build of set ("a" or "b") into library to its end; the exit code.
+    /// Runs one build of set ("a" or "b") into library to its end; the exit code. The sets
+    /// share no handle, so each replaces every object of the other: the removal guard is off.
     int Build(const std::string& set, const std::string& library,
               std::chrono::seconds limit = std::chrono::seconds(10)) {
-        const pid_t pid = StartZentab({"build", work.File(set), library, "--threads", "1"},
-                                      work.Path().string(), ErrorFile());
+        const pid_t pid =
+            StartZentab({"build", work.File(set), library, "--threads", "1", "--allow-removals"},
+                        work.Path().string(), ErrorFile());
         return pid < 0 ? -1 : WaitFor(pid, Clock::now() + limit);
     }
     std::string ErrorFile() const { return work.File("stderr.txt"); }
@@ -147,9 +149,9 @@ TEST_F(BuildLibraryFile, ConcurrentBuildsWithKillsLeaveTheLastSavedResult) {
     std::vector<SRun> runs(kRuns);
     for (SRun& run : runs) {
         run.set = static_cast<int>(random() % 2);
-        run.pid =
-            StartZentab({"build", work.File(run.set == 0 ? "a" : "b"), library, "--threads", "1"},
-                        work.Path().string(), ErrorFile());
+        run.pid = StartZentab({"build", work.File(run.set == 0 ? "a" : "b"), library, "--threads",
+                               "1", "--allow-removals"},
+                              work.Path().string(), ErrorFile());
         ASSERT_GT(run.pid, 0);
     }
     std::vector<std::pair<int64_t, int>> kills; // microseconds after the start, run

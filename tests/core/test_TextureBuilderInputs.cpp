@@ -159,7 +159,8 @@ TEST(BuildInputsCli, FrameCountOfTwoBillionUnderAnAddressSpaceLimit) {
     const std::vector<unsigned char> bytes = ZentabTest::ReadFileBytes(output);
     const std::string text(bytes.begin(), bytes.end());
     ASSERT_TRUE(WIFEXITED(status)) << text;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    // The build ends normally; its ERROR line fails it by the default --fail-on.
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
     EXPECT_NE(text.find("ERROR:  Image '" + source +
                         "' names more than 10000 frames, the most an animation can have"),
               std::string::npos)
