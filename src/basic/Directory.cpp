@@ -91,7 +91,11 @@ std::vector<SEntry> SortedEntries(const char* directory, std::vector<SListFailur
 } // namespace
 
 void ListFiles(std::vector<CCharString>& output, const char* directory, const char* pattern,
-               bool recursive, std::vector<SListFailure>* failures) {
+               bool recursive, std::vector<SListFailure>* failures,
+               std::vector<CCharString>* visited) {
+    if (visited) {
+        visited->emplace_back(directory);
+    }
     const std::vector<SEntry> entries = SortedEntries(directory, failures);
     const std::string base(directory);
     if (recursive) {
@@ -99,7 +103,8 @@ void ListFiles(std::vector<CCharString>& output, const char* directory, const ch
             // Hidden entries start with '.', which also covers "." and "..". Linked
             // directories are not followed, so a link cycle cannot recurse forever.
             if (e.isDirectory && !e.isSymlink && e.name.GetAt(0) != '.') {
-                ListFiles(output, (base + "/" + e.name.Str()).c_str(), pattern, true, failures);
+                ListFiles(output, (base + "/" + e.name.Str()).c_str(), pattern, true, failures,
+                          visited);
             }
         }
     }
