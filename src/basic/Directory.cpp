@@ -146,7 +146,11 @@ SEntries SortedEntries(const char* directory, std::vector<SListFailure>* failure
 } // namespace
 
 void ListFiles(std::vector<CCharString>& output, const char* directory, const char* pattern,
-               bool recursive, std::vector<SListFailure>* failures) {
+               bool recursive, std::vector<SListFailure>* failures,
+               std::vector<CCharString>* visited) {
+    if (visited) {
+        visited->emplace_back(directory);
+    }
     const SEntries listed = SortedEntries(directory, failures);
     const std::string base = std::string(directory) + "/";
     std::string path;
@@ -156,7 +160,7 @@ void ListFiles(std::vector<CCharString>& output, const char* directory, const ch
             // cycle cannot recurse forever.
             if (e.isDirectory && listed.Name(e)[0] != '.') {
                 path.assign(base).append(listed.Name(e), e.length);
-                ListFiles(output, path.c_str(), pattern, true, failures);
+                ListFiles(output, path.c_str(), pattern, true, failures, visited);
             }
         }
     }

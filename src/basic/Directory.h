@@ -23,9 +23,11 @@ bool DirectoryExists(const char* path);
 /// come before those of directory itself. Entries of each directory are visited in the
 /// case-insensitive order of CCharString, so results do not depend on the file system.
 /// A directory that cannot be read adds nothing; when failures is given, it gets the path
-/// of every such directory with the system's reason.
+/// of every such directory with the system's reason. When visited is given, it gets every
+/// directory whose entries were listed (or tried), in the order they were visited.
 void ListFiles(std::vector<CCharString>& output, const char* directory, const char* pattern,
-               bool recursive, std::vector<SListFailure>* failures = nullptr);
+               bool recursive, std::vector<SListFailure>* failures = nullptr,
+               std::vector<CCharString>* visited = nullptr);
 
 /// Case-insensitive wildcard match of name against pattern ('*' any run, '?' one byte).
 bool MatchesPattern(const char* name, const char* pattern);

@@ -70,6 +70,7 @@ struct SBuildOptions {
     std::optional<bool> crop;
     bool use32Bit = false;
     std::string logFile;
+    std::string depFile;
     std::string configFile = "zentab_config.txt";
     bool configGiven = false;
     int threads = 0;
@@ -162,9 +163,10 @@ void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& finding
     }
 }
 
-/// False, with a message, when the --log file is a file the build reads or writes.
-bool LogMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSettings& settings,
-                     std::ostream& err) {
+/// False, with a message, when the file of option (--log, --depfile) is a file the build
+/// reads or writes, or another of its reports.
+bool ReportMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSettings& settings,
+                        const std::string& option, const std::string& path, std::ostream& err) {
     COutputGuard guard;
     guard.Guard(options.libraryFile, "the library");
     guard.Guard(options.configFile, "the configuration file");
@@ -175,12 +177,60 @@ bool LogMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSetti
                                    : settings.interfaceImageKind;
     guard.GuardSources(options.sourceDirectory, EditorBrin::SourceFormatOf(sourceKind).pattern,
                        "a source image");
-    if (const std::optional<std::string> role = guard.Refusal(options.logFile)) {
-        err << "zentab build: --log " << options.logFile << " is " << *role
-            << "; choose another file for the log (nothing was written)\n";
+    if (option != "--log") {
+        guard.Guard(options.logFile, "the build log");
+    }
+    if (const std::optional<std::string> role = guard.Refusal(path)) {
+        err << "zentab build: " << option << " " << path << " is " << *role
+            << "; choose another file for the " << (option == "--log" ? "log" : "depfile")
+            << " (nothing was written)\n";
         return false;
     }
     return true;
+}
+
+/// A path as a Make or Ninja depfile needs it: spaces and '#' escaped by a backslash, '$'
+/// doubled.
+std::string DepfilePath(const std::string& path) {
+    std::string escaped;
+    for (const char c : path) {
+        if (c == ' ' || c == '#') {
+            escaped += '\\';
+        } else if (c == '$') {
+            escaped += '$';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+/// Writes the depfile of a build: the library depends on every source file, every directory
+/// listed (a file added or removed there changes what is built) and the configuration file.
+bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary& summary,
+                  Basic::CCharString& reason) {
+    std::string text = DepfilePath(options.libraryFile) + ":";
+    const auto add = [&text](const std::string& path) { text += " \\\n  " + DepfilePath(path); };
+    for (const Basic::CCharString& source : summary.sourcePaths) {
+        add(source.Str());
+    }
+    for (const Basic::CCharString& directory : summary.directories) {
+        add(directory.Str());
+    }
+    // A configuration that is absent is no prerequisite: Make would look for a rule to make it.
+    if (Basic::FileExists(options.configFile.c_str())) {
+        add(options.configFile);
+    }
+    text += "\n";
+    Basic::CSafeFileWriter writer;
+    if (!writer.Open(options.depFile.c_str(), &reason)) {
+        return false;
+    }
+    if (!writer.GetStream().Write(text.data(), text.size())) {
+        reason = Basic::CCharString("cannot write ") + writer.GetTemporaryPath();
+        writer.Abandon();
+        return false;
+    }
+    return writer.Commit(&reason);
 }
 
 std::string LowerCase(std::string text) {
@@ -288,7 +338,12 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     }
     settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     settings.threads = options.threads;
-    if (!options.logFile.empty() && !LogMayBeWritten(options, settings, err)) {
+    if (!options.logFile.empty() &&
+        !ReportMayBeWritten(options, settings, "--log", options.logFile, err)) {
+        return 2;
+    }
+    if (!options.depFile.empty() &&
+        !ReportMayBeWritten(options, settings, "--depfile", options.depFile, err)) {
         return 2;
     }
 
@@ -381,18 +436,22 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     int result = 0;
     Basic::CCharString reason;
     EditorBrin::CNullProgress quiet;
+    bool upToDate = false;
+    bool libraryInPlace = false;
     if (summary.failed) {
         err << "zentab build: the build stopped (" << summary.failure.GetText() << "); "
             << options.libraryFile << " was not changed\n";
         result = 1;
-    } else if (library.Save(quiet, &reason)) {
+    } else if (library.SaveIfChanged(quiet, upToDate, &reason)) {
         // One piece, written while the lock is held: the order of these lines is the order of
         // the saves even when several builds share one error stream.
-        err << ("zentab build: wrote " + options.libraryFile + ": " +
-                std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
-                " objects, " + std::to_string(summary.warnings) + " warnings, " +
-                std::to_string(summary.errors) + " errors" + failNote + "\n");
+        const std::string done =
+            upToDate ? options.libraryFile + " is up to date" : "wrote " + options.libraryFile;
+        err << ("zentab build: " + done + ": " + std::to_string(summary.textures) + " textures, " +
+                std::to_string(summary.objects) + " objects, " + std::to_string(summary.warnings) +
+                " warnings, " + std::to_string(summary.errors) + " errors" + failNote + "\n");
         result = findingsFail ? 1 : 0;
+        libraryInPlace = true;
     } else {
         err << "zentab build: " << options.libraryFile << " could not be written ("
             << reason.GetText() << ")\n";
@@ -404,6 +463,11 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     if (!options.logFile.empty() &&
         !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), log.GetLines(), &reason)) {
         err << "zentab build: build log not written: " << reason.GetText() << "\n";
+        result = 1;
+    }
+    // Only for a library in place: after a failed build the old dependencies still hold.
+    if (libraryInPlace && !options.depFile.empty() && !WriteDepfile(options, summary, reason)) {
+        err << "zentab build: depfile not written: " << reason.GetText() << "\n";
         result = 1;
     }
     return result;
@@ -434,6 +498,9 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context) {
         "Interface builds crop images to their visible pixels; overrides the configuration");
     cmd->add_flag("--32bit", options->use32Bit, "A new library gets 32-bit textures");
     cmd->add_option("--log", options->logFile, "Also write the build log to this file (CR LF)");
+    cmd->add_option("--depfile", options->depFile,
+                    "Also write a Make/Ninja depfile: the library depends on the sources, the "
+                    "directories searched and the configuration file");
     cmd->add_option("--config", options->configFile,
                     "Configuration file (default: zentab_config.txt in the current directory)");
     cmd->add_option("--threads", options->threads,

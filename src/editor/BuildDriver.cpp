@@ -68,6 +68,8 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
                              settings.directory.GetText(), counting, library.Is32Bit());
         builder.SetLibrary(library);
         summary.sourceFiles = builder.GetFileCount();
+        summary.sourcePaths = builder.GetFiles();
+        summary.directories = builder.GetDirectories();
         if (settings.confirmSources && !settings.confirmSources(builder.GetFiles())) {
             return summary;
         }

@@ -30,6 +30,10 @@ struct SBuildSettings {
 /// What a build produced, for summaries.
 struct SBuildSummary {
     int sourceFiles = 0;
+    /// The gathered source files and the directories listed to find them: what the library
+    /// depends on, for build systems.
+    std::vector<Basic::CCharString> sourcePaths;
+    std::vector<Basic::CCharString> directories;
     int textures = 0;
     int objects = 0;
     /// Findings by severity, those the log does not print included; notes are not counted.

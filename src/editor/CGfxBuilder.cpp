@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace EditorBrin {
 
@@ -389,6 +392,59 @@ bool CGfxBuilder::SaveAs(const char* path, AProgressSink& progress, CCharString*
 }
 
 bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
+    return WriteFile(progress, reason, nullptr);
+}
+
+bool CGfxBuilder::SaveIfChanged(AProgressSink& progress, bool& upToDate, CCharString* reason) {
+    upToDate = false;
+    return WriteFile(progress, reason, &upToDate);
+}
+
+namespace {
+
+/// The object records of a save, put together in memory.
+struct SMemoryRecords {
+    char* data = nullptr;
+    size_t size = 0;
+    SMemoryRecords() = default;
+    SMemoryRecords(const SMemoryRecords&) = delete;
+    SMemoryRecords& operator=(const SMemoryRecords&) = delete;
+    ~SMemoryRecords() { std::free(data); }
+};
+
+/// Reads a file from its start and tells whether it continues with given bytes.
+class CFileComparison {
+public:
+    explicit CFileComparison(std::FILE* file) : stream_(file) {}
+    ~CFileComparison() { stream_.Close(); }
+    CFileComparison(const CFileComparison&) = delete;
+    CFileComparison& operator=(const CFileComparison&) = delete;
+
+    int64_t GetSize() const { return stream_.GetSize(); }
+    bool Continues(const void* bytes, size_t size) {
+        const auto* expected = static_cast<const uint8_t*>(bytes);
+        while (size > 0) {
+            const size_t piece = std::min(size, kPiece);
+            buffer_.resize(piece);
+            if (!stream_.Read(buffer_.data(), piece) ||
+                std::memcmp(buffer_.data(), expected, piece) != 0) {
+                return false;
+            }
+            expected += piece;
+            size -= piece;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kPiece = size_t{1} << 20;
+    CFileStream stream_;
+    std::vector<uint8_t> buffer_;
+};
+
+} // namespace
+
+bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* upToDate) {
     const auto fail = [&](const CCharString& why) {
         if (reason) {
             *reason = why;
@@ -413,22 +469,12 @@ bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
     }
     // One texture at a time is scrambled into this canvas and written.
     CCanvas scrambled;
+    const CCharString noMemory = "there is not enough memory to store its textures";
     if (!textures_.empty() && !textureRecord.Create(scrambled)) {
-        return fail("there is not enough memory to store its textures");
+        return fail(noMemory);
     }
-
-    Basic::CSafeFileWriter writer;
-    CCharString openReason;
-    if (!writer.Open(fileName_.GetText(), &openReason)) {
-        return fail(openReason);
-    }
-    CFileStream& stream = writer.GetStream();
     progress.SetMaximum(4);
     progress.SetPosition(0);
-    const auto writeError = [&]() {
-        return CCharString("cannot write ") + writer.GetTemporaryPath() +
-               (errno != 0 ? CCharString(": ") + std::strerror(errno) : CCharString());
-    };
 
     SLibraryHeader header;
     header.objectCount = static_cast<int32_t>(objects_.size());
@@ -439,66 +485,127 @@ bool CGfxBuilder::Save(AProgressSink& progress, CCharString* reason) {
         header.largestHandle =
             std::max(header.largestHandle, static_cast<uint32_t>(object->GetHandle()));
     }
-    std::memcpy(header.password.plain, password_, sizeof password_);
-    header.password.FillAfterTerminator();
-    std::memcpy(password_, header.password.plain, sizeof password_); // keeps its new filler
-    std::vector<uint8_t> headerBytes(static_cast<size_t>(header.Size()));
-    header.Write(headerBytes.data());
-    std::memset(header.password.plain, 0, sizeof header.password.plain);
+    const int64_t recordsStart =
+        header.Size() + SLibraryTables::SizeOf(header.objectCount, header.textureCount);
+    const CCharString tooLarge = "the library is too large for its file format (2 GiB)";
+    const int64_t largest = std::numeric_limits<int32_t>::max();
 
-    // The tables are written once as placeholders and again, with the offsets, at the end.
+    // The object records come together in memory before anything is written: the filler of
+    // the password block in the header before them is drawn from their digest. They are
+    // small beside the textures.
     SLibraryTables tables;
     tables.objects.reserve(objects_.size());
     tables.textures.reserve(textures_.size());
-    std::vector<uint8_t> tableBytes(
-        static_cast<size_t>(SLibraryTables::SizeOf(header.objectCount, header.textureCount)));
-    errno = 0;
-    if (!stream.Write(headerBytes.data(), headerBytes.size()) ||
-        !stream.Write(tableBytes.data(), tableBytes.size())) {
-        return fail(writeError());
-    }
-    const auto recordPosition = [&](int64_t& position) {
-        position = stream.Tell();
-        return position >= 0 && position <= std::numeric_limits<int32_t>::max();
-    };
-    const CCharString tooLarge = "the library is too large for its file format (2 GiB)";
-
-    for (const auto& object : objects_) {
-        int64_t position = 0;
-        if (!recordPosition(position)) {
-            return fail(tooLarge);
+    SMemoryRecords records;
+    {
+        std::FILE* memory = open_memstream(&records.data, &records.size);
+        if (!memory) {
+            return fail("there is not enough memory to store its objects");
         }
-        tables.objects.push_back({object->GetHandle(), object->GetType(), object->GetFlags(),
-                                  static_cast<int32_t>(position)});
-        errno = 0;
-        if (!object->Write(stream)) {
-            CCharString why = writeError();
-            if (errno == 0) {
-                why = CCharString("the object with handle ") + HandleText(object->GetHandle()) +
-                      " cannot be stored: a piece or its grid is incomplete";
+        CFileStream stream(memory);
+        for (const auto& object : objects_) {
+            const int64_t position = recordsStart + stream.Tell();
+            if (stream.Tell() < 0 || position > largest) {
+                stream.Close();
+                return fail(tooLarge);
             }
-            return fail(why);
+            tables.objects.push_back({object->GetHandle(), object->GetType(), object->GetFlags(),
+                                      static_cast<int32_t>(position)});
+            errno = 0;
+            if (!object->Write(stream)) {
+                stream.Close();
+                return fail(errno != 0
+                                ? CCharString("there is not enough memory to store its objects")
+                                : CCharString("the object with handle ") +
+                                      HandleText(object->GetHandle()) +
+                                      " cannot be stored: a piece or its grid is incomplete");
+            }
+        }
+        if (!stream.Close()) {
+            return fail("there is not enough memory to store its objects");
         }
     }
+    const int64_t texturesStart = recordsStart + static_cast<int64_t>(records.size);
+    const int64_t fileSize =
+        texturesStart + textureRecord.Size() * static_cast<int64_t>(textures_.size());
+    if (fileSize > largest) {
+        return fail(tooLarge);
+    }
+    for (size_t j = 0; j < textures_.size(); ++j) {
+        tables.textures.push_back(
+            {static_cast<int32_t>(j),
+             static_cast<int32_t>(texturesStart + textureRecord.Size() * static_cast<int64_t>(j))});
+    }
+    std::vector<uint8_t> tableBytes(static_cast<size_t>(tables.Size()));
+    tables.Write(tableBytes.data());
     progress.SetPosition(1);
 
-    for (size_t j = 0; j < textures_.size(); ++j) {
-        int64_t position = 0;
-        if (!recordPosition(position) ||
-            position + textureRecord.Size() > std::numeric_limits<int32_t>::max()) {
-            return fail(tooLarge);
+    // Equal contents and password give an equal file: nothing random goes into it.
+    CContentDigest digest;
+    digest.Add(password_, strnlen(password_, sizeof password_));
+    digest.AddWord(is32Bit_ ? 1 : 0);
+    digest.Add(tableBytes.data(), tableBytes.size());
+    digest.Add(records.data, records.size);
+    for (const auto& texture : textures_) {
+        digest.Add(texture->GetPixels(), static_cast<size_t>(texture->GetSize()));
+    }
+    std::memcpy(header.password.plain, password_, sizeof password_);
+    header.password.FillAfterTerminator(digest.Value());
+    std::memcpy(password_, header.password.plain, sizeof password_); // keeps its filler
+    std::vector<uint8_t> headerBytes(static_cast<size_t>(header.Size()));
+    header.Write(headerBytes.data());
+    std::memset(header.password.plain, 0, sizeof header.password.plain);
+    progress.SetPosition(2);
+
+    if (upToDate) {
+        Basic::SFileStamp stamp;
+        bool missing = false;
+        CCharString unread;
+        if (std::FILE* file = OpenLibraryFile(fileName_, stamp, missing, unread)) {
+            CFileComparison disk(file);
+            bool same = disk.GetSize() == fileSize &&
+                        disk.Continues(headerBytes.data(), headerBytes.size()) &&
+                        disk.Continues(tableBytes.data(), tableBytes.size()) &&
+                        disk.Continues(records.data, records.size);
+            uint8_t recordHeader[STextureRecord::kHeaderSize];
+            for (size_t j = 0; same && j < textures_.size(); ++j) {
+                same =
+                    textureRecord.Encode(*textures_[j], scrambled, recordHeader) &&
+                    disk.Continues(recordHeader, sizeof recordHeader) &&
+                    disk.Continues(scrambled.GetPixels(), static_cast<size_t>(scrambled.GetSize()));
+            }
+            if (same) {
+                *upToDate = true;
+                fileStamp_ = stamp;
+                progress.SetPosition(0);
+                return true;
+            }
         }
-        tables.textures.push_back({static_cast<int32_t>(j), static_cast<int32_t>(position)});
+    }
+
+    Basic::CSafeFileWriter writer;
+    CCharString openReason;
+    if (!writer.Open(fileName_.GetText(), &openReason)) {
+        return fail(openReason);
+    }
+    CFileStream& stream = writer.GetStream();
+    const auto writeError = [&]() {
+        return CCharString("cannot write ") + writer.GetTemporaryPath() +
+               (errno != 0 ? CCharString(": ") + std::strerror(errno) : CCharString());
+    };
+    errno = 0;
+    if (!stream.Write(headerBytes.data(), headerBytes.size()) ||
+        !stream.Write(tableBytes.data(), tableBytes.size()) ||
+        !stream.Write(records.data, records.size)) {
+        return fail(writeError());
+    }
+    for (const auto& texture : textures_) {
         errno = 0;
-        if (!textureRecord.Write(stream, *textures_[j], scrambled)) {
+        if (!textureRecord.Write(stream, *texture, scrambled)) {
             return fail(writeError());
         }
     }
-    progress.SetPosition(2);
-
-    tables.Write(tableBytes.data());
-    errno = 0;
-    if (!stream.Seek(header.Size()) || !stream.Write(tableBytes.data(), tableBytes.size())) {
+    if (stream.Tell() != fileSize) {
         return fail(writeError());
     }
     progress.SetPosition(3);

@@ -57,6 +57,10 @@ public:
     /// library that stood in for a file Load could not read is written there too. On false
     /// the library keeps its previous path.
     bool SaveAs(const char* path, AProgressSink& progress, Basic::CCharString* reason = nullptr);
+    /// Saves like Save, unless the file already holds exactly the bytes Save would write:
+    /// then it is left alone (its time stamp too), upToDate is set and the result is true.
+    bool SaveIfChanged(AProgressSink& progress, bool& upToDate,
+                       Basic::CCharString* reason = nullptr);
 
     const std::vector<std::unique_ptr<GfxBrin::AGfxObject>>& GetObjects() const { return objects_; }
     /// The first object with that handle; null for -1 or when there is none.
@@ -87,6 +91,9 @@ public:
     const Basic::SFileStamp& GetFileStamp() const { return fileStamp_; }
 
 private:
+    /// Save, or SaveIfChanged when upToDate is given.
+    bool WriteFile(AProgressSink& progress, Basic::CCharString* reason, bool* upToDate);
+
     char password_[kMaxPasswordLength + 1] = {};
     std::vector<std::unique_ptr<GfxBrin::AGfxObject>> objects_;
     /// The objects of objects_, so that AddObject finds a listed object without a scan.

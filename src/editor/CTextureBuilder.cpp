@@ -207,7 +207,8 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
     readBytes_ = 0;
     analysedBytes_ = 0;
     std::vector<Basic::SListFailure> unlisted;
-    Basic::ListFiles(files_, directory, SourceFormatOf(imageKind).pattern, true, &unlisted);
+    Basic::ListFiles(files_, directory, SourceFormatOf(imageKind).pattern, true, &unlisted,
+                     &directories_);
     imageKind_ = imageKind;
 
     buildLog_->AppendLine(CCharString("Number of Images read: ") + CCharString(GetFileCount()));

@@ -70,6 +70,8 @@ public:
     void CreateLargeImageObjects(AProgressSink& progress, CGfxBuilder& library);
 
     const std::vector<Basic::CCharString>& GetFiles() const { return files_; }
+    /// The directories GatherImages listed, the source directory first.
+    const std::vector<Basic::CCharString>& GetDirectories() const { return directories_; }
     /// Images read and waiting to be packed, in file order.
     const std::vector<std::unique_ptr<SImageInfo>>& GetImages() const { return images_; }
     /// Images in placement order, until the object stage hands their CImage on.
@@ -131,6 +133,7 @@ private:
     void ReportMissingFrames(int32_t handle, const std::string& prefix, int32_t first, int32_t end);
 
     std::vector<Basic::CCharString> files_;
+    std::vector<Basic::CCharString> directories_;
     std::vector<std::unique_ptr<SImageInfo>> images_;
     std::vector<std::unique_ptr<SImageInfo>> placedImages_;
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;

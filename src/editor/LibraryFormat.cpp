@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <random>
 
 namespace EditorBrin {
 
@@ -85,12 +84,56 @@ bool SPasswordBlock::IsTerminated() const {
     return std::memchr(plain, 0, sizeof plain) != nullptr;
 }
 
-void SPasswordBlock::FillAfterTerminator() {
-    thread_local std::mt19937 random{std::random_device{}()};
+namespace {
+
+/// The SplitMix64 finaliser: every bit of the result depends on every bit of z.
+uint64_t MixBits(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+constexpr uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
+
+} // namespace
+
+void SPasswordBlock::FillAfterTerminator(uint64_t seed) {
     const size_t length = strnlen(plain, sizeof plain);
-    for (size_t i = length + 1; i < sizeof plain; ++i) {
-        plain[i] = static_cast<char>(random() & 0xFF);
+    uint64_t bits = 0;
+    for (size_t i = length + 1, drawn = 0; i < sizeof plain; ++i, ++drawn) {
+        if (drawn % 8 == 0) {
+            seed += kGoldenGamma;
+            bits = MixBits(seed);
+        }
+        plain[i] = static_cast<char>(bits & 0xFF);
+        bits >>= 8;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Content digest
+
+void CContentDigest::AddWord(uint64_t word) {
+    state_ = std::rotl(state_ ^ word, 29) * kGoldenGamma;
+}
+
+void CContentDigest::Add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        AddWord(static_cast<uint64_t>(GetWord(bytes + i)) |
+                static_cast<uint64_t>(GetWord(bytes + i + 4)) << 32);
+    }
+    uint64_t tail = 0;
+    for (size_t b = 0; i + b < size; ++b) {
+        tail |= static_cast<uint64_t>(bytes[i + b]) << (8 * b);
+    }
+    AddWord(tail);
+    AddWord(size);
+}
+
+uint64_t CContentDigest::Value() const {
+    return MixBits(state_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -225,12 +268,24 @@ bool STextureRecord::Read(CFileStream& stream, CCanvas& texture) const {
 }
 
 bool STextureRecord::Write(CFileStream& stream, const CCanvas& texture, CCanvas& scratch) const {
+    uint8_t header[kHeaderSize];
+    return Encode(texture, scratch, header) && stream.Write(header, sizeof header) &&
+           stream.Write(scratch.GetPixels(), static_cast<size_t>(scratch.GetSize()));
+}
+
+bool STextureRecord::Encode(const CCanvas& texture, CCanvas& scratch, uint8_t* header) const {
     if (!Fits(texture) || !Fits(scratch)) {
         return false;
     }
     ScrambleTexture(texture.GetPixels(), scratch.Lock(), is32Bit);
     scratch.Unlock();
-    return scratch.Write(stream);
+    // The canvas record's header, word for word as CCanvas::Write puts it.
+    PutWord(header, static_cast<uint32_t>(scratch.GetWidth()));
+    PutWord(header + 4, static_cast<uint32_t>(scratch.GetHeight()));
+    PutWord(header + 8, static_cast<uint32_t>(scratch.GetBitsPerPixel()));
+    PutWord(header + kPitchOffset, static_cast<uint32_t>(scratch.GetPitch()));
+    PutWord(header + kSizeOffset, static_cast<uint32_t>(scratch.GetSize()));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -68,9 +68,23 @@ struct SPasswordBlock {
     void Write(uint8_t* out) const;
     /// Whether plain holds a terminated password.
     bool IsTerminated() const;
-    /// Replaces every byte after the first terminator by a pseudo-random one, so that the
-    /// stored block differs from save to save.
-    void FillAfterTerminator();
+    /// Replaces every byte after the first terminator by bytes drawn from seed (SplitMix64),
+    /// so that equal libraries give equal files while the filler still varies between them.
+    void FillAfterTerminator(uint64_t seed);
+};
+
+/// A 64-bit digest of a library's contents, the seed of its password block's filler. Each
+/// 8-byte little-endian word w (the tail padded with zeros, the length mixed in after it)
+/// turns the state s into rotl(s ^ w, 29) * 0x9E3779B97F4A7C15; Value ends with the SplitMix64
+/// finaliser. Not a cryptographic hash: it only has to tell different contents apart.
+class CContentDigest {
+public:
+    void Add(const void* data, size_t size);
+    void AddWord(uint64_t word);
+    uint64_t Value() const;
+
+private:
+    uint64_t state_ = 0xCBF29CE484222325ull;
 };
 
 /// The header of any version. It is read in two steps with the password checked between
@@ -170,6 +184,10 @@ struct STextureRecord {
     /// from texture to texture).
     bool Write(Basic::CFileStream& stream, const Graphics::CCanvas& texture,
                Graphics::CCanvas& scratch) const;
+    /// The bytes Write would write, without a stream: the record's header goes into header
+    /// (kHeaderSize bytes), the scrambled pixels into scratch. False when either does not Fit.
+    bool Encode(const Graphics::CCanvas& texture, Graphics::CCanvas& scratch,
+                uint8_t* header) const;
 };
 
 /// Scrambles the kTexturePixels words of plain into stored (words of 4 bytes when is32Bit,

@@ -181,9 +181,11 @@ TEST_F(BuildLibraryFile, ConcurrentBuildsWithKillsLeaveTheLastSavedResult) {
     }
 
     // Each save announces itself while it still holds the library, in one write to the
-    // shared error file, so the last of these lines names the last save.
+    // shared error file, so the last of these lines names the last save. A build that found
+    // its result already on disk says so instead, and leaves that result in place.
     const std::string errors = TextOf(ErrorFile());
-    static const std::regex wrote(R"(zentab build: wrote [^\n]*: \d+ textures, (\d+) objects)");
+    static const std::regex wrote(
+        R"(zentab build: (?:wrote [^\n]*|[^\n]* is up to date): \d+ textures, (\d+) objects)");
     int announced[2] = {0, 0};
     int last = -1;
     for (auto it = std::sregex_iterator(errors.begin(), errors.end(), wrote);

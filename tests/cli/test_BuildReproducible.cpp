@@ -1,18 +1,26 @@
 #include "Cli.h"
 
+#include "editor/LibraryFormat.h"
+#include "support/CliProcess.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
-#include "editor/LibraryFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace {
 
+namespace fs = std::filesystem;
 using ZentabTest::CTempDir;
 using ZentabTest::MakeTga;
 using ZentabTest::ReadFileBytes;
+using ZentabTest::RunCliBinary;
+using ZentabTest::SCliRun;
 
 struct SBuilt {
     std::vector<unsigned char> library;
@@ -94,6 +102,139 @@ TEST(BuildReproducible, FullLengthPasswordLeavesNoFiller) {
     const SBuilt many = Build(work, work.File("ui"), "many.igcl",
                               {"--threads", "8", "--password-file", work.File("password.txt")});
     EXPECT_EQ(many.library, one.library);
+}
+
+/// Runs the real binary on the "ui" sources of work into library (in work).
+SCliRun BuildUi(const CTempDir& work, const std::string& library,
+                const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"build", "ui", library, "--config", "zentab_config.txt"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCliBinary(args, work.File(""));
+}
+
+TEST(BuildReproducible, TwoFreshBuildsAreByteIdentical) {
+    CTempDir work;
+    WriteSources(work);
+    for (const char* name : {"one.igcl", "two.igcl"}) {
+        const SCliRun run = BuildUi(work, name);
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+    const std::vector<unsigned char> one = ReadFileBytes(work.File("one.igcl"));
+    ASSERT_GT(one.size(), 56u);
+    EXPECT_EQ(ReadFileBytes(work.File("two.igcl")), one);
+}
+
+TEST(BuildReproducible, UnchangedRebuildLeavesTheFileAndAChangedSourceRewritesIt) {
+    CTempDir work;
+    WriteSources(work);
+    const SCliRun first = BuildUi(work, "ui.igcl");
+    ASSERT_EQ(first.code, 0) << first.err;
+    const std::string library = work.File("ui.igcl");
+    const std::vector<unsigned char> built = ReadFileBytes(library);
+    const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(library, old);
+
+    const SCliRun again = BuildUi(work, "ui.igcl");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, first.out); // the build log is the same
+    EXPECT_NE(again.err.find("zentab build: ui.igcl is up to date: "), std::string::npos)
+        << again.err;
+    EXPECT_EQ(again.err.find("wrote"), std::string::npos) << again.err;
+    EXPECT_EQ(fs::last_write_time(library), old);
+    EXPECT_EQ(ReadFileBytes(library), built);
+
+    work.Write("ui/2-X.tga", MakeTga(16, 32, 0xFF123456u));
+    const SCliRun changed = BuildUi(work, "ui.igcl");
+    ASSERT_EQ(changed.code, 0) << changed.err;
+    EXPECT_NE(changed.err.find("zentab build: wrote ui.igcl: "), std::string::npos) << changed.err;
+    EXPECT_NE(fs::last_write_time(library), old);
+    EXPECT_NE(ReadFileBytes(library), built);
+}
+
+/// Runs ninja in directory; its output, or nullopt when it could not run or failed.
+std::optional<std::string> RunNinja(const std::string& directory) {
+    const std::string command = "ninja -C '" + directory + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, got);
+    }
+    if (pclose(pipe) != 0) {
+        ADD_FAILURE() << command << ":\n" << output;
+        return std::nullopt;
+    }
+    return output;
+}
+
+/// Gives path the time stamp of now, as touch does, without changing its bytes.
+void Touch(const std::string& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now());
+}
+
+TEST(BuildReproducible, DepfileLetsNinjaRebuildOnlyWhenAnInputChanged) {
+    if (std::system("ninja --version > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ninja is not installed";
+    }
+    CTempDir work;
+    WriteSources(work);
+    // A directory whose name needs every escape of the depfile.
+    const std::string odd = "ui/odd dir#$";
+    work.Write(odd + "/41-x.tga", MakeTga(16, 16, 0xFF00FF00u));
+    work.Write("build.ninja", std::string("rule zentab\n"
+                                          "  command = ") +
+                                  ZENTAB_CLI_PATH +
+                                  " build ui ui.igcl --config zentab_config.txt --depfile ui.d\n"
+                                  "  depfile = ui.d\n"
+                                  "  deps = gcc\n"
+                                  "  restat = 1\n"
+                                  "build ui.igcl: zentab\n");
+    const auto ninja = [&work] { return RunNinja(work.File("")).value_or("(failed)"); };
+    const std::string noWork = "no work to do";
+
+    EXPECT_EQ(ninja().find(noWork), std::string::npos);
+    ASSERT_TRUE(fs::exists(work.File("ui.igcl")));
+    EXPECT_NE(ninja().find(noWork), std::string::npos);
+
+    for (const std::string& input : {work.File(odd + "/41-x.tga"), work.File("ui/sub/1-x.tga"),
+                                     work.File("zentab_config.txt")}) {
+        SCOPED_TRACE(input);
+        Touch(input);
+        EXPECT_EQ(ninja().find(noWork), std::string::npos);
+        EXPECT_NE(ninja().find(noWork), std::string::npos);
+    }
+
+    const std::vector<unsigned char> before = ReadFileBytes(work.File("ui.igcl"));
+    work.Write(odd + "/42-x.tga", MakeTga(16, 16, 0xFF0000FFu));
+    EXPECT_EQ(ninja().find(noWork), std::string::npos);
+    EXPECT_NE(ReadFileBytes(work.File("ui.igcl")), before);
+    EXPECT_NE(ninja().find(noWork), std::string::npos);
+}
+
+TEST(BuildReproducible, DepfileThatNamesAnInputIsRefused) {
+    CTempDir work;
+    WriteSources(work);
+    ASSERT_EQ(BuildUi(work, "ui.igcl").code, 0);
+    const std::vector<unsigned char> library = ReadFileBytes(work.File("ui.igcl"));
+    const std::vector<unsigned char> source = ReadFileBytes(work.File("ui/2-X.tga"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"ui.igcl", "is the library"},
+        {"zentab_config.txt", "is the configuration file"},
+        {"ui/2-X.tga", "is a source image"},
+        {"log.txt", "is the build log"},
+    };
+    for (const auto& [depfile, role] : cases) {
+        SCOPED_TRACE(depfile);
+        const SCliRun run = BuildUi(work, "ui.igcl", {"--log", "log.txt", "--depfile", depfile});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find("--depfile " + depfile + " " + role), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadFileBytes(work.File("ui.igcl")), library);
+    EXPECT_EQ(ReadFileBytes(work.File("ui/2-X.tga")), source);
+    EXPECT_FALSE(fs::exists(work.File("log.txt")));
 }
 
 } // namespace

@@ -1,16 +1,18 @@
-#include "support/LibraryFixtures.h"
-#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
 #include "editor/LibraryFormat.h"
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
+#include "support/LibraryFixtures.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -289,24 +291,50 @@ TEST(LibraryFile, RecordsInAnotherOrderThanSaveWritesOpen) {
     EXPECT_EQ(CompareLibraries(*original, loaded), "");
 }
 
-TEST(LibraryFile, SavingTwiceDiffersOnlyInTheFiller) {
+TEST(LibraryFile, SavingTwiceGivesTheSameFileAndTheFillerFollowsTheContents) {
     CTempDir dir;
     const std::string path = dir.File("twice.igcl");
     auto library = MakeFullLibrary(path, false);
     ASSERT_TRUE(SaveLibrary(*library));
-    std::vector<unsigned char> first = ReadFileBytes(path);
+    const std::vector<unsigned char> first = ReadFileBytes(path);
     ASSERT_TRUE(SaveLibrary(*library));
-    std::vector<unsigned char> second = ReadFileBytes(path);
-    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(ReadFileBytes(path), first);
+
+    // One handle more: the filler differs too, and the password still reads back.
+    library->GetObjects().front()->SetHandle(4242);
+    ASSERT_TRUE(SaveLibrary(*library));
     const std::vector<unsigned char> a = PlainPasswordBlock(first);
-    const std::vector<unsigned char> b = PlainPasswordBlock(second);
+    const std::vector<unsigned char> b = PlainPasswordBlock(ReadFileBytes(path));
     EXPECT_EQ(std::vector<unsigned char>(a.begin(), a.begin() + 7),
               std::vector<unsigned char>(b.begin(), b.begin() + 7)); // "secret" + terminator
-    EXPECT_NE(a, b);                                                 // 25 random filler bytes
-    const long block = kHeaderLayout.passwordBlock;
-    std::copy(first.begin() + block, first.begin() + block + kPasswordBlockSize,
-              second.begin() + block);
-    EXPECT_EQ(first, second);
+    EXPECT_NE(a, b);
+    CGfxBuilder reopened;
+    EXPECT_EQ(reopened.Load(path.c_str(), "secret").status, ELoadStatus::Opened);
+}
+
+TEST(LibraryFile, SaveIfChangedLeavesAnEqualFileAlone) {
+    CTempDir dir;
+    const std::string path = dir.File("same.igcl");
+    auto library = MakeFullLibrary(path, true, 2);
+    ASSERT_TRUE(SaveLibrary(*library));
+    const std::vector<unsigned char> saved = ReadFileBytes(path);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, old);
+
+    CNullProgress progress;
+    bool upToDate = false;
+    ASSERT_TRUE(library->SaveIfChanged(progress, upToDate));
+    EXPECT_TRUE(upToDate);
+    EXPECT_EQ(std::filesystem::last_write_time(path), old);
+    EXPECT_EQ(ReadFileBytes(path), saved);
+
+    library->SetPassword("other");
+    ASSERT_TRUE(library->SaveIfChanged(progress, upToDate));
+    EXPECT_FALSE(upToDate);
+    EXPECT_NE(std::filesystem::last_write_time(path), old);
+    CGfxBuilder reopened;
+    ASSERT_EQ(reopened.Load(path.c_str(), "other").status, ELoadStatus::Opened);
+    EXPECT_EQ(CompareLibraries(*library, reopened), "");
 }
 
 TEST(LibraryFile, VersionOneAndZeroFilesOpen) {
