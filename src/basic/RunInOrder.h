@@ -36,8 +36,9 @@ void RunInOrder(const SOrderedRun& run, const std::function<int64_t(size_t)>& co
 ///
 /// Workers take the items in order. An item with a cost(i) above 0 waits before its work until
 /// its cost fits beside the costs of the items in work (or none is in work), items of lower
-/// index first; so the memory of big items in flight stays within run.budget. cost(i) is asked
-/// on the worker, and only when items run side by side (never with one thread).
+/// index first; so what big items take while they are worked on stays within run.budget
+/// (results waiting to be taken are not counted). cost(i) is asked on the worker, and only
+/// when items run side by side (never with one thread).
 ///
 /// An exception from cost(i) or work(i) reaches the caller once every earlier item was taken;
 /// no later item is taken, and no item after it is started any more. An exception from take
