@@ -132,13 +132,13 @@ void RunOnCaller(const SOrderedRun& run, const std::function<void(size_t)>& work
 
 namespace Detail {
 
+size_t WorkerCount(const SOrderedRun& run) {
+    return std::min(run.threads == 0 ? ThreadCount(0) : run.threads, run.count);
+}
+
 void RunInOrder(const SOrderedRun& run, const std::function<int64_t(size_t)>& cost,
                 const std::function<void(size_t)>& work, const std::function<void(size_t)>& take) {
-    const size_t workers = std::min(run.threads == 0 ? ThreadCount(0) : run.threads, run.count);
-    if (workers <= 1) {
-        RunOnCaller(run, work, take);
-        return;
-    }
+    const size_t workers = WorkerCount(run);
     CScheduler scheduler(run, workers, cost, work);
     std::vector<std::jthread> threads;
     threads.reserve(workers);

@@ -23,8 +23,11 @@ struct SOrderedRun {
 
 namespace Detail {
 
-/// RunInOrder apart from the type of its results: work(i) keeps the result of item i,
-/// take(i) hands it on.
+/// The worker threads run will use; 1 or less: the calling thread does the work.
+size_t WorkerCount(const SOrderedRun& run);
+
+/// RunInOrder of two workers or more, apart from the type of its results: work(i) keeps the
+/// result of item i, take(i) hands it on.
 void RunInOrder(const SOrderedRun& run, const std::function<int64_t(size_t)>& cost,
                 const std::function<void(size_t)>& work, const std::function<void(size_t)>& take);
 
@@ -46,6 +49,12 @@ void RunInOrder(const SOrderedRun& run, const std::function<int64_t(size_t)>& co
 /// When no worker thread can be started, the calling thread does all the work itself.
 template <typename Cost, typename Work, typename Take>
 void RunInOrder(const SOrderedRun& run, Cost&& cost, Work&& work, Take&& take) {
+    if (Detail::WorkerCount(run) <= 1) {
+        for (size_t i = 0; i < run.count; ++i) {
+            take(i, work(i));
+        }
+        return;
+    }
     using Result = std::invoke_result_t<Work&, size_t>;
     std::vector<std::optional<Result>> results(run.count);
     Detail::RunInOrder(
