@@ -1,6 +1,7 @@
 #include "editor/CTextureBuilder.h"
 
 #include "basic/Directory.h"
+#include "basic/RunInOrder.h"
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -51,11 +51,7 @@ constexpr int32_t kMaxListedMissingFrames = 100;
 /// long before.
 constexpr size_t kMaxReadWorkers = 256;
 
-/// Threads of a parallel stage: 0 = one per hardware thread.
-size_t ThreadCount(int threads) {
-    return threads > 0 ? static_cast<size_t>(threads)
-                       : std::max(1u, std::thread::hardware_concurrency());
-}
+using Basic::ThreadCount;
 
 /// Source files up to this size are read without taking room in the read budget.
 constexpr int64_t kSmallReadFile = int64_t{1} << 20;
@@ -520,7 +516,8 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
 
     // Results are taken in file order whatever order the workers finish in, so the log, the
     // counters and the order of images are those of a one-thread run.
-    auto take = [&](const CCharString& path, SReadResult result) {
+    auto take = [&](size_t i, SReadResult&& result) {
+        const CCharString& path = files_[i];
         if (result.outOfMemory) {
             buildLog_->AddFinding(SourceFinding(
                 EFindingCode::ImageUnreadable, path, ParseSourceName(path, interfaceLibrary),
@@ -537,101 +534,34 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
         }
         progress.Step();
     };
-    auto readInOrder = [&] {
-        for (const CCharString& file : files_) {
-            take(file, ReadOne(file, analyse));
+    // Files above a small share of the budget take room in it while they are read, so the
+    // workers never hold many large pictures at once.
+    const int64_t bigFile = std::min(kSmallReadFile, readBudget_ / 4);
+    auto share = [&](size_t i) -> int64_t {
+        try {
+            std::error_code failed;
+            const auto size =
+                static_cast<int64_t>(std::filesystem::file_size(files_[i].Str(), failed));
+            return failed || size <= bigFile ? 0 : size;
+        } catch (...) {
+            return 0; // the read reports what is wrong with the file
         }
     };
-
-    const size_t workers = std::min({ThreadCount(threads_), count, kMaxReadWorkers});
-    if (workers <= 1) {
-        readInOrder();
-    } else {
-        std::vector<std::optional<SReadResult>> done(count);
-        std::mutex mutex;
-        std::condition_variable ready;
-        // The file the taking thread waits for; only its result wakes it, not every one.
-        size_t waitingFor = count;
-        // Big sources (files above a small share of the budget) take room in the budget while
-        // they are read, and wait, in file order, while there is none; so the workers never
-        // hold many large pictures at once. One big file may always be read.
-        const int64_t bigFile = std::min(kSmallReadFile, readBudget_ / 4);
-        std::condition_variable room;
-        std::set<size_t> waitingBig;
-        int64_t reading = 0;
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t i = next++; i < count; i = next++) {
-                int64_t share = 0;
-                bool counted = false;
-                SReadResult result;
-                // An exception must not leave a worker: it would end the process, and the
-                // taking thread would wait for this file for ever.
-                try {
-                    std::error_code failed;
-                    share =
-                        static_cast<int64_t>(std::filesystem::file_size(files_[i].Str(), failed));
-                    share = failed || share <= bigFile ? 0 : share;
-                    if (share > 0) {
-                        std::unique_lock<std::mutex> lock(mutex);
-                        waitingBig.insert(i);
-                        room.wait(lock, [&] {
-                            return *waitingBig.begin() == i &&
-                                   (reading == 0 || reading + share <= readBudget_);
-                        });
-                        waitingBig.erase(waitingBig.begin());
-                        reading += share;
-                        counted = true;
-                        if (!waitingBig.empty()) {
-                            room.notify_all();
-                        }
-                    }
-                    result = ReadOne(files_[i], analyse);
-                } catch (...) {
-                    result = SReadResult();
-                    result.outOfMemory = true;
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                if (counted) {
-                    reading -= share;
-                }
-                done[i] = std::move(result);
-                if (waitingFor == i) {
-                    ready.notify_one();
-                }
-                if (counted && !waitingBig.empty()) {
-                    room.notify_all();
-                }
-            }
-        };
-        // Declared last, so that leaving early (an exception while taking) joins the workers
-        // before what they use goes away.
-        std::vector<std::jthread> pool;
-        pool.reserve(workers);
-        for (size_t w = 0; w < workers; ++w) {
-            try {
-                pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // the workers started share the files
-            }
+    auto read = [&](size_t i) {
+        // What ReadOne could not report itself (there was no memory left for its line) is
+        // reported when the file is taken; the other files are still read.
+        try {
+            return ReadOne(files_[i], analyse);
+        } catch (...) {
+            SReadResult result;
+            result.outOfMemory = true;
+            return result;
         }
-        if (pool.empty()) {
-            readInOrder();
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                std::optional<SReadResult> result;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    waitingFor = i;
-                    ready.wait(lock, [&] { return done[i].has_value(); });
-                    waitingFor = count;
-                    result = std::move(done[i]);
-                    done[i].reset();
-                }
-                take(files_[i], std::move(*result));
-            }
-        }
-    }
+    };
+    Basic::RunInOrder({.count = count,
+                       .threads = std::min(ThreadCount(threads_), kMaxReadWorkers),
+                       .budget = readBudget_},
+                      share, read, take);
 
     buildLog_->AppendLine("");
     buildLog_->AppendLine("Total size of read images:     " + std::to_string(readBytes_) +
