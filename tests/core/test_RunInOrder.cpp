@@ -1,6 +1,6 @@
 #include "basic/RunInOrder.h"
 
-#include "core/ThreadStartLimit.h"
+#include "support/ThreadStartLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ThreadStartLimit.h"
+#include "support/ThreadStartLimit.h"
 
 #include <atomic>
 #include <cerrno>
