@@ -91,7 +91,7 @@ bool IsStillNamed(int fd, const std::string& path) {
 /// Removes the temporary files of earlier writers of path that died before their rename:
 /// those that nobody holds locked. A writer at work keeps its lock, so its file stays. Best
 /// effort: what cannot be listed or removed is left for a later save.
-void RemoveStaleTemporaries(const std::string& path) {
+void SweepStaleTemporaries(const std::string& path) {
     const std::string prefix = DirectoryPrefix(path);
     const std::string base = path.substr(prefix.size());
     DIR* directory = opendir(prefix.empty() ? "." : prefix.c_str());
@@ -127,6 +127,10 @@ int LockWaitingOnSignals(int fd) {
 
 } // namespace
 
+void CSafeFileWriter::RemoveStaleTemporaries(const char* path) {
+    SweepStaleTemporaries(path);
+}
+
 CSafeFileWriter::~CSafeFileWriter() {
     Abandon();
 }
@@ -159,7 +163,7 @@ bool CSafeFileWriter::Open(const char* path, CCharString* reason) {
     if (!CheckReplaceable(path_.GetText(), reason)) {
         return false;
     }
-    RemoveStaleTemporaries(path_.Str());
+    SweepStaleTemporaries(path_.Str());
 
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kCreateAttempts; ++attempt) {

@@ -45,6 +45,9 @@ public:
     /// regular file, or the user has no write permission for it. Root passes every
     /// permission check, so for root a file without any write bit counts as read-only.
     static bool CheckReplaceable(const char* path, CCharString* reason = nullptr);
+    /// Removes the temporary files that writers of path left behind when they died before
+    /// their rename (those nobody holds); Open does it as well. Best effort.
+    static void RemoveStaleTemporaries(const char* path);
 
 private:
     CCharString path_; ///< the file replaced: path with its links followed

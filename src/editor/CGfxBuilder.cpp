@@ -575,6 +575,8 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
                     disk.Continues(scrambled.GetPixels(), static_cast<size_t>(scrambled.GetSize()));
             }
             if (same) {
+                // The file stays, but what killed saves left beside it goes as with a write.
+                Basic::CSafeFileWriter::RemoveStaleTemporaries(fileName_.GetText());
                 *upToDate = true;
                 fileStamp_ = stamp;
                 progress.SetPosition(0);

@@ -133,6 +133,8 @@ TEST(BuildReproducible, UnchangedRebuildLeavesTheFileAndAChangedSourceRewritesIt
     const std::vector<unsigned char> built = ReadFileBytes(library);
     const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(library, old);
+    // What a killed save left beside the library goes with the next build, written or not.
+    work.Write("ui.igcl.Ab3dE6gH.tmp", "half a library");
 
     const SCliRun again = BuildUi(work, "ui.igcl");
     ASSERT_EQ(again.code, 0) << again.err;
@@ -142,6 +144,7 @@ TEST(BuildReproducible, UnchangedRebuildLeavesTheFileAndAChangedSourceRewritesIt
     EXPECT_EQ(again.err.find("wrote"), std::string::npos) << again.err;
     EXPECT_EQ(fs::last_write_time(library), old);
     EXPECT_EQ(ReadFileBytes(library), built);
+    EXPECT_EQ(ZentabTest::TemporaryFilesOf(library), std::vector<std::string>());
 
     work.Write("ui/2-X.tga", MakeTga(16, 32, 0xFF123456u));
     const SCliRun changed = BuildUi(work, "ui.igcl");
