@@ -12,6 +12,7 @@
 #include "editor/BuildLogFile.h"
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
+#include "editor/LibraryChanges.h"
 #include "editor/LibraryConstants.h"
 #include "editor/RemovalEstimate.h"
 #include "editor/SourceFormats.h"
@@ -79,6 +80,8 @@ struct SBuildOptions {
     bool allowRemovals = false;
     bool quiet = false;
     bool verbose = false;
+    /// Builds in memory only and reports how the library would change (zentab check).
+    bool check = false;
 };
 
 /// The --fail-on levels, the strictest first; at "never" no finding fails a build.
@@ -287,6 +290,45 @@ bool ChooseSourceFormats(const SBuildOptions& options,
     return true;
 }
 
+/// The end of zentab check: the change report on out, and 0 when the file holds what the build
+/// would write, 3 when it would change, 1 when the build failed or findings reach --fail-on.
+int CheckResult(const SBuildOptions& options, const EditorBrin::SBuildSummary& summary,
+                const EditorBrin::CGfxBuilder& before, EditorBrin::CGfxBuilder& built,
+                bool findingsFail, std::ostream& out, std::ostream& err) {
+    if (summary.failed) {
+        err << "zentab check: the build stopped (" << summary.failure.GetText() << ")\n";
+        return 1;
+    }
+    EditorBrin::CNullProgress quiet;
+    Basic::CCharString reason;
+    bool matches = false;
+    if (!built.MatchesFile(quiet, matches, &reason)) {
+        err << "zentab check: " << options.libraryFile << " could not be built ("
+            << reason.GetText() << ")\n";
+        return 1;
+    }
+    const EditorBrin::SLibraryChanges changes = EditorBrin::CompareLibraries(before, built);
+    const auto list = [&out](const char* label, const std::vector<std::string>& items) {
+        for (const std::string& item : items) {
+            out << label << item << "\n";
+        }
+    };
+    list("added ", changes.added);
+    list("removed ", changes.removed);
+    list("updated ", changes.updated);
+    list("kept ", changes.keptEdits);
+    out << options.libraryFile << (matches ? " is up to date" : " would change") << ": "
+        << changes.added.size() << " added, " << changes.removed.size() << " removed, "
+        << changes.updated.size() << " updated\n";
+    err << "zentab check: " << summary.textures << " textures, " << summary.objects << " objects, "
+        << summary.warnings << " warnings, " << summary.errors << " errors"
+        << (findingsFail ? "; exit 1 by --fail-on " + options.failOn : std::string()) << "\n";
+    if (findingsFail) {
+        return 1;
+    }
+    return matches ? 0 : 3;
+}
+
 int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err) {
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
         err << "zentab build: source directory '" << options.sourceDirectory
@@ -397,6 +439,12 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         break;
     }
 
+    // The build changes library in place; the check compares with the file as it was.
+    EditorBrin::CGfxBuilder before;
+    if (options.check && loaded.status == EditorBrin::ELoadStatus::Opened) {
+        before.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
+    }
+
     // ---- the removal guard: refused before any source is read ----
     std::string removalRefusal;
     settings.confirmSources = [&](const std::vector<Basic::CCharString>& files) {
@@ -412,7 +460,7 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         options.quiet ? static_cast<EditorBrin::AProgressSink&>(silent) : console;
     const EditorBrin::SBuildSummary summary =
         EditorBrin::GenerateTextures(settings, library, log, progress);
-    if (!options.quiet) {
+    if (!options.quiet && !options.check) {
         for (const Basic::CCharString& line : log.GetLines()) {
             out << line.GetText() << '\n';
         }
@@ -424,7 +472,7 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     }
 
     // Before the closing line, whose counts include them.
-    if (options.quiet) {
+    if (options.quiet || options.check) {
         PrintErrors(log.GetFindings(), err);
     } else {
         PrintUnloggedFindings(log.GetFindings(), options.verbose ? SIZE_MAX : kNamedPerCode, err);
@@ -433,9 +481,12 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     const bool findingsFail = FindingsFail(options.failOn, summary);
     const std::string failNote = findingsFail ? "; exit 1 by --fail-on " + options.failOn : "";
     // ---- end of the exit policy ----
-    int result = 0;
     Basic::CCharString reason;
     EditorBrin::CNullProgress quiet;
+    if (options.check) {
+        return CheckResult(options, summary, before, library, findingsFail, out, err);
+    }
+    int result = 0;
     bool upToDate = false;
     bool libraryInPlace = false;
     if (summary.failed) {
@@ -476,9 +527,17 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
 } // namespace
 
 void AddBuildCommand(CLI::App& app, SCommandContext& context) {
+    AddBuildRun(app, context, false);
+}
+
+void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
     auto options = std::make_shared<SBuildOptions>();
+    options->check = check;
     CLI::App* cmd =
-        app.add_subcommand("build", "Build a ZivIdizo library from a directory of source images");
+        check ? app.add_subcommand("check", "Build in memory, write nothing, and report how the "
+                                            "library on disk would change")
+              : app.add_subcommand("build",
+                                   "Build a ZivIdizo library from a directory of source images");
     cmd->add_option("source-dir", options->sourceDirectory,
                     "Directory searched for source images (sub-directories first)")
         ->required();
@@ -525,12 +584,18 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context) {
                   "Name every finding the log does not print, and give each stage line the "
                   "milliseconds since the start")
         ->excludes(quiet);
-    cmd->footer("Exit codes: 0 the library was written (and no finding reached --fail-on); 1 "
-                "the work failed (the library could not be opened, locked or written, the "
-                "build stopped, the removal guard refused it, a finding reached --fail-on, or "
-                "the log or standard output could not be written); 2 a usage error (a bad "
-                "option, a missing source or output directory, an unusable password or "
-                "configuration file, a refused --log).");
+    if (check) {
+        cmd->footer("Writes nothing (no library, log or depfile). Exit codes: 0 the library on "
+                    "disk is exactly what the build would write; 3 the build would change it; "
+                    "1 the build failed or a finding reached --fail-on; 2 a usage error.");
+    } else {
+        cmd->footer("Exit codes: 0 the library was written (and no finding reached --fail-on); 1 "
+                    "the work failed (the library could not be opened, locked or written, the "
+                    "build stopped, the removal guard refused it, a finding reached --fail-on, or "
+                    "the log or standard output could not be written); 2 a usage error (a bad "
+                    "option, a missing source or output directory, an unusable password or "
+                    "configuration file, a refused --log).");
+    }
     // ---- end of exit policy, removal guard and output level ----
     cmd->callback([&context, options, cmd] {
         options->configGiven = cmd->count("--config") > 0;

@@ -22,5 +22,10 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context);
 void AddInfoCommand(CLI::App& app, SCommandContext& context);
 void AddExportCommand(CLI::App& app, SCommandContext& context);
 void AddConvertCommand(CLI::App& app, SCommandContext& context);
+void AddCheckCommand(CLI::App& app, SCommandContext& context);
+
+/// Adds "build", or "check" when check is set: the same options and build, which check runs
+/// in memory only, comparing its result with the library on disk.
+void AddBuildRun(CLI::App& app, SCommandContext& context, bool check);
 
 } // namespace ZentabCli

@@ -400,6 +400,11 @@ bool CGfxBuilder::SaveIfChanged(AProgressSink& progress, bool& upToDate, CCharSt
     return WriteFile(progress, reason, &upToDate);
 }
 
+bool CGfxBuilder::MatchesFile(AProgressSink& progress, bool& matches, CCharString* reason) {
+    matches = false;
+    return WriteFile(progress, reason, &matches, true);
+}
+
 namespace {
 
 /// The object records of a save, put together in memory.
@@ -444,7 +449,8 @@ private:
 
 } // namespace
 
-bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* upToDate) {
+bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* upToDate,
+                            bool compareOnly) {
     const auto fail = [&](const CCharString& why) {
         if (reason) {
             *reason = why;
@@ -574,7 +580,9 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
                     disk.Continues(recordHeader, sizeof recordHeader) &&
                     disk.Continues(scrambled.GetPixels(), static_cast<size_t>(scrambled.GetSize()));
             }
-            if (same) {
+            if (same && compareOnly) {
+                *upToDate = true;
+            } else if (same) {
                 // The file stays, but what killed saves left beside it goes as with a write.
                 Basic::CSafeFileWriter::RemoveStaleTemporaries(fileName_.GetText());
                 *upToDate = true;
@@ -585,6 +593,10 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
         }
     }
 
+    if (compareOnly) {
+        progress.SetPosition(0);
+        return true;
+    }
     Basic::CSafeFileWriter writer;
     CCharString openReason;
     if (!writer.Open(fileName_.GetText(), &openReason)) {

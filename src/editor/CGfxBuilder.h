@@ -61,6 +61,9 @@ public:
     /// then it is left alone (its time stamp too), upToDate is set and the result is true.
     bool SaveIfChanged(AProgressSink& progress, bool& upToDate,
                        Basic::CCharString* reason = nullptr);
+    /// Computes the bytes Save would write and sets matches when the file holds exactly
+    /// them; writes nothing. False, with reason, when the library could not be saved.
+    bool MatchesFile(AProgressSink& progress, bool& matches, Basic::CCharString* reason = nullptr);
 
     const std::vector<std::unique_ptr<GfxBrin::AGfxObject>>& GetObjects() const { return objects_; }
     /// The first object with that handle; null for -1 or when there is none.
@@ -91,8 +94,10 @@ public:
     const Basic::SFileStamp& GetFileStamp() const { return fileStamp_; }
 
 private:
-    /// Save, or SaveIfChanged when upToDate is given.
-    bool WriteFile(AProgressSink& progress, Basic::CCharString* reason, bool* upToDate);
+    /// Save, or SaveIfChanged when upToDate is given; with compareOnly it stops after the
+    /// comparison (MatchesFile).
+    bool WriteFile(AProgressSink& progress, Basic::CCharString* reason, bool* upToDate,
+                   bool compareOnly = false);
 
     char password_[kMaxPasswordLength + 1] = {};
     std::vector<std::unique_ptr<GfxBrin::AGfxObject>> objects_;

@@ -1,0 +1,112 @@
+#include "editor/LibraryChanges.h"
+
+#include "editor/CGfxBuilder.h"
+#include "gfx/CImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace EditorBrin {
+
+namespace {
+
+/// True when the pixels an image covers are equal in both libraries' textures.
+bool SamePixels(const CGfxBuilder& before, const GfxBrin::CImage& a, const CGfxBuilder& after,
+                const GfxBrin::CImage& b) {
+    const Graphics::CCanvas* textureA = before.GetTexture(a.GetTextureHandle());
+    const Graphics::CCanvas* textureB = after.GetTexture(b.GetTextureHandle());
+    if (!textureA || !textureB) {
+        return textureA == textureB;
+    }
+    if (textureA->GetBitsPerPixel() != textureB->GetBitsPerPixel()) {
+        return false;
+    }
+    const size_t rowBytes =
+        static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(textureA->GetBitsPerPixel() / 8);
+    for (int32_t y = 0; y < a.GetHeight(); ++y) {
+        const int32_t rowA = a.GetOffsetY() + y;
+        const int32_t rowB = b.GetOffsetY() + y;
+        if (rowA >= textureA->GetHeight() || rowB >= textureB->GetHeight() ||
+            a.GetOffsetX() + a.GetWidth() > textureA->GetWidth() ||
+            b.GetOffsetX() + b.GetWidth() > textureB->GetWidth()) {
+            return false;
+        }
+        const uint8_t* pixelsA = textureA->GetPixels() + rowA * textureA->GetPitch() +
+                                 a.GetOffsetX() * (textureA->GetBitsPerPixel() / 8);
+        const uint8_t* pixelsB = textureB->GetPixels() + rowB * textureB->GetPitch() +
+                                 b.GetOffsetX() * (textureB->GetBitsPerPixel() / 8);
+        if (std::memcmp(pixelsA, pixelsB, rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after) {
+    SLibraryChanges changes;
+    for (const auto& object : before.GetObjects()) {
+        if (!after.FindObject(object->GetHandle())) {
+            changes.removed.push_back(std::to_string(object->GetHandle()));
+        }
+    }
+    for (const auto& object : after.GetObjects()) {
+        const std::string handle = std::to_string(object->GetHandle());
+        const GfxBrin::AGfxObject* old = before.FindObject(object->GetHandle());
+        if (!old) {
+            changes.added.push_back(handle);
+            continue;
+        }
+        std::string what;
+        std::string kept;
+        if (old->GetFlags() != object->GetFlags()) {
+            what += " flags";
+        } else if (old->GetFlags() != 0) {
+            kept += " flags";
+        }
+        if (old->GetImageCount() != object->GetImageCount()) {
+            what += " images " + std::to_string(old->GetImageCount()) + " -> " +
+                    std::to_string(object->GetImageCount());
+        } else if (old->GetImageCount() > 1) {
+            kept += " frames";
+        }
+        bool originsKept = false;
+        const int32_t count = std::min(old->GetImageCount(), object->GetImageCount());
+        for (int32_t i = 0; i < count; ++i) {
+            const GfxBrin::CImage* a = old->GetImageAt(i);
+            const GfxBrin::CImage* b = object->GetImageAt(i);
+            if (!a || !b) {
+                continue;
+            }
+            std::string image;
+            if (a->GetTextureHandle() != b->GetTextureHandle() ||
+                a->GetOffsetX() != b->GetOffsetX() || a->GetOffsetY() != b->GetOffsetY()) {
+                image += " placement";
+            }
+            if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) {
+                image += " size";
+            } else if (!SamePixels(before, *a, after, *b)) {
+                image += " pixels";
+            }
+            if (!image.empty()) {
+                what += " image " + std::to_string(i) + ":" + image;
+            }
+            originsKept = originsKept || (a->GetOriginX() == b->GetOriginX() &&
+                                          a->GetOriginY() == b->GetOriginY() &&
+                                          (a->GetOriginX() != 0 || a->GetOriginY() != 0));
+        }
+        if (originsKept) {
+            kept = " origins" + kept;
+        }
+        if (!what.empty()) {
+            changes.updated.push_back(handle + ":" + what);
+        }
+        if (!kept.empty()) {
+            changes.keptEdits.push_back(handle + ":" + kept + " kept");
+        }
+    }
+    return changes;
+}
+
+} // namespace EditorBrin
