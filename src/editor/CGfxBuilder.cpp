@@ -580,20 +580,15 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
                     disk.Continues(recordHeader, sizeof recordHeader) &&
                     disk.Continues(scrambled.GetPixels(), static_cast<size_t>(scrambled.GetSize()));
             }
-            if (same && compareOnly) {
-                *upToDate = true;
-            } else if (same) {
+            *upToDate = same;
+            if (same && !compareOnly) {
                 // The file stays, but what killed saves left beside it goes as with a write.
                 Basic::CSafeFileWriter::RemoveStaleTemporaries(fileName_.GetText());
-                *upToDate = true;
                 fileStamp_ = stamp;
-                progress.SetPosition(0);
-                return true;
             }
         }
     }
-
-    if (compareOnly) {
+    if (compareOnly || (upToDate && *upToDate)) {
         progress.SetPosition(0);
         return true;
     }
