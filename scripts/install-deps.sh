@@ -7,7 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-    libstb-dev libpng-dev
+    libstb-dev libpng-dev nlohmann-json3-dev
+    python3 python3-jsonschema
     clang-14 libclang-rt-14-dev strace
     xvfb xauth
 )
