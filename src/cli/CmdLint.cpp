@@ -30,6 +30,7 @@ struct SLintOptions {
     std::string kind = "interface";
     std::string source;
     std::optional<bool> ktr;
+    std::optional<bool> crop;
     bool use32Bit = false;
     std::string configFile = "zentab_config.txt";
     bool configGiven = false;
@@ -139,6 +140,7 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
     if (!ChooseSourceFormats("lint", options.source, options.ktr, configuration, settings, err)) {
         return 2;
     }
+    settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(
         *kind == EditorBrin::ELibraryKind::LargeImage ? settings.largeImageKind
                                                       : settings.interfaceImageKind);
@@ -202,6 +204,10 @@ void AddLintCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_flag_function(
         "--ktr,!--tga", [options](int64_t n) { options->ktr = n > 0; },
         "Interface sources are *.ktr (or *.tga) files; overrides the configuration");
+    cmd->add_flag_function(
+        "--crop,!--no-crop", [options](int64_t n) { options->crop = n > 0; },
+        "Interface images are cropped to their visible pixels before their size is judged; "
+        "overrides the configuration");
     cmd->add_flag("--32bit", options->use32Bit, "Check for a library of 32-bit textures");
     cmd->add_option("--config", options->configFile,
                     "Configuration file (default: zentab_config.txt in the current directory)");

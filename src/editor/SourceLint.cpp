@@ -2,7 +2,9 @@
 
 #include "basic/Directory.h"
 #include "basic/RunInOrder.h"
+#include "editor/CTextureBuilder.h"
 #include "editor/LibraryConstants.h"
+#include "editor/SImageInfo.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceName.h"
 #include "graphics/CCanvas.h"
@@ -225,6 +227,31 @@ SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t
     return look;
 }
 
+/// The source read whole and cropped as a cropping build crops it; none, with a finding in
+/// check, when it cannot be read.
+std::optional<SImageInfo> Cropped(const CCharString& path, const SSourceFormat& format,
+                                  int32_t canvasFormat, SFileCheck& check) {
+    SImageInfo record;
+    SSourceImageInfo info;
+    CCharString reason;
+    bool read = false;
+    try {
+        read = format.read(path.GetText(), *record.canvas, canvasFormat, info, reason) &&
+               CTextureBuilder::CropImage(record, &reason).has_value();
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    }
+    if (!read) {
+        check.findings.push_back(
+            NameFinding(EFindingCode::ImageUnreadable, path, check.name,
+                        "the reader refuses it: " +
+                            (reason.HasText() ? reason.Str() : std::string("unknown reason")),
+                        UnreadableHint(format)));
+        return std::nullopt;
+    }
+    return record;
+}
+
 /// Every check of one file that needs no other file.
 SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings, bool use32Bit,
                      const SSourceFormat& format) {
@@ -289,14 +316,29 @@ SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings, bo
                                   "save it again with its origin at the bottom left (rows "
                                   "stored bottom-up)"));
     }
-    const bool fits = header.width <= kTextureSize && header.height <= kTextureSize;
+    auto fitsTexture = [](int32_t width, int32_t height) {
+        return width <= kTextureSize && height <= kTextureSize;
+    };
+    bool fits = fitsTexture(header.width, header.height);
+    std::string size = std::to_string(header.width) + " x " + std::to_string(header.height);
+    // A cropping build judges the visible part, as the build crops it (sources without alpha
+    // in a 32-bit build are not cropped).
+    if (interfaceLibrary && !fits && settings.interfaceAnalyse &&
+        !(use32Bit && !header.info.hasAlpha)) {
+        const std::optional<SImageInfo> cropped = Cropped(path, format, canvasFormat, check);
+        if (!cropped) {
+            return check;
+        }
+        const int32_t width = cropped->canvas->GetWidth();
+        const int32_t height = cropped->canvas->GetHeight();
+        fits = fitsTexture(width, height);
+        size += " (" + std::to_string(width) + " x " + std::to_string(height) + " once cropped)";
+    }
     if (interfaceLibrary && !fits) {
-        out.push_back(NameFinding(
-            EFindingCode::ImageTooBig, path, name,
-            std::to_string(header.width) + " x " + std::to_string(header.height) +
-                " pixels: bigger than a 256x256 texture",
-            "cut or scale it to at most 256 x 256 pixels (a cropping build keeps only its "
-            "visible part), or build a large-image library"));
+        out.push_back(NameFinding(EFindingCode::ImageTooBig, path, name,
+                                  size + " pixels: bigger than a 256x256 texture",
+                                  "cut or scale it to at most 256 x 256 pixels, or build a "
+                                  "large-image library"));
     }
     check.placed = nameTaken && (fits || !interfaceLibrary);
     return check;

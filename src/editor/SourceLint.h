@@ -23,9 +23,9 @@ struct SLintResult {
 /// an interface texture and sources the build makes invisible or flips. Uses the findings
 /// codes of the build where they mean the same. Headers are read where they tell enough;
 /// only formats and encodings that can fail while decoding are read whole, on
-/// settings.threads workers. Judged without a library: a frame index beyond its name's count
-/// is refused even where an existing animation would take it, and sizes are those stored,
-/// before any cropping.
+/// settings.threads workers; with settings.interfaceAnalyse an image too big as stored is
+/// read and cropped as the build crops it. Judged without a library: a frame index beyond its
+/// name's count is refused even where an existing animation would take it.
 SLintResult LintSources(const SBuildSettings& settings, bool use32Bit);
 
 } // namespace EditorBrin

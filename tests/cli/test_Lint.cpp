@@ -236,6 +236,24 @@ INSTANTIATE_TEST_SUITE_P(
                     SFailOnCase{"LargeKind", true, {"--kind", "large", "--fail-on", "warning"}, 0}),
     [](const testing::TestParamInfo<SFailOnCase>& param) { return std::string(param.param.name); });
 
+TEST(Lint, ACroppingBuildJudgesTheVisiblePart) {
+    CTempDir work;
+    // 300 pixels wide, visible only in its first ten columns.
+    work.Write("art/1.tga", MakeTga(300, 8, [](int x, int) { return x < 10 ? kOpaque : 0u; }));
+    const std::string tooBig = "art/1.tga: error image-too-big: 300 x 8 pixels";
+    const SCliRun plain = RunCliBinary({"lint", "art"}, work.Path().string());
+    EXPECT_EQ(plain.code, 1) << plain.err;
+    EXPECT_NE(plain.out.find(tooBig), std::string::npos) << plain.out;
+    const SCliRun cropped = RunCliBinary({"lint", "art", "--crop"}, work.Path().string());
+    EXPECT_EQ(cropped.code, 0) << cropped.out;
+    // The configuration's cropping, as build takes it.
+    work.Write("zentab_config.txt", std::string("interface: TGA true\n"));
+    const SCliRun configured = RunCliBinary({"lint", "art"}, work.Path().string());
+    EXPECT_EQ(configured.code, 0) << configured.out;
+    const SCliRun overridden = RunCliBinary({"lint", "art", "--no-crop"}, work.Path().string());
+    EXPECT_EQ(overridden.code, 1) << overridden.out;
+}
+
 struct SUsageCase {
     const char* name;
     std::vector<std::string> args;
