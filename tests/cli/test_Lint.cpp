@@ -257,6 +257,7 @@ TEST(Lint, ACroppingBuildJudgesTheVisiblePart) {
 struct SUsageCase {
     const char* name;
     std::vector<std::string> args;
+    const char* said; ///< part of the message on standard error
 };
 
 class LintUsage : public testing::TestWithParam<SUsageCase> {};
@@ -266,17 +267,26 @@ TEST_P(LintUsage, IsAUsageError) {
     work.Write("art/1.tga", MakeTga(4, 4, kOpaque));
     const SCliRun run = RunCliBinary(GetParam().args, work.Path().string());
     EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
     EXPECT_EQ(ReadFileBytes(work.File("art/1.tga")), MakeTga(4, 4, kOpaque));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LintUsage,
     testing::Values(
-        SUsageCase{"MissingDirectory", {"lint", "nowhere"}},
-        SUsageCase{"BadLevel", {"lint", "art", "--fail-on", "sometimes"}},
-        SUsageCase{"KtrForLargeImages", {"lint", "art", "--kind", "large", "--source", "ktr"}},
-        SUsageCase{"ReportInMissingDirectory", {"lint", "art", "--report", "gone/report.json"}},
-        SUsageCase{"ReportOverASource", {"lint", "art", "--report", "art/1.tga"}}),
+        SUsageCase{"MissingDirectory",
+                   {"lint", "nowhere"},
+                   "zentab lint: source directory 'nowhere' does not exist\n"},
+        SUsageCase{"BadLevel", {"lint", "art", "--fail-on", "sometimes"}, "--fail-on: sometimes"},
+        SUsageCase{"KtrForLargeImages",
+                   {"lint", "art", "--kind", "large", "--source", "ktr"},
+                   "zentab lint: KTR sources cannot build a large-image library"},
+        SUsageCase{"ReportInMissingDirectory",
+                   {"lint", "art", "--report", "gone/report.json"},
+                   "zentab lint: the directory 'gone' for the report"},
+        SUsageCase{"ReportOverASource",
+                   {"lint", "art", "--report", "art/1.tga"},
+                   "zentab lint: --report art/1.tga is a source image"}),
     [](const testing::TestParamInfo<SUsageCase>& param) { return std::string(param.param.name); });
 
 TEST(Lint, ReadsPngSourcesWholeAndTellsTheirDamage) {
