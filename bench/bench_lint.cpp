@@ -3,7 +3,7 @@
 //   bench_lint [--quick] [--keep DIR]
 // Sets: 10,000 small raw 32-bit TGAs (8-64 px; lint reads their headers only), 2,000
 // run-length-encoded 32-bit TGAs (16-256 px; lint decodes them, since only that shows their
-// damage) and 500 large raw TGAs (300-1000 px, a large-image library). Both run with one
+// damage) and 200 large raw TGAs (300-800 px, a large-image library). Both run with one
 // worker per hardware thread, warm cache, median of five runs; the build is "Generate
 // Textures" without saving.
 #include "editor/ABuildLog.h"
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     const SSet sets[] = {
         {"small-raw", 10000 / scale, 8, 64, false, EditorBrin::ELibraryKind::Interface},
         {"rle", 2000 / scale, 16, 256, true, EditorBrin::ELibraryKind::Interface},
-        {"large-raw", 500 / scale, 300, 1000, false, EditorBrin::ELibraryKind::LargeImage},
+        {"large-raw", 200 / scale, 300, 800, false, EditorBrin::ELibraryKind::LargeImage},
     };
     const int runs = quick ? 1 : 5;
     std::printf("| set | files | MB | build ms | lint ms | lint / build |\n");

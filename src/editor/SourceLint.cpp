@@ -183,11 +183,11 @@ bool CheckName(const CCharString& path, bool interfaceLibrary, SFileCheck& check
     return true;
 }
 
-std::string UnreadableHint(const SSourceFormat& format) {
+std::string UnreadableHint(const CCharString& path, const SSourceFormat& format) {
     switch (format.kind) {
     case IMAGE_KIND_TGA:
-        return "save as 32-bit true colour with alpha: `convert in.png -type TrueColorAlpha "
-               "out.tga`";
+        return "save as 32-bit true colour with alpha: `convert " + FileName(path) +
+               " -type TrueColorAlpha " + FileName(path) + "`";
     case IMAGE_KIND_PNG:
         return "the file is damaged or no PNG: export it again (`zentab convert` shows the "
                "reason for one file)";
@@ -246,7 +246,7 @@ std::optional<SImageInfo> Cropped(const CCharString& path, const SSourceFormat& 
             NameFinding(EFindingCode::ImageUnreadable, path, check.name,
                         "the reader refuses it: " +
                             (reason.HasText() ? reason.Str() : std::string("unknown reason")),
-                        UnreadableHint(format)));
+                        UnreadableHint(path, format)));
         return std::nullopt;
     }
     return record;
@@ -295,7 +295,7 @@ SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings, bo
                                   "the reader refuses it: " + (look.reason.HasText()
                                                                    ? look.reason.Str()
                                                                    : std::string("unknown reason")),
-                                  UnreadableHint(format)));
+                                  UnreadableHint(path, format)));
         return check;
     }
     const SSourceHeader& header = look.header;
