@@ -18,7 +18,7 @@ fi
 
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)" --target bench_library bench_build bench_packer pack_list \
-    bench_ImageReaders bench_build_view zentab
+    bench_ImageReaders bench_build_view bench_lint zentab
 
 echo "== Library save and load"
 ./build/dev/bench/bench_library
@@ -27,6 +27,8 @@ echo "== Whole build"
 echo "== Whole CLI process beside cat (10,000 sources)"
 bash bench/compare_build_cat.sh 10000 "$pairs" first
 bash bench/compare_build_cat.sh 10000 "$pairs" rebuild
+echo "== Lint beside the build"
+./build/dev/bench/bench_lint "${quick[@]}"
 echo "== Texture packer"
 ./build/dev/bench/bench_packer
 if command -v node > /dev/null && command -v npm > /dev/null; then

@@ -1,8 +1,10 @@
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "FailOn.h"
 #include "KindOption.h"
 #include "OutputGuard.h"
 #include "PasswordOptions.h"
+#include "SourceOptions.h"
 
 #include "basic/CFileLock.h"
 #include "basic/CSafeFileWriter.h"
@@ -23,7 +25,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,17 +84,6 @@ struct SBuildOptions {
     /// Builds in memory only and reports how the library would change (zentab check).
     bool check = false;
 };
-
-/// The --fail-on levels, the strictest first; at "never" no finding fails a build.
-constexpr const char* kFailOnLevels[] = {"warning", "error", "never"};
-
-/// True when the build's findings reach the --fail-on level.
-bool FindingsFail(const std::string& failOn, const EditorBrin::SBuildSummary& summary) {
-    if (failOn == "warning") {
-        return summary.errors + summary.warnings > 0;
-    }
-    return failOn == "error" && summary.errors > 0;
-}
 
 /// The lines of a quiet build: every error, logged or not, since its log goes nowhere.
 void PrintErrors(const std::vector<EditorBrin::SBuildFinding>& findings, std::ostream& err) {
@@ -236,60 +226,6 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
     return writer.Commit(&reason);
 }
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-/// The names of the source formats, for --source.
-std::vector<std::string> SourceNames() {
-    std::vector<std::string> names;
-    for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
-        names.push_back(LowerCase(format.name));
-    }
-    return names;
-}
-
-/// Sets the source formats of settings from --source, --ktr/--tga and the configuration;
-/// false, with a message, when the options contradict each other or the library kind.
-bool ChooseSourceFormats(const SBuildOptions& options,
-                         const EditorBrin::SConfiguration& configuration,
-                         EditorBrin::SBuildSettings& settings, std::ostream& err) {
-    const EditorBrin::SSourceFormat* chosen =
-        options.source.empty() ? nullptr : EditorBrin::FindSourceFormat(options.source.c_str());
-    if (options.ktr) {
-        const EditorBrin::SSourceFormat& flagged = EditorBrin::SourceFormatOf(
-            *options.ktr ? EditorBrin::IMAGE_KIND_KTR : EditorBrin::IMAGE_KIND_TGA);
-        if (chosen && chosen != &flagged) {
-            err << "zentab build: --source " << options.source << " contradicts "
-                << (*options.ktr ? "--ktr" : "--tga") << "\n";
-            return false;
-        }
-        chosen = &flagged;
-    }
-    if (settings.libraryKind == EditorBrin::ELibraryKind::LargeImage) {
-        // --ktr and --tga choose the sources of interface builds only.
-        const EditorBrin::SSourceFormat* large = options.source.empty() ? nullptr : chosen;
-        if (large && !large->convertsToTarget) {
-            std::string usable;
-            for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
-                if (format.convertsToTarget) {
-                    usable += (usable.empty() ? "" : " or ") + LowerCase(format.name);
-                }
-            }
-            err << "zentab build: " << large->name
-                << " sources cannot build a large-image library; choose --source " << usable
-                << "\n";
-            return false;
-        }
-        settings.largeImageKind = large ? large->kind : EditorBrin::IMAGE_KIND_TGA;
-    }
-    settings.interfaceImageKind = chosen ? uint8_t{chosen->kind} : configuration.interfaceImageKind;
-    return true;
-}
-
 /// The end of zentab check: the change report on out, and 0 when the file holds what the build
 /// would write, 3 when it would change, 1 when the build failed or findings reach --fail-on.
 int CheckResult(const SBuildOptions& options, const EditorBrin::SBuildSummary& summary,
@@ -375,7 +311,7 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     EditorBrin::SBuildSettings settings;
     settings.directory = options.sourceDirectory;
     settings.libraryKind = *kind;
-    if (!ChooseSourceFormats(options, configuration, settings, err)) {
+    if (!ChooseSourceFormats("build", options.source, options.ktr, configuration, settings, err)) {
         return 2;
     }
     settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
@@ -478,7 +414,7 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         PrintUnloggedFindings(log.GetFindings(), options.verbose ? SIZE_MAX : kNamedPerCode, err);
     }
     // ---- the exit policy: findings at or above --fail-on fail a build that was saved ----
-    const bool findingsFail = FindingsFail(options.failOn, summary);
+    const bool findingsFail = FindingsFail(options.failOn, summary.errors, summary.warnings);
     const std::string failNote = findingsFail ? "; exit 1 by --fail-on " + options.failOn : "";
     // ---- end of the exit policy ----
     Basic::CCharString reason;
@@ -571,8 +507,7 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
     cmd->add_option("--fail-on", options->failOn,
                     "Exit 1 after the library is written when a finding of this level or "
                     "above occurred (warning, error or never; default: error)")
-        ->check(CLI::IsMember(
-            std::vector<std::string>(std::begin(kFailOnLevels), std::end(kFailOnLevels))));
+        ->check(CLI::IsMember(FailOnLevels()));
     cmd->add_flag("--allow-removals", options->allowRemovals,
                   "Build even when the sources give no image for more than half of the "
                   "library's objects, or none is found at all (refused otherwise, exit 1)");

@@ -21,6 +21,9 @@ nlohmann::json FindingToJson(const SBuildFinding& finding) {
     if (finding.count != 1) {
         json["count"] = finding.count;
     }
+    if (finding.hint.HasText()) {
+        json["hint"] = finding.hint.GetText();
+    }
     return json;
 }
 

@@ -49,6 +49,14 @@ SCodeTraits Traits(EFindingCode code) {
         return {"sprite-lost", warning, true};
     case BuildStopped:
         return {"build-stopped", error, true};
+    case NameWithoutHandle:
+        return {"name-without-handle", warning, false};
+    case NameWithoutFrames:
+        return {"name-without-frames", error, false};
+    case FrameCountMismatch:
+        return {"frame-count-mismatch", warning, false};
+    case HandleConflict:
+        return {"handle-conflict", warning, false};
     }
     return {"unknown", error, true};
 }

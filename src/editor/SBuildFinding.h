@@ -31,6 +31,11 @@ enum class EFindingCode : uint8_t {
     SpriteEmpty,         ///< a sprite without an image, removed
     SpriteLost,          ///< a sprite whose source is gone, removed
     BuildStopped,        ///< a stage failed; the build is incomplete
+    // Found by lint only, before any build: the build itself reads these names as they are.
+    NameWithoutHandle,  ///< a title without leading digits: handle 0
+    NameWithoutFrames,  ///< a title with an 'a' but no frame count: an animation of 0 frames
+    FrameCountMismatch, ///< the frames of one animation name different frame counts
+    HandleConflict,     ///< sprites and animations share a handle: one kind gets no image
 };
 
 /// The stable kebab-case name of code, such as "image-unreadable".
@@ -48,6 +53,7 @@ struct SBuildFinding {
     EFindingSeverity severity;
     bool printed; ///< the text is a line of the build log
     Basic::CCharString text;
+    Basic::CCharString hint;        ///< one line on how to fix it; empty when none is known
     Basic::CCharString path;        ///< the source file or directory; empty when none
     std::optional<uint32_t> handle; ///< the object's handle, when one is known
     std::optional<int32_t> frame;   ///< the animation entry, when the finding is about one

@@ -24,10 +24,28 @@ bool ReadTga(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourc
     return read;
 }
 
+bool ProbeTga(const char* path, SSourceHeader& header, Basic::CCharString& reason) {
+    Graphics::STGAInfo tga;
+    const bool read = Graphics::ProbeTGA(path, tga, &reason);
+    header.width = tga.width;
+    header.height = tga.height;
+    header.info.depth = tga.depth;
+    header.info.hasAlpha = tga.depth == 32;
+    header.info.flipped = tga.topDown;
+    header.complete = tga.pixelsChecked;
+    return read;
+}
+
 bool ReadKtr(const char* path, Graphics::CCanvas& canvas, int32_t, SSourceImageInfo& info,
              Basic::CCharString& reason) {
     info.hasAlpha = true;
     return Graphics::LoadKTR(path, canvas, info.originX, info.originY, &reason);
+}
+
+bool ProbeKtr(const char* path, SSourceHeader& header, Basic::CCharString& reason) {
+    header.info.hasAlpha = true;
+    header.complete = true;
+    return Graphics::ProbeKTR(path, header.width, header.height, &reason);
 }
 
 bool ReadPng(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourceImageInfo& info,
@@ -39,9 +57,10 @@ bool ReadPng(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourc
 
 const std::vector<SSourceFormat>& SourceFormats() {
     static const std::vector<SSourceFormat> formats = {
-        {IMAGE_KIND_TGA, "TGA", "*.tga", ReadTga, false, true},
-        {IMAGE_KIND_KTR, "KTR", "*.ktr", ReadKtr, true, false},
-        {IMAGE_KIND_PNG, "PNG", "*.png", ReadPng, false, true},
+        {IMAGE_KIND_TGA, "TGA", "*.tga", ReadTga, false, true, ProbeTga},
+        {IMAGE_KIND_KTR, "KTR", "*.ktr", ReadKtr, true, false, ProbeKtr},
+        // A damaged PNG shows only while it is decoded.
+        {IMAGE_KIND_PNG, "PNG", "*.png", ReadPng, false, true, nullptr},
     };
     return formats;
 }

@@ -35,6 +35,21 @@ struct SSourceImageInfo {
 using FReadSourceImage = bool (*)(const char* path, Graphics::CCanvas& canvas, int32_t format,
                                   SSourceImageInfo& info, Basic::CCharString& reason);
 
+/// What a source's header says, read without its pixels.
+struct SSourceHeader {
+    int32_t width = 0;
+    int32_t height = 0;
+    SSourceImageInfo info; ///< as the reader would give it, the origin aside
+    /// The header checks were all the reader makes, so the file reads; else only decoding
+    /// the pixels tells.
+    bool complete = false;
+};
+
+/// Reads only the header of the source file at path and makes the reader's checks that need
+/// no pixel; false, with the reader's reason, when one fails.
+using FProbeSourceImage = bool (*)(const char* path, SSourceHeader& header,
+                                   Basic::CCharString& reason);
+
 /// One kind of source image file: everything the build, the configuration and the command
 /// line need to know of it.
 struct SSourceFormat {
@@ -47,6 +62,8 @@ struct SSourceFormat {
     /// The reader converts into any target format. Otherwise it always gives 16-bit
     /// A4R4G4B4, which a 32-bit build widens and a large-image library cannot take.
     bool convertsToTarget;
+    /// The header reader; null when only decoding the whole file tells its size and alpha.
+    FProbeSourceImage probe;
 
     /// ".tga": the extension the pattern matches.
     const char* Extension() const { return pattern + 1; }

@@ -47,6 +47,7 @@ SSourceName ParseSourceName(const Basic::CCharString& path, bool interfaceLibrar
     }
     name.isAnimation = true;
     ++at; // the character after the handle, normally the 'a', whatever it is
+    name.hasFrameCount = title.IsDigitAt(at);
     name.frameCount = Count(ReadDigits(title, &at));
     ++at; // the separator before the frame index, whatever it is
     name.frameIndex = Count(ReadDigits(title, &at));

@@ -23,6 +23,9 @@ struct SSourceName {
     /// the 32-bit range read as INT32_MAX, so they never wrap below a limit.
     int32_t frameCount = 0;
     int32_t frameIndex = 0; ///< animations: the digits after the next character; 0 = first frame
+    /// Animations: digits follow the character after the handle. Without them the name asks
+    /// for 0 frames, which is a name that misses the convention rather than a count.
+    bool hasFrameCount = false;
 };
 
 /// Reads a source path by the naming convention: the title (after the last '/', before the

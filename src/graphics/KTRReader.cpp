@@ -45,27 +45,69 @@ std::string ShowMagic(const char* magic) {
     return text;
 }
 
+/// Reads the magic and the header into the header of its version (v1 or v2, pointed to by
+/// header) and makes every check that needs no pixel: a known magic, a whole header, a size
+/// that is not negative and planes that fit in the file. Leaves the stream at the planes;
+/// false with failure otherwise.
+bool CheckHeader(Basic::CFileStream& stream, CKTRHeader_v1& v1, CKTRHeader_v2& v2,
+                 AKTRHeader*& header, std::string& failure) {
+    // Two bytes more than the magic, cleared, so that it reads as a terminated string.
+    char magic[kMagicSize + 2] = {};
+    if (!stream.Read(magic, kMagicSize)) {
+        failure = "the file ends inside its 8-byte magic";
+        return false;
+    }
+    int bodySize = 0;
+    if (std::strcmp(magic, "Kestrone") == 0) {
+        header = &v1;
+        bodySize = CKTRHeader_v1::kBodySize;
+    } else if (std::strcmp(magic, "Kes_V2") == 0 || std::strcmp(magic, "Kes_V3") == 0) {
+        header = &v2;
+        bodySize = CKTRHeader_v2::kBodySize;
+    } else {
+        failure =
+            "unknown magic '" + ShowMagic(magic) + "' (expected 'Kestrone', 'Kes_V2' or 'Kes_V3')";
+        return false;
+    }
+    std::memcpy(header->magic, magic, kMagicSize);
+    if (!header->Read(stream)) {
+        failure = "the file ends inside its " + std::to_string(bodySize) + "-byte header";
+        return false;
+    }
+    if (header == &v2 &&
+        (static_cast<int64_t>(v2.GetCellsX()) * CKTRHeader_v2::kCellWidth != v2.GetWidth() ||
+         static_cast<int64_t>(v2.GetCellsY()) * CKTRHeader_v2::kCellHeight != v2.GetHeight())) {
+        failure = "the header's cell range is too large (" + std::to_string(v2.GetCellsX()) +
+                  " x " + std::to_string(v2.GetCellsY()) + " cells)";
+        return false;
+    }
+    const int32_t width = header->GetWidth();
+    const int32_t height = header->GetHeight();
+    if (width < 0 || height < 0) {
+        failure = "the header gives a negative size (" + std::to_string(width) + " x " +
+                  std::to_string(height) + ")";
+        return false;
+    }
+    // At most (2^31 - 1)^2 pixels: four planes of them still fit in 64 unsigned bits.
+    const int64_t pixelCount = header->GetPixelCount();
+    // The four planes must be in the file before anything is allocated for them.
+    const int64_t remaining = stream.GetSize() - stream.Tell();
+    if (pixelCount > remaining / kPlaneCount) {
+        failure = "the file ends before its pixel planes do (a " + std::to_string(width) + " x " +
+                  std::to_string(height) + " image needs " +
+                  std::to_string(static_cast<uint64_t>(pixelCount) * kPlaneCount) +
+                  " bytes of planes, " + std::to_string(remaining < 0 ? 0 : remaining) +
+                  " are left)";
+        return false;
+    }
+    return true;
+}
+
 bool Decode(Basic::CFileStream& stream, AKTRHeader& header, CCanvas& canvas, int32_t& originX,
             int32_t& originY, Basic::CCharString* reason) {
     const int32_t width = header.GetWidth();
     const int32_t height = header.GetHeight();
-    if (width < 0 || height < 0) {
-        return Fail(canvas, reason,
-                    "the header gives a negative size (" + std::to_string(width) + " x " +
-                        std::to_string(height) + ")");
-    }
-    // At most (2^31 - 1)^2 pixels: four planes of them still fit in 64 unsigned bits.
     const int64_t pixelCount = header.GetPixelCount();
-    // The four planes must be in the file before anything is allocated for them.
-    const int64_t remaining = stream.GetSize() - stream.Tell();
-    if (pixelCount > remaining / kPlaneCount) {
-        return Fail(canvas, reason,
-                    "the file ends before its pixel planes do (a " + std::to_string(width) + " x " +
-                        std::to_string(height) + " image needs " +
-                        std::to_string(static_cast<uint64_t>(pixelCount) * kPlaneCount) +
-                        " bytes of planes, " + std::to_string(remaining < 0 ? 0 : remaining) +
-                        " are left)");
-    }
     const auto n = static_cast<size_t>(pixelCount);
     std::unique_ptr<uint8_t[]> planes(new (std::nothrow) uint8_t[n * kPlaneCount]);
     if (!planes || !canvas.Create(width, height, 16)) {
@@ -95,6 +137,24 @@ bool Decode(Basic::CFileStream& stream, AKTRHeader& header, CCanvas& canvas, int
 
 } // namespace
 
+bool ProbeKTR(const char* path, int32_t& width, int32_t& height, Basic::CCharString* reason) {
+    return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
+        CKTRHeader_v1 v1;
+        CKTRHeader_v2 v2;
+        AKTRHeader* header = nullptr;
+        std::string failure;
+        if (!CheckHeader(stream, v1, v2, header, failure)) {
+            if (reason) {
+                *reason = failure;
+            }
+            return false;
+        }
+        width = header->GetWidth();
+        height = header->GetHeight();
+        return true;
+    });
+}
+
 bool LoadKTR(const char* path, CCanvas& canvas, int32_t& originX, int32_t& originY,
              Basic::CCharString* reason) {
     return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
@@ -110,37 +170,12 @@ bool LoadKTR(Basic::CFileStream& stream, CCanvas& canvas, int32_t& originX, int3
         }
         return false;
     }
-    // Two bytes more than the magic, cleared, so that it reads as a terminated string.
-    char magic[kMagicSize + 2] = {};
-    if (!stream.Read(magic, kMagicSize)) {
-        return Fail(canvas, reason, "the file ends inside its 8-byte magic");
-    }
     CKTRHeader_v1 v1;
     CKTRHeader_v2 v2;
     AKTRHeader* header = nullptr;
-    int bodySize = 0;
-    if (std::strcmp(magic, "Kestrone") == 0) {
-        header = &v1;
-        bodySize = CKTRHeader_v1::kBodySize;
-    } else if (std::strcmp(magic, "Kes_V2") == 0 || std::strcmp(magic, "Kes_V3") == 0) {
-        header = &v2;
-        bodySize = CKTRHeader_v2::kBodySize;
-    } else {
-        return Fail(canvas, reason,
-                    "unknown magic '" + ShowMagic(magic) +
-                        "' (expected 'Kestrone', 'Kes_V2' or 'Kes_V3')");
-    }
-    std::memcpy(header->magic, magic, kMagicSize);
-    if (!header->Read(stream)) {
-        return Fail(canvas, reason,
-                    "the file ends inside its " + std::to_string(bodySize) + "-byte header");
-    }
-    if (header == &v2 &&
-        (static_cast<int64_t>(v2.GetCellsX()) * CKTRHeader_v2::kCellWidth != v2.GetWidth() ||
-         static_cast<int64_t>(v2.GetCellsY()) * CKTRHeader_v2::kCellHeight != v2.GetHeight())) {
-        return Fail(canvas, reason,
-                    "the header's cell range is too large (" + std::to_string(v2.GetCellsX()) +
-                        " x " + std::to_string(v2.GetCellsY()) + " cells)");
+    std::string failure;
+    if (!CheckHeader(stream, v1, v2, header, failure)) {
+        return Fail(canvas, reason, failure);
     }
     return Decode(stream, *header, canvas, originX, originY, reason);
 }

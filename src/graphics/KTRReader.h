@@ -18,6 +18,11 @@ class CCanvas;
 /// says why and the canvas is left empty (untouched when the file cannot be opened).
 bool LoadKTR(const char* path, CCanvas& canvas, int32_t& originX, int32_t& originY,
              Basic::CCharString* reason = nullptr);
+/// Reads only the header of the KTR file at path and makes every check LoadKTR makes; all
+/// of them need no pixel, so a file that passes is read. false, with reason (as LoadKTR
+/// gives it), when one fails; else width and height are the image's.
+bool ProbeKTR(const char* path, int32_t& width, int32_t& height,
+              Basic::CCharString* reason = nullptr);
 /// The same on an open stream positioned at the start of the KTR data.
 bool LoadKTR(Basic::CFileStream& stream, CCanvas& canvas, int32_t& originX, int32_t& originY,
              Basic::CCharString* reason = nullptr);

@@ -213,6 +213,105 @@ bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharStri
     });
 }
 
+namespace {
+
+/// The header of a file whose checks passed, and the bytes of pixel data after it.
+struct SCheckedHeader {
+    STgaHeader header;
+    int64_t remaining = 0;
+    bool rle = false;
+};
+
+/// Reads the header and makes every check that needs no pixel: a supported type and depth,
+/// the image-ID field and colour map inside the file, and room for the pixels the size
+/// needs. Leaves the stream at the first pixel; false with failure otherwise.
+bool CheckHeader(Basic::CFileStream& stream, SCheckedHeader& checked, std::string& failure,
+                 STGAInfo* info) {
+    uint8_t headerBytes[kHeaderSize];
+    if (!stream.Read(headerBytes, kHeaderSize)) {
+        failure = "the file ends inside its 18-byte header";
+        return false;
+    }
+    const STgaHeader header = ParseHeader(headerBytes);
+    checked.header = header;
+    if (info) {
+        info->depth = header.pixelDepth;
+        info->topDown = (header.descriptor & kTopDownOrigin) != 0;
+        info->width = header.width;
+        info->height = header.height;
+    }
+    const auto type = static_cast<ETgaType>(header.imageType);
+    if (type != ETgaType::TrueColour && type != ETgaType::RleTrueColour) {
+        failure = "image type " + std::to_string(header.imageType) + " (" +
+                  TypeName(header.imageType) +
+                  ") is not supported; only true colour (types 2 and 10) is";
+        return false;
+    }
+    const int depth = header.pixelDepth;
+    if (depth != 16 && depth != 24 && depth != 32) {
+        failure = "pixel depth " + std::to_string(depth) +
+                  " is not supported; only 16, 24 and 32 bits are";
+        return false;
+    }
+    // The image-ID field comes first, then the colour map a true-colour file may carry
+    // (entries of entry-size bits, rounded up to whole bytes); the pixels follow.
+    int64_t skip = header.idLength;
+    if (header.colourMapType == kColourMapPresent) {
+        skip +=
+            static_cast<int64_t>(header.colourMapLength) * ((header.colourMapEntrySize + 7) / 8);
+    }
+    int64_t remaining = stream.GetSize() - stream.Tell();
+    if (skip > remaining) {
+        failure = header.colourMapType == kColourMapPresent
+                      ? "the file ends inside its image-ID field or colour map"
+                      : "the file ends inside its image-ID field";
+        return false;
+    }
+    if (!stream.Skip(skip)) {
+        failure = "cannot skip the image-ID field and colour map";
+        return false;
+    }
+    remaining -= skip;
+
+    const int bytesPerPixel = depth / 8;
+    const int64_t pixelCount = static_cast<int64_t>(header.width) * header.height;
+    const bool rle = type == ETgaType::RleTrueColour;
+    // Refuse sizes the file cannot hold before allocating: raw data needs every pixel; the
+    // smallest run-length encoding is one run packet (1 byte + 1 pixel) per 128 pixels.
+    const int64_t smallest =
+        rle ? (pixelCount + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + bytesPerPixel)
+            : pixelCount * bytesPerPixel;
+    if (smallest > remaining) {
+        failure = "the file is too short for a " + Size(header.width, header.height) +
+                  " image of " + std::to_string(depth) + " bits (at least " +
+                  std::to_string(smallest) + " bytes of pixel data needed, " +
+                  std::to_string(remaining) + " are left)";
+        return false;
+    }
+    checked.remaining = remaining;
+    checked.rle = rle;
+    return true;
+}
+
+} // namespace
+
+bool ProbeTGA(const char* path, STGAInfo& info, Basic::CCharString* reason) {
+    return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
+        info = STGAInfo();
+        SCheckedHeader checked;
+        std::string failure;
+        if (!CheckHeader(stream, checked, failure, &info)) {
+            if (reason) {
+                *reason = failure;
+            }
+            return false;
+        }
+        // Raw pixels cannot fail once they fit in the file; run-length data must be decoded.
+        info.pixelsChecked = !checked.rle;
+        return true;
+    });
+}
+
 bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
              Basic::CCharString* reason, STGAInfo* info) {
     if (info) {
@@ -224,67 +323,23 @@ bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
         }
         return false;
     }
-    uint8_t headerBytes[kHeaderSize];
-    if (!stream.Read(headerBytes, kHeaderSize)) {
-        return Fail(canvas, reason, "the file ends inside its 18-byte header");
+    SCheckedHeader checked;
+    std::string failure;
+    if (!CheckHeader(stream, checked, failure, info)) {
+        return Fail(canvas, reason, failure);
     }
-    const STgaHeader header = ParseHeader(headerBytes);
-    if (info) {
-        info->depth = header.pixelDepth;
-        info->topDown = (header.descriptor & kTopDownOrigin) != 0;
-    }
-    const auto type = static_cast<ETgaType>(header.imageType);
-    if (type != ETgaType::TrueColour && type != ETgaType::RleTrueColour) {
-        return Fail(canvas, reason,
-                    "image type " + std::to_string(header.imageType) + " (" +
-                        TypeName(header.imageType) +
-                        ") is not supported; only true colour (types 2 and 10) is");
-    }
+    const STgaHeader& header = checked.header;
     const int depth = header.pixelDepth;
-    if (depth != 16 && depth != 24 && depth != 32) {
-        return Fail(canvas, reason,
-                    "pixel depth " + std::to_string(depth) +
-                        " is not supported; only 16, 24 and 32 bits are");
-    }
     const FConvertRow convert = PickRowConverter(depth, format);
     if (!convert) {
         return Fail(canvas, reason, "unknown target format " + std::to_string(format));
     }
-    // The image-ID field comes first, then the colour map a true-colour file may carry
-    // (entries of entry-size bits, rounded up to whole bytes); the pixels follow.
-    int64_t skip = header.idLength;
-    if (header.colourMapType == kColourMapPresent) {
-        skip +=
-            static_cast<int64_t>(header.colourMapLength) * ((header.colourMapEntrySize + 7) / 8);
-    }
-    int64_t remaining = stream.GetSize() - stream.Tell();
-    if (skip > remaining) {
-        return Fail(canvas, reason,
-                    header.colourMapType == kColourMapPresent
-                        ? "the file ends inside its image-ID field or colour map"
-                        : "the file ends inside its image-ID field");
-    }
-    if (!stream.Skip(skip)) {
-        return Fail(canvas, reason, "cannot skip the image-ID field and colour map");
-    }
-    remaining -= skip;
-
+    const int64_t remaining = checked.remaining;
     const int width = header.width;
     const int height = header.height;
     const int bytesPerPixel = depth / 8;
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
-    const bool rle = type == ETgaType::RleTrueColour;
-    // Refuse sizes the file cannot hold before allocating: raw data needs every pixel; the
-    // smallest run-length encoding is one run packet (1 byte + 1 pixel) per 128 pixels.
-    const int64_t smallest =
-        rle ? (pixelCount + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + bytesPerPixel)
-            : pixelCount * bytesPerPixel;
-    if (smallest > remaining) {
-        return Fail(canvas, reason,
-                    "the file is too short for a " + Size(width, height) + " image of " +
-                        std::to_string(depth) + " bits (at least " + std::to_string(smallest) +
-                        " bytes of pixel data needed, " + std::to_string(remaining) + " are left)");
-    }
+    const bool rle = checked.rle;
     const int canvasDepth = CanvasDepth(format);
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
@@ -299,7 +354,6 @@ bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
     uint8_t* pixels = canvas.Lock();
     const size_t pitch = static_cast<size_t>(canvas.GetPitch());
     // The first row of the file is the bottom row of the canvas, whatever the descriptor says.
-    std::string failure;
     for (int r = height - 1; r >= 0; --r) {
         if (rle) {
             if (!decoder.DecodeRow(row.get(), width, failure)) {

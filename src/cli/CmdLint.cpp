@@ -1,0 +1,234 @@
+#include "Commands.h"
+#include "FailOn.h"
+#include "KindOption.h"
+#include "OutputGuard.h"
+#include "SourceOptions.h"
+
+#include "basic/CSafeFileWriter.h"
+#include "basic/Directory.h"
+#include "editor/CConfiguration.h"
+#include "editor/FindingJson.h"
+#include "editor/SourceFormats.h"
+#include "editor/SourceLint.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace ZentabCli {
+
+namespace {
+
+struct SLintOptions {
+    std::string sourceDirectory;
+    std::string kind = "interface";
+    std::string source;
+    std::optional<bool> ktr;
+    std::optional<bool> crop;
+    bool use32Bit = false;
+    std::string configFile = "zentab_config.txt";
+    bool configGiven = false;
+    std::string failOn = "error";
+    std::string reportFile;
+};
+
+struct STotals {
+    int64_t errors = 0;
+    int64_t warnings = 0;
+    int64_t notes = 0;
+};
+
+STotals Count(const std::vector<EditorBrin::SBuildFinding>& findings) {
+    STotals totals;
+    for (const EditorBrin::SBuildFinding& finding : findings) {
+        switch (finding.severity) {
+        case EditorBrin::EFindingSeverity::Error:
+            ++totals.errors;
+            break;
+        case EditorBrin::EFindingSeverity::Warning:
+            ++totals.warnings;
+            break;
+        case EditorBrin::EFindingSeverity::Note:
+            ++totals.notes;
+            break;
+        }
+    }
+    return totals;
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+/// Writes the report: what was checked, every finding and the totals, as JSON.
+bool WriteReport(const SLintOptions& options, const EditorBrin::SBuildSettings& settings,
+                 const EditorBrin::SSourceFormat& format, const EditorBrin::SLintResult& result,
+                 const STotals& totals, Basic::CCharString& reason) {
+    const bool large = settings.libraryKind == EditorBrin::ELibraryKind::LargeImage;
+    const nlohmann::json report = {
+        {"sourceDirectory", options.sourceDirectory},
+        {"kind", large ? "large" : "interface"},
+        {"format", LowerCase(format.name)},
+        {"bits", options.use32Bit ? 32 : 16},
+        {"findings", EditorBrin::FindingsToJson(result.findings)},
+        {"totals",
+         {{"sources", result.files.size()},
+          {"findings", result.findings.size()},
+          {"errors", totals.errors},
+          {"warnings", totals.warnings},
+          {"notes", totals.notes}}},
+    };
+    // Paths may hold bytes that are no UTF-8; they are written replaced, never refused.
+    const std::string text =
+        report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    Basic::CSafeFileWriter writer;
+    if (!writer.Open(options.reportFile.c_str(), &reason)) {
+        return false;
+    }
+    if (!writer.GetStream().Write(text.data(), text.size())) {
+        reason = Basic::CCharString("cannot write ") + writer.GetTemporaryPath();
+        writer.Abandon();
+        return false;
+    }
+    return writer.Commit(&reason);
+}
+
+int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
+    if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
+        err << "zentab lint: source directory '" << options.sourceDirectory << "' does not exist\n";
+        return 2;
+    }
+    if (!options.reportFile.empty()) {
+        if (const std::optional<std::string> directory =
+                MissingOutputDirectory(options.reportFile)) {
+            err << "zentab lint: the directory '" << *directory << "' for the report "
+                << options.reportFile << " does not exist (nothing was read)\n";
+            return 2;
+        }
+    }
+    // No library file: the kind is the --kind value, interface unless told.
+    const std::optional<EditorBrin::ELibraryKind> kind =
+        ResolveLibraryKind("lint", "", options.kind, err);
+    if (!kind) {
+        return 2;
+    }
+    // The configuration chooses the source format of interface builds, as for build.
+    std::error_code ignored;
+    const std::string startDirectory = std::filesystem::current_path(ignored).string();
+    const EditorBrin::SConfiguration configuration =
+        EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
+    if (configuration.problem.HasText()) {
+        err << "zentab lint: " << configuration.problem.GetText() << "\n";
+        return 2;
+    }
+    if (options.configGiven && !Basic::FileExists(options.configFile.c_str())) {
+        err << "zentab lint: configuration file '" << options.configFile << "' cannot be read\n";
+        return 2;
+    }
+    EditorBrin::SBuildSettings settings;
+    settings.directory = options.sourceDirectory;
+    settings.libraryKind = *kind;
+    if (!ChooseSourceFormats("lint", options.source, options.ktr, configuration, settings, err)) {
+        return 2;
+    }
+    settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
+    const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(
+        *kind == EditorBrin::ELibraryKind::LargeImage ? settings.largeImageKind
+                                                      : settings.interfaceImageKind);
+    if (!options.reportFile.empty()) {
+        COutputGuard guard;
+        guard.Guard(options.configFile, "the configuration file");
+        guard.GuardSources(options.sourceDirectory, format.pattern, "a source image");
+        if (const std::optional<std::string> role = guard.Refusal(options.reportFile)) {
+            err << "zentab lint: --report " << options.reportFile << " is " << *role
+                << "; choose another file for the report (nothing was written)\n";
+            return 2;
+        }
+    }
+
+    const EditorBrin::SLintResult result = EditorBrin::LintSources(settings, options.use32Bit);
+    for (const EditorBrin::SBuildFinding& finding : result.findings) {
+        out << (finding.path.HasText() ? finding.path.Str() : options.sourceDirectory) << ": "
+            << EditorBrin::FindingSeverityName(finding.severity) << " "
+            << EditorBrin::FindingCodeName(finding.code) << ": " << finding.text.GetText() << "\n";
+        if (finding.hint.HasText()) {
+            out << "  hint: " << finding.hint.GetText() << "\n";
+        }
+    }
+    out << std::flush;
+
+    const STotals totals = Count(result.findings);
+    int code = FindingsFail(options.failOn, totals.errors, totals.warnings) ? 1 : 0;
+    if (!options.reportFile.empty()) {
+        Basic::CCharString reason;
+        if (!WriteReport(options, settings, format, result, totals, reason)) {
+            err << "zentab lint: report not written: " << reason.GetText() << "\n";
+            code = 1;
+        }
+    }
+    err << "zentab lint: " << options.sourceDirectory << ": " << result.files.size() << " sources, "
+        << totals.errors << " errors, " << totals.warnings << " warnings"
+        << (FindingsFail(options.failOn, totals.errors, totals.warnings)
+                ? "; exit 1 by --fail-on " + options.failOn
+                : std::string())
+        << "\n";
+    return code;
+}
+
+} // namespace
+
+void AddLintCommand(CLI::App& app, SCommandContext& context) {
+    auto options = std::make_shared<SLintOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "lint", "Check a directory of source images without building: names, clashes, files "
+                "the readers refuse, images the build drops, hides or flips");
+    cmd->add_option("source-dir", options->sourceDirectory,
+                    "Directory searched for source images (sub-directories first)")
+        ->required();
+    cmd->add_option("--kind", options->kind,
+                    "Kind of library the sources are for (default: interface)")
+        ->check(CLI::IsMember({"interface", "large"}));
+    cmd->add_option("--source", options->source,
+                    "Format of the source images (default: tga, or the configuration's for "
+                    "interface libraries)")
+        ->check(CLI::IsMember(SourceNames(), CLI::ignore_case));
+    cmd->add_flag_function(
+        "--ktr,!--tga", [options](int64_t n) { options->ktr = n > 0; },
+        "Interface sources are *.ktr (or *.tga) files; overrides the configuration");
+    cmd->add_flag_function(
+        "--crop,!--no-crop", [options](int64_t n) { options->crop = n > 0; },
+        "Interface images are cropped to their visible pixels before their size is judged; "
+        "overrides the configuration");
+    cmd->add_flag("--32bit", options->use32Bit, "Check for a library of 32-bit textures");
+    cmd->add_option("--config", options->configFile,
+                    "Configuration file (default: zentab_config.txt in the current directory)");
+    cmd->add_option("--fail-on", options->failOn,
+                    "Exit 1 when a finding of this level or above occurred (warning, error or "
+                    "never; default: error)")
+        ->check(CLI::IsMember(FailOnLevels()));
+    cmd->add_option("--report", options->reportFile,
+                    "Also write the findings as JSON to this file (docs/lint-report.schema.json)");
+    cmd->footer("Prints one line per finding, '<path>: <severity> <code>: <text>', each followed "
+                "by an indented 'hint: ' line on how to fix it, and a summary on standard "
+                "error. Writes nothing but the report. Exit codes: 0 no finding reached "
+                "--fail-on; 1 one did, or the report could not be written; 2 a usage error (a "
+                "bad option, a missing source directory or report directory, an unusable "
+                "configuration file, a refused --report).");
+    cmd->callback([&context, options, cmd] {
+        options->configGiven = cmd->count("--config") > 0;
+        context.action = [&context, options] {
+            return RunLint(*options, context.out, context.err);
+        };
+    });
+}
+
+} // namespace ZentabCli

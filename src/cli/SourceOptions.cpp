@@ -1,0 +1,64 @@
+#include "SourceOptions.h"
+
+#include "editor/SourceFormats.h"
+
+#include <cctype>
+
+namespace ZentabCli {
+
+namespace {
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> SourceNames() {
+    std::vector<std::string> names;
+    for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
+        names.push_back(LowerCase(format.name));
+    }
+    return names;
+}
+
+bool ChooseSourceFormats(const char* command, const std::string& source, std::optional<bool> ktr,
+                         const EditorBrin::SConfiguration& configuration,
+                         EditorBrin::SBuildSettings& settings, std::ostream& err) {
+    const EditorBrin::SSourceFormat* chosen =
+        source.empty() ? nullptr : EditorBrin::FindSourceFormat(source.c_str());
+    if (ktr) {
+        const EditorBrin::SSourceFormat& flagged = EditorBrin::SourceFormatOf(
+            *ktr ? EditorBrin::IMAGE_KIND_KTR : EditorBrin::IMAGE_KIND_TGA);
+        if (chosen && chosen != &flagged) {
+            err << "zentab " << command << ": --source " << source << " contradicts "
+                << (*ktr ? "--ktr" : "--tga") << "\n";
+            return false;
+        }
+        chosen = &flagged;
+    }
+    if (settings.libraryKind == EditorBrin::ELibraryKind::LargeImage) {
+        // --ktr and --tga choose the sources of interface builds only.
+        const EditorBrin::SSourceFormat* large = source.empty() ? nullptr : chosen;
+        if (large && !large->convertsToTarget) {
+            std::string usable;
+            for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
+                if (format.convertsToTarget) {
+                    usable += (usable.empty() ? "" : " or ") + LowerCase(format.name);
+                }
+            }
+            err << "zentab " << command << ": " << large->name
+                << " sources cannot build a large-image library; choose --source " << usable
+                << "\n";
+            return false;
+        }
+        settings.largeImageKind = large ? large->kind : EditorBrin::IMAGE_KIND_TGA;
+    }
+    settings.interfaceImageKind = chosen ? uint8_t{chosen->kind} : configuration.interfaceImageKind;
+    return true;
+}
+
+} // namespace ZentabCli
