@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "EditsOption.h"
 #include "KindOption.h"
 #include "OutputGuard.h"
 #include "PasswordOptions.h"
@@ -82,6 +83,7 @@ struct SBuildOptions {
     bool verbose = false;
     /// Builds in memory only and reports how the library would change (zentab check).
     bool check = false;
+    std::string editsFile; ///< --edits: applied to the built library before the save
 };
 
 /// The --fail-on levels, the strictest first; at "never" no finding fails a build.
@@ -175,6 +177,7 @@ bool ReportMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSe
     guard.Guard(options.configFile, "the configuration file");
     guard.Guard(options.passwords.passwordFile, "the password file");
     guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
+    guard.Guard(options.editsFile, "the edits file");
     const uint8_t sourceKind = settings.libraryKind == EditorBrin::ELibraryKind::LargeImage
                                    ? settings.largeImageKind
                                    : settings.interfaceImageKind;
@@ -388,6 +391,13 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         !ReportMayBeWritten(options, settings, "--depfile", options.depFile, err)) {
         return 2;
     }
+    // ---- --edits: the whole file is read and checked before the build starts ----
+    std::optional<EditorBrin::SEdits> edits;
+    if (!options.editsFile.empty() &&
+        !(edits = ReadEditsOption(options.check ? "check" : "build", options.editsFile, err))) {
+        return 2;
+    }
+    // ---- end of --edits ----
 
     // ---- one build of a library at a time: the lock is held from the load to the save ----
     Basic::CFileLock lock;
@@ -469,6 +479,10 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     if (!removalRefusal.empty()) {
         err << removalRefusal;
         return 1;
+    }
+    if (edits && !summary.failed) {
+        ApplyEditsOption(options.check ? "check" : "build", *edits, options.editsFile, library,
+                         err);
     }
 
     // Before the closing line, whose counts include them.
@@ -567,6 +581,7 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
                         "); 0 = one per hardware thread")
         ->check(ThreadCount());
     AddPasswordOptions(cmd, options->passwords);
+    AddEditsOption(cmd, options->editsFile);
     // ---- exit policy, removal guard and output level ----
     cmd->add_option("--fail-on", options->failOn,
                     "Exit 1 after the library is written when a finding of this level or "

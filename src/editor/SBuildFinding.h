@@ -31,6 +31,11 @@ enum class EFindingCode : uint8_t {
     SpriteEmpty,         ///< a sprite without an image, removed
     SpriteLost,          ///< a sprite whose source is gone, removed
     BuildStopped,        ///< a stage failed; the build is incomplete
+    // ---- applying an edits file (not logged) ----
+    EditsHandleUnknown, ///< the edits name a handle no object of the library has; skipped
+    EditsKindMismatch,  ///< the edits' object kind differs from the library's object; skipped
+    EditsEntryUnknown,  ///< an origin for an image entry the object does not have; skipped
+    // ---- end of the edits codes ----
 };
 
 /// The stable kebab-case name of code, such as "image-unreadable".
