@@ -277,11 +277,11 @@ int64_t ApplyOrigins(const SObjectEdits& edits, GfxBrin::AGfxObject& object,
         const std::string entries = given - count == 1 ? "image entry " + std::to_string(count)
                                                        : "image entries " + std::to_string(count) +
                                                              " to " + std::to_string(given - 1);
-        SBuildFinding finding =
-            Finding(EFindingCode::EditsEntryUnknown, edits.handle,
-                    HandleText(edits.handle) + ": " + entries + " lie past the object's " +
-                        std::to_string(count) + " image entries; skipped",
-                    source);
+        SBuildFinding finding = Finding(
+            EFindingCode::EditsEntryUnknown, edits.handle,
+            HandleText(edits.handle) + ": " + entries + (given - count == 1 ? " lies" : " lie") +
+                " past the object's " + std::to_string(count) + " image entries; skipped",
+            source);
         finding.frame = count;
         finding.count = static_cast<uint64_t>(given - count);
         findings.push_back(std::move(finding));
