@@ -803,6 +803,16 @@ void TMainForm::mi_file_exporteditsClick() {
     if (path.isEmpty()) {
         return;
     }
+    // Written over the library, the edits would take the place of everything else in it.
+    const QString library = FromBytes(builder->GetFileName());
+    const Basic::SFileStamp chosen = Basic::StampOfPath(ToBytes(path).GetText());
+    const Basic::SFileStamp own = Basic::StampOfPath(ToBytes(library).GetText());
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(library).absoluteFilePath() ||
+        (chosen.exists && own.exists && chosen.device == own.device && chosen.inode == own.inode)) {
+        ShowError(
+            QStringLiteral("%1 is the library; the edits go to a file of their own.").arg(path));
+        return;
+    }
     CCharString reason;
     if (!EditorBrin::WriteEditsFile(ToBytes(path).GetText(), *builder, &reason)) {
         ShowError(

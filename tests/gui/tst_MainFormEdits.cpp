@@ -73,6 +73,15 @@ private slots:
         }
         // The first image of the animation, at origin (0, 0) before.
         QCOMPARE(changed, QList<QByteArray>{QByteArray("        [1, 0],")});
+
+        // The library itself is never taken for the edits file.
+        h.SaveAll();
+        const QString library = h.Start().File(QStringLiteral("edits.igcl"));
+        const QByteArray saved = GuiTest::ReadFile(library);
+        ExportEdits(h, library);
+        QCOMPARE(h.Messages().Messages().size(), size_t{1});
+        QCOMPARE(h.Messages().Messages()[0].caption, QStringLiteral("Error"));
+        QCOMPARE(GuiTest::ReadFile(library), saved);
     }
 
     // Import sets the values and marks the library changed; skipped edits are named, and a
