@@ -222,6 +222,9 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
     for (const Basic::CCharString& directory : summary.directories) {
         add(directory.Str());
     }
+    if (!options.editsFile.empty()) {
+        add(options.editsFile); // --edits: its values are in the library too
+    }
     // A configuration that is absent is no prerequisite: Make would look for a rule to make it.
     if (Basic::FileExists(options.configFile.c_str())) {
         add(options.configFile);

@@ -121,6 +121,24 @@ TEST(Edits, ExportThenFreshBuildWithEditsGivesTheEditedLibraryByteForByte) {
     EXPECT_EQ(TemporaryFilesOf(work.File("plain.igcl")), std::vector<std::string>{});
 }
 
+// The library depends on its edits file as on its sources.
+TEST(Edits, DepfileOfABuildWithEditsNamesTheEditsFile) {
+    CTempDir work;
+    WriteSources(work);
+    work.Write("edits.json", std::string("{\"objects\": []}\n"));
+    const SCliRun run = Zentab(
+        work, {"build", "src", "lib.igcl", "-q", "--edits", "edits.json", "--depfile", "lib.d"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(ReadText(work.File("lib.d")).find(" \\\n  edits.json"), std::string::npos)
+        << ReadText(work.File("lib.d"));
+    // Nor may a report of the build replace it.
+    EXPECT_EQ(Zentab(work, {"build", "src", "lib.igcl", "-q", "--edits", "edits.json", "--log",
+                            "edits.json"})
+                  .code,
+              2);
+    EXPECT_EQ(ReadText(work.File("edits.json")), "{\"objects\": []}\n");
+}
+
 // One moved origin is one changed line of the file.
 TEST(Edits, OneMovedOriginChangesOneLine) {
     CTempDir work;
