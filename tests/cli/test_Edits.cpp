@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "objects[0].handle: expected a whole number from 0 to 4294967295"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// zentab info --json lists every object sorted by handle, as its schema says.
+// zentab info --json lists every object sorted by handle, as its schema says; the edits of
+// the same library follow theirs.
 TEST(Edits, InfoJsonFollowsItsSchema) {
     CTempDir work;
     auto library = MakeFullLibrary(work.File("full.igcl"), false, 2);
@@ -281,4 +282,13 @@ TEST(Edits, InfoJsonFollowsItsSchema) {
     EXPECT_NE(at(R"("kind": "large-image")"), std::string::npos);
     EXPECT_NE(at(R"({"index": 1, "bitsPerPixel": 16, "width": 256, "height": 256})"),
               std::string::npos);
+
+    // The edits of the same library: empty entries, cell objects, no large image.
+    const SCliRun edits =
+        Zentab(work, {"edits", "export", "--password-file", "pw", "full.igcl", "edits.json"});
+    ASSERT_EQ(edits.code, 0) << edits.err;
+    EXPECT_EQ(SchemaProblems(work.File("edits.json"), "edits.schema.json"), "");
+    const std::string text = ReadText(work.File("edits.json"));
+    EXPECT_NE(text.find("\"origins\": [null]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"handle\": 300,"), std::string::npos) << text;
 }
