@@ -87,7 +87,7 @@ std::optional<int64_t> Integer(const Json& value) {
     return std::nullopt;
 }
 
-/// The integer at key of object within [low, high]; throws a shape error otherwise.
+/// value as a whole number within [low, high]; throws a shape error otherwise.
 int64_t IntegerIn(const Json& value, const std::string& where, int64_t low, int64_t high) {
     const std::optional<int64_t> number = Integer(value);
     if (!number || *number < low || *number > high) {

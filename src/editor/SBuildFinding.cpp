@@ -49,14 +49,13 @@ SCodeTraits Traits(EFindingCode code) {
         return {"sprite-lost", warning, true};
     case BuildStopped:
         return {"build-stopped", error, true};
-    // ---- applying an edits file ----
+    // ---- applying an edits file: the three codes up to the end of the switch ----
     case EditsHandleUnknown:
         return {"edits-handle-unknown", warning, false};
     case EditsKindMismatch:
         return {"edits-kind-mismatch", warning, false};
     case EditsEntryUnknown:
         return {"edits-entry-unknown", warning, false};
-        // ---- end of the edits codes ----
     }
     return {"unknown", error, true};
 }
