@@ -91,6 +91,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     AddInfoCommand(app, context);
     AddExportCommand(app, context);
     AddConvertCommand(app, context);
+    AddEditsCommand(app, context);
     AddVersionCommand(app, context);
     if (argc > 1 && !KnownCommand(argv[1], CommandNames(app), err)) {
         return 2;

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "EditsOption.h"
 #include "FailOn.h"
 #include "KindOption.h"
 #include "OutputGuard.h"
@@ -83,6 +84,7 @@ struct SBuildOptions {
     bool verbose = false;
     /// Builds in memory only and reports how the library would change (zentab check).
     bool check = false;
+    std::string editsFile; ///< --edits: applied to the built library before the save
 };
 
 /// The lines of a quiet build: every error, logged or not, since its log goes nowhere.
@@ -165,6 +167,7 @@ bool ReportMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSe
     guard.Guard(options.configFile, "the configuration file");
     guard.Guard(options.passwords.passwordFile, "the password file");
     guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
+    guard.Guard(options.editsFile, "the edits file");
     const uint8_t sourceKind = settings.libraryKind == EditorBrin::ELibraryKind::LargeImage
                                    ? settings.largeImageKind
                                    : settings.interfaceImageKind;
@@ -208,6 +211,9 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
     }
     for (const Basic::CCharString& directory : summary.directories) {
         add(directory.Str());
+    }
+    if (!options.editsFile.empty()) {
+        add(options.editsFile); // --edits: its values are in the library too
     }
     // A configuration that is absent is no prerequisite: Make would look for a rule to make it.
     if (Basic::FileExists(options.configFile.c_str())) {
@@ -324,6 +330,13 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         !ReportMayBeWritten(options, settings, "--depfile", options.depFile, err)) {
         return 2;
     }
+    // ---- --edits: the whole file is read and checked before the build starts ----
+    std::optional<EditorBrin::SEdits> edits;
+    if (!options.editsFile.empty() &&
+        !(edits = ReadEditsOption(options.check ? "check" : "build", options.editsFile, err))) {
+        return 2;
+    }
+    // ---- end of --edits ----
 
     // ---- one build of a library at a time: the lock is held from the load to the save ----
     Basic::CFileLock lock;
@@ -405,6 +418,10 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     if (!removalRefusal.empty()) {
         err << removalRefusal;
         return 1;
+    }
+    if (edits && !summary.failed) {
+        ApplyEditsOption(options.check ? "check" : "build", *edits, options.editsFile, library,
+                         err);
     }
 
     // Before the closing line, whose counts include them.
@@ -503,6 +520,7 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
                         "); 0 = one per hardware thread")
         ->check(ThreadCount());
     AddPasswordOptions(cmd, options->passwords);
+    AddEditsOption(cmd, options->editsFile);
     // ---- exit policy, removal guard and output level ----
     cmd->add_option("--fail-on", options->failOn,
                     "Exit 1 after the library is written when a finding of this level or "

@@ -2,6 +2,7 @@
 #include "KindOption.h"
 #include "LibraryCommand.h"
 
+#include "editor/LibraryJson.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
 
@@ -20,6 +21,7 @@ struct SInfoOptions {
     std::string library;
     std::string kind; ///< --kind, for a file whose extension names no kind
     SPasswordOptions passwords;
+    bool json = false; ///< --json: the library as JSON instead of text
 };
 
 const char* TypeName(int type) {
@@ -132,6 +134,10 @@ int Info(const SInfoOptions& options, SCommandContext& context) {
         return code;
     }
     std::ostream& out = context.out;
+    if (options.json) {
+        out << EditorBrin::JsonFileText(EditorBrin::LibraryToJson(library, *kind, result.version));
+        return 0;
+    }
     out << "library: " << options.library << "\n";
     out << "kind: " << (*kind == EditorBrin::ELibraryKind::LargeImage ? "large image" : "interface")
         << "\n";
@@ -153,6 +159,9 @@ void AddInfoCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("library", options->library, "Library file (.igcl or .lgcl)")->required();
     AddKindOption(cmd, options->kind);
     AddPasswordOptions(cmd, options->passwords);
+    cmd->add_flag("--json", options->json,
+                  "Print the library as JSON: textures, and every object sorted by handle with "
+                  "its images, frames and pieces (schema: docs/library.schema.json)");
     cmd->callback([&context, options] {
         context.action = [&context, options] { return Info(*options, context); };
     });

@@ -57,6 +57,12 @@ SCodeTraits Traits(EFindingCode code) {
         return {"frame-count-mismatch", warning, false};
     case HandleConflict:
         return {"handle-conflict", warning, false};
+    case EditsHandleUnknown:
+        return {"edits-handle-unknown", warning, false};
+    case EditsKindMismatch:
+        return {"edits-kind-mismatch", warning, false};
+    case EditsEntryUnknown:
+        return {"edits-entry-unknown", warning, false};
     }
     return {"unknown", error, true};
 }

@@ -36,6 +36,10 @@ enum class EFindingCode : uint8_t {
     NameWithoutFrames,  ///< a title with an 'a' but no frame count: an animation of 0 frames
     FrameCountMismatch, ///< the frames of one animation name different frame counts
     HandleConflict,     ///< sprites and animations share a handle: one kind gets no image
+    // Found when an edits file is applied; never logged.
+    EditsHandleUnknown, ///< the edits name a handle no object of the library has; skipped
+    EditsKindMismatch,  ///< the edits' object kind differs from the library's object; skipped
+    EditsEntryUnknown,  ///< an origin for an image entry the object does not have; skipped
 };
 
 /// The stable kebab-case name of code, such as "image-unreadable".

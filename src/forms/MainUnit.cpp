@@ -10,6 +10,7 @@
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
 #include "editor/CConfiguration.h"
+#include "editor/EditsFile.h"
 #include "editor/LibraryConstants.h"
 #include "editor/RemovalEstimate.h"
 #include "editor/TextureFormat.h"
@@ -194,6 +195,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         return QFileDialog::getSaveFileName(owner, QStringLiteral("Save Library As"), startPath,
                                             filter);
     };
+    editsSaveChooser = [](QWidget* owner, const QString& filter, const QString& startPath) {
+        return QFileDialog::getSaveFileName(owner, QStringLiteral("Export Edits"), startPath,
+                                            filter);
+    };
 
     // The directory list shows directories only and starts at the current directory.
     directoryModel = new QFileSystemModel(this);
@@ -249,6 +254,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->mi_file_open_large, &QAction::triggered, this, &TMainForm::mi_file_open_largeClick);
     connect(ui->mi_file_saveall, &QAction::triggered, this, &TMainForm::mi_file_saveallClick);
     connect(ui->mi_file_saveas, &QAction::triggered, this, &TMainForm::mi_file_saveasClick);
+    connect(ui->mi_file_exportedits, &QAction::triggered, this,
+            &TMainForm::mi_file_exporteditsClick);
+    connect(ui->mi_file_importedits, &QAction::triggered, this,
+            &TMainForm::mi_file_importeditsClick);
     connect(ui->mi_file_generate, &QAction::triggered, this,
             &TMainForm::btn_generate_texturesClick);
     connect(ui->btn_setPassword, &QPushButton::clicked, this, &TMainForm::btn_setPasswordClick);
@@ -404,6 +413,8 @@ void TMainForm::DisableLibraryControls() {
     }
     ui->mi_file_saveall->setEnabled(false);
     ui->mi_file_saveas->setEnabled(false);
+    ui->mi_file_exportedits->setEnabled(false);
+    ui->mi_file_importedits->setEnabled(false);
     ui->mi_file_generate->setEnabled(false);
 }
 
@@ -417,6 +428,8 @@ void TMainForm::EnableLibraryControls() {
     }
     ui->mi_file_saveall->setEnabled(true);
     ui->mi_file_saveas->setEnabled(true);
+    ui->mi_file_exportedits->setEnabled(true);
+    ui->mi_file_importedits->setEnabled(true);
     ui->mi_file_generate->setEnabled(!buildRunning);
     ui->btn_generate_textures->setEnabled(!buildRunning);
     // The editor edits objects of interface libraries only; a large-image library offers no
@@ -766,6 +779,89 @@ void TMainForm::mi_file_saveasClick() {
         SaveLibraryAs(path);
     }
 }
+
+// ---- edits as text: the origins, flags and frame lists of the library in a JSON file ----
+
+namespace {
+
+const QString kEditsFilter = QStringLiteral("Edits files (*.json)");
+
+/// The edits file the dialogs start at: the library's name with ".edits.json".
+QString EditsPathOf(const QString& library) {
+    const QFileInfo info(library);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".edits.json"));
+}
+
+} // namespace
+
+void TMainForm::mi_file_exporteditsClick() {
+    if (!builder || !editsSaveChooser) {
+        return;
+    }
+    const QString path =
+        editsSaveChooser(this, kEditsFilter, EditsPathOf(FromBytes(builder->GetFileName())));
+    if (path.isEmpty()) {
+        return;
+    }
+    // Written over the library, the edits would take the place of everything else in it.
+    const QString library = FromBytes(builder->GetFileName());
+    const Basic::SFileStamp chosen = Basic::StampOfPath(ToBytes(path).GetText());
+    const Basic::SFileStamp own = Basic::StampOfPath(ToBytes(library).GetText());
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(library).absoluteFilePath() ||
+        (chosen.exists && own.exists && chosen.device == own.device && chosen.inode == own.inode)) {
+        ShowError(
+            QStringLiteral("%1 is the library; the edits go to a file of their own.").arg(path));
+        return;
+    }
+    CCharString reason;
+    if (!EditorBrin::WriteEditsFile(ToBytes(path).GetText(), *builder, &reason)) {
+        ShowError(
+            QStringLiteral("Couldn't write the edits to %1: %2").arg(path, FromBytes(reason)));
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("Wrote the edits to %1").arg(path));
+}
+
+void TMainForm::mi_file_importeditsClick() {
+    if (!builder || !fileChooser) {
+        return;
+    }
+    const QString path =
+        fileChooser(this, kEditsFilter, EditsPathOf(FromBytes(builder->GetFileName())));
+    if (path.isEmpty()) {
+        return;
+    }
+    EditorBrin::SEdits edits;
+    std::string error;
+    if (!EditorBrin::ReadEditsFile(ToBytes(path).GetText(), edits, error)) {
+        ShowError(QStringLiteral("The edits were not imported; the library was not changed. %1")
+                      .arg(FromBytes(CCharString(error.c_str()))));
+        return;
+    }
+    const EditorBrin::SEditsResult result = EditorBrin::ApplyEdits(edits, *builder, ToBytes(path));
+    if (result.valuesChanged > 0) {
+        SetLibraryChanged(true);
+    }
+    // The panels show origins that may have changed.
+    if (selectedSprite) {
+        ShowSpriteInfo();
+    }
+    if (SelectedItem(ui->lb_a_frames)) {
+        lb_a_framesClick();
+    }
+    statusBar()->showMessage(
+        QStringLiteral("Imported %1: %2 values changed").arg(path).arg(result.valuesChanged));
+    if (!result.findings.empty()) {
+        QString text = QStringLiteral("These edits were skipped:");
+        for (const EditorBrin::SBuildFinding& finding : result.findings) {
+            text += QStringLiteral("\n") + FromBytes(finding.text);
+        }
+        Forms::ShowMessage(this, {QStringLiteral("Message"), text, Forms::EMessageIcon::Information,
+                                  Forms::EMessageButtons::Ok});
+    }
+}
+
+// ---- end of edits as text ----
 
 bool TMainForm::LockForSaving(const CCharString& path, Basic::CFileLock& lock) {
     // Held while writing, so that a build of the same library cannot save in between. The

@@ -62,6 +62,9 @@ public:
     void SetFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
     /// Replaces the file-save dialog of "Save Library As...".
     void SetSaveChooser(FileChooser chooser) { saveChooser = std::move(chooser); }
+    /// Replaces the file-save dialog of "Export Edits..." ("Import Edits..." uses the
+    /// file-open dialog of SetFileChooser).
+    void SetEditsSaveChooser(FileChooser chooser) { editsSaveChooser = std::move(chooser); }
 
     EditorBrin::CGfxBuilder* GetLibrary() const { return builder.get(); }
     EditorBrin::ELibraryKind GetLibraryKind() const { return libraryKind; }
@@ -158,6 +161,8 @@ private:
     void mi_file_open_largeClick();
     void mi_file_saveallClick();
     void mi_file_saveasClick();
+    void mi_file_exporteditsClick();
+    void mi_file_importeditsClick();
     void btn_setPasswordClick();
     void e_passwordChange();
     void btn_write_buildlogClick();
@@ -269,4 +274,5 @@ private:
     TNewLibForm* newLibForm = nullptr;
     FileChooser fileChooser;
     FileChooser saveChooser;
+    FileChooser editsSaveChooser;
 };

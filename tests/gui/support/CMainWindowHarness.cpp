@@ -25,6 +25,7 @@ CMainWindowHarness::CMainWindowHarness(const char* configuration) {
     form->SetNewLibForm(newLibForm.get());
     form->SetFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
     form->SetSaveChooser([](QWidget*, const QString&, const QString&) { return QString(); });
+    form->SetEditsSaveChooser([](QWidget*, const QString&, const QString&) { return QString(); });
     form->show();
 }
 

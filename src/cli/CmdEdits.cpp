@@ -1,0 +1,146 @@
+#include "Commands.h"
+#include "EditsOption.h"
+#include "LibraryCommand.h"
+#include "OutputGuard.h"
+
+#include "basic/CFileLock.h"
+#include "basic/CSafeFileWriter.h"
+#include "editor/AProgressSink.h"
+#include "editor/EditsFile.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ZentabCli {
+
+namespace {
+
+/// How long an import waits for a build of the same library, as a build waits for another.
+constexpr std::chrono::seconds kLockWait{60};
+
+struct SEditsOptions {
+    std::string library;
+    std::string editsFile;
+    SPasswordOptions passwords;
+};
+
+int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
+    std::ostream& err = context.err;
+    if (const std::optional<std::string> directory = MissingOutputDirectory(options.editsFile)) {
+        err << "zentab edits: the directory '" << *directory << "' for " << options.editsFile
+            << " does not exist\n";
+        return 2;
+    }
+    COutputGuard guard;
+    guard.Guard(options.library, "the library");
+    guard.Guard(options.passwords.passwordFile, "the password file");
+    guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
+    if (const std::optional<std::string> role = guard.Refusal(options.editsFile)) {
+        err << "zentab edits: " << options.editsFile << " is " << *role
+            << "; choose another file for the edits (nothing was written)\n";
+        return 2;
+    }
+    EditorBrin::CGfxBuilder library;
+    EditorBrin::SLoadResult loaded;
+    if (const int code =
+            LoadLibraryForCommand(options.library, options.passwords, library, loaded, err);
+        code != 0) {
+        return code;
+    }
+    Basic::CCharString reason;
+    if (!EditorBrin::WriteEditsFile(options.editsFile.c_str(), library, &reason)) {
+        err << "zentab edits: " << options.editsFile << " could not be written ("
+            << reason.GetText() << ")\n";
+        return 1;
+    }
+    err << "zentab edits: wrote " << options.editsFile << "\n";
+    return 0;
+}
+
+int ImportEdits(const SEditsOptions& options, SCommandContext& context) {
+    std::ostream& err = context.err;
+    // The whole file is read and checked before the library is touched.
+    EditorBrin::SEdits edits;
+    std::string error;
+    if (!EditorBrin::ReadEditsFile(options.editsFile.c_str(), edits, error)) {
+        err << "zentab edits: " << error << "; " << options.library << " was not changed\n";
+        return 2;
+    }
+    // ---- the library is saved as a build saves it: under its lock, by a safe write ----
+    Basic::CFileLock lock;
+    Basic::CCharString reason;
+    const Basic::CFileLock::EResult locked =
+        lock.Acquire(options.library.c_str(), kLockWait, &reason, [&err, &options] {
+            err << ("zentab edits: waiting for another build of " + options.library +
+                    " to finish\n");
+        });
+    if (locked != Basic::CFileLock::EResult::Locked &&
+        locked != Basic::CFileLock::EResult::NoLockFile) {
+        err << "zentab edits: " << options.library << " cannot be locked (" << reason.GetText()
+            << "); the library was not changed\n";
+        return 1;
+    }
+    if (!Basic::CSafeFileWriter::CheckReplaceable(options.library.c_str(), &reason)) {
+        err << "zentab edits: " << reason.GetText() << "; the library was not changed\n";
+        return 1;
+    }
+    EditorBrin::CGfxBuilder library;
+    EditorBrin::SLoadResult loaded;
+    if (const int code =
+            LoadLibraryForCommand(options.library, options.passwords, library, loaded, err);
+        code != 0) {
+        return code;
+    }
+    const EditorBrin::SEditsResult result =
+        EditorBrin::ApplyEdits(edits, library, Basic::CCharString(options.editsFile.c_str()));
+    for (const EditorBrin::SBuildFinding& finding : result.findings) {
+        err << "zentab edits: " << EditorBrin::FindingSeverityName(finding.severity) << " "
+            << EditorBrin::FindingCodeName(finding.code) << ": " << finding.text.GetText() << "\n";
+    }
+    EditorBrin::CNullProgress quiet;
+    bool upToDate = false;
+    if (!library.SaveIfChanged(quiet, upToDate, &reason)) {
+        err << "zentab edits: " << options.library << " could not be written (" << reason.GetText()
+            << ")\n";
+        return 1;
+    }
+    err << "zentab edits: "
+        << (upToDate ? options.library + " is up to date" : "wrote " + options.library) << ": "
+        << result.valuesChanged << " values changed, " << result.findings.size() << " skipped\n";
+    // ---- end of the save; the lock is released on return ----
+    return 0;
+}
+
+} // namespace
+
+void AddEditsCommand(CLI::App& app, SCommandContext& context) {
+    CLI::App* edits = app.add_subcommand(
+        "edits", "Keep a library's hand edits (origins, flags, frame lists) in a text file");
+    edits->require_subcommand(1);
+    const auto add = [&context, edits](const char* name, const char* description,
+                                       const char* fileHelp, auto run) {
+        auto options = std::make_shared<SEditsOptions>();
+        CLI::App* cmd = edits->add_subcommand(name, description);
+        cmd->add_option("library", options->library, "Library file (.igcl or .lgcl)")->required();
+        cmd->add_option("edits-file", options->editsFile, fileHelp)->required();
+        AddPasswordOptions(cmd, options->passwords);
+        cmd->callback([&context, options, run] {
+            context.action = [&context, options, run] { return run(*options, context); };
+        });
+    };
+    add("export",
+        "Write every origin, flag and frame list of the library's sprites and animations to "
+        "a JSON file, sorted by handle (schema: docs/edits.schema.json)",
+        "Edits file to write", ExportEdits);
+    add("import",
+        "Set the origins, flags and frame lists an edits file gives in the library and save "
+        "it; handles and entries the library lacks are named and skipped, a malformed file "
+        "changes nothing",
+        "Edits file to read", ImportEdits);
+}
+
+} // namespace ZentabCli
