@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <utility>
 
@@ -43,9 +44,12 @@ class CFindingsModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetFindings(std::vector<SBuildFinding> given) {
+    void SetFindings(std::vector<SBuildFinding> given, const QString& sourceDirectory) {
         beginResetModel();
         findings = std::move(given);
+        prefix = sourceDirectory.isEmpty() || sourceDirectory.endsWith(QLatin1Char('/'))
+                     ? sourceDirectory
+                     : sourceDirectory + QLatin1Char('/');
         endResetModel();
     }
     const std::vector<SBuildFinding>& GetFindings() const { return findings; }
@@ -82,8 +86,12 @@ public:
             return QString::fromLatin1(EditorBrin::FindingCodeName(finding.code));
         case CFindingsView::ColumnHandle:
             return HandleText(finding);
-        case CFindingsView::ColumnSource:
-            return FromBytes(finding.path);
+        case CFindingsView::ColumnSource: {
+            const QString path = FromBytes(finding.path);
+            return role == Qt::DisplayRole && !prefix.isEmpty() && path.startsWith(prefix)
+                       ? path.mid(prefix.size())
+                       : path;
+        }
         case CFindingsView::ColumnText:
             return FromBytes(finding.text);
         default:
@@ -113,6 +121,7 @@ public:
 
 private:
     std::vector<SBuildFinding> findings;
+    QString prefix; ///< the built directory and '/'
 };
 
 CFindingsView::CFindingsView(QWidget* parent)
@@ -131,8 +140,9 @@ CFindingsView::CFindingsView(QWidget* parent)
     });
 }
 
-void CFindingsView::SetFindings(std::vector<SBuildFinding> findings) {
-    findingsModel->SetFindings(std::move(findings));
+void CFindingsView::SetFindings(std::vector<SBuildFinding> findings,
+                                const QString& sourceDirectory) {
+    findingsModel->SetFindings(std::move(findings), sourceDirectory);
     // The short columns fit their texts; the source and the text share what is left.
     for (const int column : {ColumnSeverity, ColumnCode, ColumnHandle}) {
         resizeColumnToContents(column);
@@ -141,4 +151,17 @@ void CFindingsView::SetFindings(std::vector<SBuildFinding> findings) {
 
 const std::vector<SBuildFinding>& CFindingsView::GetFindings() const {
     return findingsModel->GetFindings();
+}
+
+QSize CFindingsView::sizeHint() const {
+    return {QTreeView::sizeHint().width(), HeightForRows(4)};
+}
+
+QSize CFindingsView::minimumSizeHint() const {
+    return {QTreeView::minimumSizeHint().width(), HeightForRows(1)};
+}
+
+int CFindingsView::HeightForRows(int rows) const {
+    return header()->sizeHint().height() + rows * (fontMetrics().height() + 2) + 2 * frameWidth() +
+           horizontalScrollBar()->sizeHint().height();
 }

@@ -26,13 +26,22 @@ public:
 
     explicit CFindingsView(QWidget* parent = nullptr);
 
-    void SetFindings(std::vector<EditorBrin::SBuildFinding> findings);
+    /// Shows findings of a build of sourceDirectory; source files below it are shown by their
+    /// path from there (the whole path is the row's tool tip).
+    void SetFindings(std::vector<EditorBrin::SBuildFinding> findings,
+                     const QString& sourceDirectory);
     const std::vector<EditorBrin::SBuildFinding>& GetFindings() const;
+    /// A few rows high, and at least one: the build log above it keeps the larger part.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     /// The user double-clicked the row of finding.
     void FindingChosen(const EditorBrin::SBuildFinding& finding);
 
 private:
+    /// The height that shows the header and rows rows.
+    int HeightForRows(int rows) const;
+
     CFindingsModel* findingsModel;
 };

@@ -300,8 +300,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     }
 
     // ---- findings and watching the source directory
-    ui->sp_buildlog->setStretchFactor(0, 3);
-    ui->sp_buildlog->setStretchFactor(1, 2);
     connect(ui->lv_findings, &CFindingsView::FindingChosen, this, &TMainForm::lv_findingsDblClick);
     sourceWatcher = new CSourceWatcher(this);
     sourceWatcher->setObjectName(QStringLiteral("SourceWatcher"));
@@ -590,7 +588,7 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
     ShowSteps();
     FlushLog();
     // What the log shows, with what it does not print.
-    ui->lv_findings->SetFindings(std::move(findings));
+    ui->lv_findings->SetFindings(std::move(findings), FromBytes(directory));
     findings.clear();
     if (!confirmed) {
         return std::nullopt;

@@ -52,7 +52,10 @@ int RowOf(CFindingsView* view, const QString& code, const QString& name) {
     const QAbstractItemModel* model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->index(row, CFindingsView::ColumnCode).data().toString() == code &&
-            model->index(row, CFindingsView::ColumnSource).data().toString().endsWith(name)) {
+            model->index(row, CFindingsView::ColumnSource)
+                .data(Qt::ToolTipRole)
+                .toString()
+                .endsWith(name)) {
             return row;
         }
     }
@@ -144,9 +147,15 @@ private slots:
         QCOMPARE(h.Form().GetSelectedSprite()->GetHandle(), 2);
         QCOMPARE(h.Get<QLabel>("l_s_width")->text(), QStringLiteral("6"));
 
-        // An animation entry's source: the animation and that entry.
-        DoubleClickRow(view,
-                       RowOf(view, QStringLiteral("image-invisible"), QStringLiteral("3a2_1.tga")));
+        // An animation entry's source: the animation and that entry. The file is named from
+        // the built directory; the whole path is the tool tip.
+        const int entry =
+            RowOf(view, QStringLiteral("image-invisible"), QStringLiteral("3a2_1.tga"));
+        const QModelIndex source = view->model()->index(entry, CFindingsView::ColumnSource);
+        QCOMPARE(source.data().toString(), QStringLiteral("anim/3a2_1.tga"));
+        QCOMPARE(source.data(Qt::ToolTipRole).toString(),
+                 h.Start().File(QStringLiteral("src/anim/3a2_1.tga")));
+        DoubleClickRow(view, entry);
         QCOMPARE(pages->currentWidget(), h.Get<QWidget>("ts_animations"));
         QVERIFY(h.Form().GetSelectedAnimation() != nullptr);
         QCOMPARE(h.Form().GetSelectedAnimation()->GetHandle(), 3);

@@ -9,10 +9,12 @@
 #include "gfx/CImage.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -230,6 +232,27 @@ private slots:
         QCOMPARE(Items(w.h.Get<QListWidget>("lb_sprites")), QStringList{QStringLiteral("1")});
         QVERIFY(form.GetSelectedAnimation() != nullptr);
         QCOMPARE(form.GetSelectedAnimation()->GetHandle(), 3);
+    }
+
+    // The object editor works on an object that a build may replace: no build while it is
+    // open; the change is built once it is closed.
+    void noBuildWhileTheEditorIsOpen() {
+        CWatchedLibrary w;
+        auto* sprites = w.h.Get<QListWidget>("lb_sprites");
+        CMainWindowHarness::ClickItem(sprites, 0);
+        w.Write(QStringLiteral("5.tga"), 4);
+        bool deferred = false;
+        GuiTest::CModalCatcher catcher("TEditForm", [&](QWidget* editor) {
+            deferred = Settle(w.Watcher()) && sprites->count() == 2 &&
+                       w.Watcher().SettleTimer().isActive();
+            static_cast<QDialog*>(editor)->reject();
+        });
+        QTest::mouseClick(w.h.Get<QPushButton>("btn_s_edit"), Qt::LeftButton);
+        QCOMPARE(catcher.Caught(), 1);
+        QVERIFY(deferred);
+        QVERIFY(Settle(w.Watcher()));
+        QCOMPARE(Items(sprites),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")}));
     }
 
     // The question before a build that would lose most objects is asked for a watched build
