@@ -51,13 +51,7 @@ CSourceWatcher::CSourceWatcher(QObject* parent)
     settleTimer.setObjectName(QStringLiteral("SettleTimer"));
     settleTimer.setSingleShot(true);
     settleTimer.setInterval(kSettleMilliseconds);
-    connect(&settleTimer, &QTimer::timeout, this, [this] {
-        // The build that follows starts from what is watched now.
-        if (present) {
-            Scan();
-        }
-        emit Settled();
-    });
+    connect(&settleTimer, &QTimer::timeout, this, &CSourceWatcher::Settled);
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this,
             &CSourceWatcher::DirectoryChanged);
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &CSourceWatcher::FileChanged);
@@ -88,6 +82,13 @@ void CSourceWatcher::Stop() {
     present = false;
     entries.clear();
     unwatched = 0;
+}
+
+void CSourceWatcher::TakeChanges() {
+    settleTimer.stop();
+    if (IsWatching() && present) {
+        Scan();
+    }
 }
 
 void CSourceWatcher::Rescan() {

@@ -29,9 +29,13 @@ public:
     const QString& GetDirectory() const { return root; }
     /// The watched directory exists (false while it is gone and waited for).
     bool IsPresent() const { return present; }
-    /// Watches what lies below the directory now, new sub-directories and sources included;
-    /// counts as a change what differs from the last look. Called after each build, so that
-    /// a change made while the build ran is built too.
+    /// A build of the directory starts and reads what is there: the changes so far are taken
+    /// (the settle timer stops), and what lies below the directory now is watched, new
+    /// sub-directories and sources included.
+    void TakeChanges();
+    /// Watches what lies below the directory now, as TakeChanges does, and counts as a change
+    /// what differs from then. Called after each build, so that a change made while the
+    /// build ran is built too.
     void Rescan();
     /// Restarted by every change; its timeout is the settled change.
     QTimer& SettleTimer() { return settleTimer; }

@@ -519,6 +519,9 @@ void TMainForm::BuildSelectedDirectory(bool keepSelection) {
         return;
     }
     SetBuildRunning(true);
+    if (sourceWatcher->IsWatching()) {
+        sourceWatcher->TakeChanges();
+    }
     const SSelection kept = keepSelection ? CurrentSelection() : SSelection{};
     const std::optional<EditorBrin::SBuildSummary> summary =
         GenerateTextures(ToBytes(selectedDirectory));

@@ -270,6 +270,32 @@ private slots:
         QVERIFY(!w.h.Form().IsLibraryChanged());
     }
 
+    // A click on Generate Textures builds the change the watch waits for: it is not built
+    // twice. A source that comes while a build runs (here: while it asks) is built next.
+    void clickTakesTheChangeAndLaterOnesFollow() {
+        CWatchedLibrary w;
+        auto* sprites = w.h.Get<QListWidget>("lb_sprites");
+        w.Write(QStringLiteral("5.tga"), 4);
+        QVERIFY(QTest::qWaitFor([&] { return w.Watcher().SettleTimer().isActive(); }));
+        w.h.ClickGenerate();
+        QCOMPARE(Items(sprites),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")}));
+        QVERIFY(!w.Watcher().SettleTimer().isActive());
+
+        QVERIFY(QDir(w.File(QStringLiteral("anim"))).removeRecursively());
+        QVERIFY(QFile::remove(w.File(QStringLiteral("sub/2.tga"))));
+        QVERIFY(QFile::remove(w.File(QStringLiteral("5.tga"))));
+        w.h.Messages().OnMessage(
+            [&](const Forms::SMessage&) { w.Write(QStringLiteral("6.tga"), 4); });
+        w.h.Messages().QueueAnswer(Forms::EMessageAnswer::Yes);
+        w.h.ClickGenerate();
+        QCOMPARE(w.h.Messages().Messages().size(), size_t(1));
+        QCOMPARE(Items(sprites), QStringList{QStringLiteral("1")});
+        QVERIFY(w.Watcher().SettleTimer().isActive());
+        QVERIFY(Settle(w.Watcher()));
+        QCOMPARE(Items(sprites), (QStringList{QStringLiteral("1"), QStringLiteral("6")}));
+    }
+
     // The watched directory goes away and comes back: the watch says so, waits, and builds
     // what came back.
     void directoryGoneAndBack() {
