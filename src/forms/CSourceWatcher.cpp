@@ -157,10 +157,15 @@ void CSourceWatcher::WaitForRoot() {
         settleTimer.start();
         return;
     }
+    // Up to the top of the path, which is its own parent (a drive that is gone has none).
     QString parent = root;
-    do {
-        parent = QFileInfo(parent).absolutePath();
-    } while (!QFileInfo(parent).isDir() && parent != QDir::rootPath());
+    for (QString up = QFileInfo(parent).absolutePath(); up != parent;
+         up = QFileInfo(parent).absolutePath()) {
+        parent = up;
+        if (QFileInfo(parent).isDir()) {
+            break;
+        }
+    }
     if (parent == rootParent && watcher.directories().contains(parent)) {
         return;
     }
