@@ -1,5 +1,7 @@
 #include "MainUnit.h"
 
+#include "CFindingsView.h"
+#include "CSourceWatcher.h"
 #include "EditUnit.h"
 #include "MessageBoxes.h"
 #include "NewLibUnit.h"
@@ -21,6 +23,7 @@
 
 #include "ui_MainUnit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -90,6 +93,7 @@ QString KindName(ELibraryKind kind) {
 const QString kSourceDirectoryKey = QStringLiteral("sourceDirectory");
 const QString kRecentLibrariesKey = QStringLiteral("recentLibraries");
 const QString kGeometryKey = QStringLiteral("geometry");
+const QString kWatchSourcesKey = QStringLiteral("watchSourceDirectory");
 constexpr int kMaxRecentLibraries = 8;
 
 QString LastLibraryKey(ELibraryKind kind) {
@@ -204,6 +208,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     directoryModel = new QFileSystemModel(this);
     directoryModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     directoryModel->setRootPath(QDir::rootPath());
+    // A chosen directory that disappears takes its row along, and the list moves its current
+    // row to a neighbour: no choice of the user's, so the build (and the watch) keep the
+    // directory. Connected before the list's own handlers, so that the flag is set first.
+    connect(directoryModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { removingDirectoryRows = true; });
+    connect(directoryModel, &QAbstractItemModel::rowsRemoved, this,
+            [this] { removingDirectoryRows = false; });
     ui->DirectoryListBox->setModel(directoryModel);
     for (int column = 1; column < directoryModel->columnCount(); ++column) {
         ui->DirectoryListBox->hideColumn(column);
@@ -297,6 +308,33 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         });
     }
 
+    // ---- findings and watching the source directory
+    connect(ui->lv_findings, &CFindingsView::FindingChosen, this, &TMainForm::lv_findingsDblClick);
+    sourceWatcher = new CSourceWatcher(this);
+    sourceWatcher->setObjectName(QStringLiteral("SourceWatcher"));
+    connect(sourceWatcher, &CSourceWatcher::Settled, this, &TMainForm::SourcesSettled);
+    connect(sourceWatcher, &CSourceWatcher::PresenceChanged, this, [this](bool present) {
+        const QString directory = sourceWatcher->GetDirectory();
+        statusBar()->showMessage(
+            present ? QStringLiteral("The source directory %1 is back.").arg(directory)
+                    : QStringLiteral("The source directory %1 is gone; the watch waits for it "
+                                     "to come back.")
+                          .arg(directory));
+    });
+    connect(sourceWatcher, &CSourceWatcher::WatchIncomplete, this, [this](int paths) {
+        statusBar()->showMessage(QStringLiteral("%1 directories or files below %2 cannot be "
+                                                "watched (the system's limit of watches): their "
+                                                "changes start no build.")
+                                     .arg(paths)
+                                     .arg(sourceWatcher->GetDirectory()));
+    });
+    ui->mi_file_watch->setChecked(QSettings().value(kWatchSourcesKey, false).toBool());
+    connect(ui->mi_file_watch, &QAction::toggled, this, &TMainForm::mi_file_watchToggled);
+    if (ui->mi_file_watch->isChecked()) {
+        sourceWatcher->Watch(selectedDirectory);
+    }
+    // ---- end of findings and watching
+
     CentreProgressInfo();
     selectedTexture = -1;
     DrawTexture();
@@ -362,6 +400,7 @@ void TMainForm::CentreProgressInfo() {
 
 void TMainForm::Clear() {
     logLines.clear();
+    findings.clear();
     pendingLogLines.clear();
     ui->lb_buildlog->clear();
 }
@@ -372,6 +411,11 @@ void TMainForm::AppendLine(const CCharString& line) {
     if (!batchingView || logFlushClock.elapsed() >= kViewRefreshIntervalMs) {
         FlushLog();
     }
+}
+
+void TMainForm::AddFinding(const EditorBrin::SBuildFinding& finding) {
+    findings.push_back(finding);
+    ABuildLog::AddFinding(finding);
 }
 
 void TMainForm::FlushLog() {
@@ -442,7 +486,7 @@ void TMainForm::EnableLibraryControls() {
 
 void TMainForm::DirectoryListBoxChange() {
     const QString path = directoryModel->filePath(ui->DirectoryListBox->currentIndex());
-    if (path.isEmpty()) {
+    if (path.isEmpty() || removingDirectoryRows) {
         return;
     }
     // Choosing a directory also makes it the process's current directory.
@@ -451,6 +495,10 @@ void TMainForm::DirectoryListBoxChange() {
     ui->l_selected_dir->setText(path);
     QSettings().setValue(kSourceDirectoryKey, path);
     directoryScrollPending = false;
+    // The watch follows the choice.
+    if (sourceWatcher->IsWatching()) {
+        sourceWatcher->Watch(path);
+    }
 }
 
 void TMainForm::KeepSelectedDirectoryInView(const QModelIndex& changed) {
@@ -476,10 +524,18 @@ void TMainForm::KeepSelectedDirectoryInView(const QModelIndex& changed) {
 // ---- Generate Textures --------------------------------------------------------------------
 
 void TMainForm::btn_generate_texturesClick() {
+    BuildSelectedDirectory(false);
+}
+
+void TMainForm::BuildSelectedDirectory(bool keepSelection) {
     if (!builder || buildRunning) {
         return;
     }
     SetBuildRunning(true);
+    if (sourceWatcher->IsWatching()) {
+        sourceWatcher->TakeChanges();
+    }
+    const SSelection kept = keepSelection ? CurrentSelection() : SSelection{};
     const std::optional<EditorBrin::SBuildSummary> summary =
         GenerateTextures(ToBytes(selectedDirectory));
     if (summary) {
@@ -491,6 +547,9 @@ void TMainForm::btn_generate_texturesClick() {
         ClearPanels();
         selectedTexture = -1;
         DrawTexture();
+        if (keepSelection) {
+            RestoreSelection(kept);
+        }
         if (!summary->failed) {
             SetLibraryChanged(true);
         } else if (!summary->libraryIncomplete) {
@@ -504,6 +563,11 @@ void TMainForm::btn_generate_texturesClick() {
                                      "open the library again.")
                           .arg(FromBytes(summary->failure)));
         }
+    }
+    // New sub-directories are watched from now on; a source changed while the build read
+    // the others is built next.
+    if (sourceWatcher->IsWatching()) {
+        sourceWatcher->Rescan();
     }
     // Clicks and keys that arrived while the build held the window reach a disabled
     // command now and are dropped, instead of starting the build again.
@@ -539,6 +603,9 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
     batchingView = false;
     ShowSteps();
     FlushLog();
+    // What the log shows, with what it does not print.
+    ui->lv_findings->SetFindings(std::move(findings), FromBytes(directory));
+    findings.clear();
     if (!confirmed) {
         return std::nullopt;
     }
@@ -575,6 +642,133 @@ bool TMainForm::ConfirmSources(const CCharString& directory,
     return Forms::ShowMessage(this, {QStringLiteral("Generate Textures"), text,
                                      Forms::EMessageIcon::Information,
                                      Forms::EMessageButtons::YesNo}) == Forms::EMessageAnswer::Yes;
+}
+
+// ---- findings and watching the source directory -----------------------------------------
+
+TMainForm::SSelection TMainForm::CurrentSelection() const {
+    SSelection selection;
+    if (selectedSprite != nullptr) {
+        selection.sprite = selectedSprite->GetHandle();
+    }
+    if (selectedAnimation != nullptr) {
+        selection.animation = selectedAnimation->GetHandle();
+    }
+    if (selectedLargeImage != nullptr) {
+        selection.largeImage = selectedLargeImage->GetHandle();
+    }
+    if (const QListWidgetItem* frame = SelectedItem(ui->lb_a_frames)) {
+        selection.frameRow = ui->lb_a_frames->row(frame);
+    }
+    if (const QListWidgetItem* piece = SelectedItem(ui->lb_li_pieces)) {
+        selection.pieceRow = ui->lb_li_pieces->row(piece);
+    }
+    selection.texture = selectedTexture;
+    selection.page = ui->PageControl->currentWidget();
+    return selection;
+}
+
+void TMainForm::RestoreSelection(const SSelection& selection) {
+    if (selection.texture >= 0 && selection.texture < builder->GetTextureCount()) {
+        selectedTexture = selection.texture;
+        DrawTexture();
+    }
+    struct SChoice {
+        std::optional<int32_t> handle;
+        QListWidget* list;
+        QWidget* page;
+        QListWidget* rows; ///< the frames or pieces of the object, if it has such a list
+        int row;
+    };
+    std::vector<SChoice> choices = {
+        {selection.sprite, ui->lb_sprites, ui->ts_sprites, nullptr, -1},
+        {selection.animation, ui->lb_animations, ui->ts_animations, ui->lb_a_frames,
+         selection.frameRow},
+        {selection.largeImage, ui->lb_large, ui->ts_large, ui->lb_li_pieces, selection.pieceRow}};
+    // The shown page's object comes last, so that the texture view shows its image.
+    std::stable_partition(choices.begin(), choices.end(),
+                          [&](const SChoice& choice) { return choice.page != selection.page; });
+    for (const SChoice& choice : choices) {
+        if (!choice.handle) {
+            continue;
+        }
+        // Chooses the object as a click would, when the rebuilt library still holds it.
+        ChooseInList(choice.list, *choice.handle);
+        if (choice.rows != nullptr && choice.row >= 0 && choice.row < choice.rows->count()) {
+            choice.rows->setCurrentRow(choice.row);
+        }
+    }
+    if (selection.page != nullptr) {
+        ui->PageControl->setCurrentWidget(selection.page);
+    }
+}
+
+void TMainForm::mi_file_watchToggled(bool on) {
+    QSettings().setValue(kWatchSourcesKey, on);
+    if (!on) {
+        sourceWatcher->Stop();
+        statusBar()->showMessage(QStringLiteral("Stopped watching %1.").arg(selectedDirectory));
+        return;
+    }
+    statusBar()->showMessage(
+        QStringLiteral("Watching %1: a change of its sources runs Generate Textures.")
+            .arg(selectedDirectory));
+    sourceWatcher->Watch(selectedDirectory);
+    if (!sourceWatcher->IsPresent()) {
+        statusBar()->showMessage(QStringLiteral("The source directory %1 does not exist; the "
+                                                "watch waits for it.")
+                                     .arg(selectedDirectory));
+    }
+}
+
+void TMainForm::SourcesSettled() {
+    // Without a library there is nothing to build; a gone directory is waited for.
+    if (!builder || !sourceWatcher->IsPresent()) {
+        return;
+    }
+    // Not while a build, a question or a dialog holds the window: the editor works on an
+    // object that a build could replace under it. The change is built once they are done.
+    if (buildRunning || QApplication::activeModalWidget() != nullptr) {
+        sourceWatcher->SettleTimer().start();
+        return;
+    }
+    BuildSelectedDirectory(true);
+}
+
+void TMainForm::lv_findingsDblClick(const EditorBrin::SBuildFinding& finding) {
+    AGfxObject* object = builder && finding.handle
+                             ? builder->FindObject(static_cast<int32_t>(*finding.handle))
+                             : nullptr;
+    if (object == nullptr) {
+        if (finding.path.HasText()) {
+            statusBar()->showMessage(
+                QStringLiteral("No object was made from %1").arg(FromBytes(finding.path)));
+        } else if (finding.handle) {
+            statusBar()->showMessage(
+                QStringLiteral("The library holds no object of handle %1").arg(*finding.handle));
+        }
+        return;
+    }
+    const int type = object->GetType();
+    QListWidget* list = ui->lb_animations;
+    QWidget* page = ui->ts_animations;
+    if (GfxBrin::IsSpriteType(type)) {
+        list = ui->lb_sprites;
+        page = ui->ts_sprites;
+    } else if (type == GfxBrin::GFX_LARGEIMAGE) {
+        list = ui->lb_large;
+        page = ui->ts_large;
+    }
+    ui->PageControl->setCurrentWidget(page);
+    const QListWidgetItem* current = SelectedItem(list);
+    if (current == nullptr || current->data(Qt::UserRole).toInt() != object->GetHandle()) {
+        ChooseInList(list, object->GetHandle());
+    }
+    // A finding about an animation entry shows that entry.
+    if (list == ui->lb_animations && finding.frame && *finding.frame >= 0 &&
+        *finding.frame < ui->lb_a_frames->count()) {
+        ui->lb_a_frames->setCurrentRow(*finding.frame);
+    }
 }
 
 // ---- library commands ---------------------------------------------------------------------

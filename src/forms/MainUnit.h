@@ -35,6 +35,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QAction;
+class CSourceWatcher;
 class TEditForm;
 class TNewLibForm;
 
@@ -91,6 +92,8 @@ public:
     // The build log.
     void Clear() override;
     void AppendLine(const Basic::CCharString& line) override;
+    /// Keeps every finding for the findings list; a printed one is also a line of the log.
+    void AddFinding(const EditorBrin::SBuildFinding& finding) override;
 
     /// Reads "zentab_config.txt" of the start directory.
     void ReadConfiguration();
@@ -180,6 +183,29 @@ private:
     void animpopup_editClick();
     void animpopup_pasteframesClick();
 
+    // ---- findings and watching the source directory
+    /// What was chosen in the object panels, by handle, so that it can be chosen again in a
+    /// rebuilt library.
+    struct SSelection {
+        std::optional<int32_t> sprite;
+        std::optional<int32_t> animation;
+        std::optional<int32_t> largeImage;
+        int frameRow = -1;
+        int pieceRow = -1;
+        int32_t texture = -1;
+        QWidget* page = nullptr;
+    };
+    /// Generate Textures on the chosen directory; a watched build keeps the selection.
+    void BuildSelectedDirectory(bool keepSelection);
+    SSelection CurrentSelection() const;
+    /// Chooses again what selection names and the rebuilt library still holds.
+    void RestoreSelection(const SSelection& selection);
+    void mi_file_watchToggled(bool on);
+    /// The sources changed and settled: rebuild, unless something holds the window.
+    void SourcesSettled();
+    void lv_findingsDblClick(const EditorBrin::SBuildFinding& finding);
+    // ---- end of findings and watching
+
     /// Sizes the stage label to its text and centres it on the window.
     void CentreProgressInfo();
     /// Shows the log lines appended since the last flush.
@@ -238,6 +264,8 @@ private:
     bool buildRunning = false;
     /// The directory list keeps the start directory in view while the model fills it.
     bool directoryScrollPending = true;
+    /// The directory model is taking rows away; the list's current row moves by itself.
+    bool removingDirectoryRows = false;
     QString baseTitle;
     Basic::CCharString outputPath;
     Basic::CCharString startDirectory;
@@ -251,6 +279,9 @@ private:
     /// The lines of the build log, byte for byte as the build wrote them; the control
     /// starts with one empty line.
     std::vector<Basic::CCharString> logLines{Basic::CCharString()};
+    /// The findings of the last build, printed or not, in the order they came.
+    std::vector<EditorBrin::SBuildFinding> findings;
+    CSourceWatcher* sourceWatcher = nullptr;
     /// While a build runs, the log and the progress bar are shown in batches: at each
     /// stage and a few times a second.
     bool batchingView = false;
