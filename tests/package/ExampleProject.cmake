@@ -50,6 +50,15 @@ game_output(libraries)
 expect_match("the game's listing" "${libraries}"
     "interface.igcl: 1 textures, 3 objects: 1 2 3\n.*backdrops.lib: 1 textures, 1 objects: 1\n")
 
+# The installed interface compiles the game with the game's own flags only.
+run_checked(COMMAND "${NINJA}" -C "${build}" -t commands game OUTPUT_VARIABLE commands)
+foreach(flag -Wall -Wextra -Wshadow -Werror -fsanitize)
+    string(FIND "${commands}" "${flag}" at)
+    if(NOT at EQUAL -1)
+        message(FATAL_ERROR "the game is built with zentab's ${flag}:\n${commands}")
+    endif()
+endforeach()
+
 build(second)
 expect_match("a second build" "${second}" "no work to do")
 
