@@ -77,8 +77,15 @@ function(zentab_add_library target)
     # zentab refuses a library whose directory is missing.
     get_filename_component(output_dir "${output}" DIRECTORY)
     file(MAKE_DIRECTORY "${output_dir}")
+    # Ninja sees (restat) that a build which found the library up to date left the file
+    # alone; Make cannot, and would run that build every time after a touched source.
+    set(mark_current)
+    if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+        set(mark_current COMMAND "${CMAKE_COMMAND}" -E touch_nocreate "${output}")
+    endif()
     add_custom_command(OUTPUT "${output}"
         COMMAND zentab::zentab ${command} ${arg_OPTIONS}
+        ${mark_current}
         DEPFILE "${depfile}"
         DEPENDS zentab::zentab ${inputs}
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
