@@ -5,7 +5,8 @@
       every command, positional and option that `PROGRAM [command...] --help` lists has its
       place in PAGE: the program's options under OPTIONS, each command (nested ones too) a
       section `.SS "PROGRAM command ..."` naming its positionals and options; an option the
-      page describes (a .TP entry) that --help no longer lists is reported too
+      page describes (a .TP entry) that --help no longer lists is reported too, and so is a
+      .TH line without the version of `PROGRAM --version`
   CheckManPages.py render PAGE...
       `man -l` renders each page without a warning
 
@@ -21,8 +22,8 @@ ENVIRONMENT = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
 
 
-def run_help(program, words):
-    command = [program, *words, "--help"]
+def run_help(program, words, flag="--help"):
+    command = [program, *words, flag]
     result = subprocess.run(command, capture_output=True, text=True, env=ENVIRONMENT,
                             timeout=60)
     if result.returncode != 0:
@@ -91,6 +92,13 @@ def check_help(program, page_path):
     program_name = os.path.basename(program)
     page = read_page(page_path)
     gaps = []
+
+    version = run_help(program, [], "--version").split()[-1]
+    with open(page_path, encoding="utf-8") as text:
+        title = next((line for line in text if line.startswith(".TH")), "")
+    if not names(title, version):
+        gaps.append(f"{page_path}: the .TH line does not name the version {version} of "
+                    f"`{program_name} --version`: {title.strip()}")
 
     options, positionals, commands = parse_help(run_help(program, []))
     top = page.get("OPTIONS")

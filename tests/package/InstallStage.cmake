@@ -3,7 +3,7 @@
 # desktop entry and icon, and a CMake package whose interface holds none of the project's
 # warning or sanitizer flags.
 # Run with: cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DPREFIX=... -DCONFIG=... -DLIBDIR=... -DVERSION=...
-#                 -DEDITOR=0|1 [-DDESKTOP_VALIDATE=...] -P InstallStage.cmake
+#                 -DEDITOR=0|1 -DCXX_COMPILER=... [-DDESKTOP_VALIDATE=...] -P InstallStage.cmake
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
 
@@ -48,6 +48,16 @@ foreach(file ${package_files})
         endif()
     endforeach()
 endforeach()
+
+# The installed headers compile with nothing of the source tree: no header is missing.
+file(GLOB_RECURSE headers RELATIVE "${PREFIX}/include" "${PREFIX}/include/zentab/*.h")
+set(all_headers "${PREFIX}/../all_headers.cpp")
+file(WRITE "${all_headers}" "")
+foreach(header ${headers})
+    file(APPEND "${all_headers}" "#include <${header}>\n")
+endforeach()
+run_checked(COMMAND "${CXX_COMPILER}" -std=c++20 -fsyntax-only "-I${PREFIX}/include"
+                    "-I${PREFIX}/include/zentab" "${all_headers}")
 
 run_checked(COMMAND "${PREFIX}/bin/zentab" --version OUTPUT_VARIABLE version)
 expect_match("zentab --version" "${version}" "^zentab ${VERSION}\n$")
