@@ -4,8 +4,9 @@
 # Builds <library> from the source images below <dir> with `zentab build` and adds <target>
 # (part of `all`), which depends on it. The build writes a depfile, so Ninja and Make run it
 # again only when a source file, the entries of a directory it searched or the configuration
-# changed; a rebuild that finds the library up to date leaves the file alone. Findings of the
-# level error fail the build unless OPTIONS gives its own --fail-on.
+# changed; a rebuild that finds the library up to date leaves the file alone (under Make,
+# which cannot see that, its time stamp is renewed). Findings of the level error fail the
+# build unless OPTIONS gives its own --fail-on.
 #
 # SOURCE_DIR and CONFIG are relative to the current source directory, OUTPUT to the current
 # binary directory. The kind comes from OUTPUT's extension (.igcl, .lgcl) unless KIND names
