@@ -7,7 +7,7 @@
 # Usage: bash scripts/bench.sh [--quick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh dev
 
 quick=()
 pairs=21

@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
-# Installs every package needed to build, test, fuzz and benchmark zentab on Debian 12.
+# Installs the Debian 12 packages one job of zentab needs; the caller names the set:
+#
+#   install-deps.sh run      build the core, the command-line tool and the samples
+#                            (scripts/run.sh, the cli preset)
+#   install-deps.sh editor   run, and the Qt editor (-DZENTAB_BUILD_GUI=ON, the default)
+#   install-deps.sh dev      editor, and the tests and benchmarks of the dev preset
+#                            (scripts/bench.sh)
+#   install-deps.sh test     everything: dev, and the sanitizer and fuzzer builds, the fault,
+#                            package, man page and Windows tests, the screenshots
+#                            (scripts/test.sh, scripts/screenshot.sh; the default)
+#
 # Idempotent: when everything is present it only runs dpkg-query and returns.
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-    libstb-dev libpng-dev nlohmann-json3-dev
-    python3 python3-jsonschema
-    clang-14 libclang-rt-14-dev strace
-    xvfb xauth
-)
+run=(build-essential cmake ninja-build libcli11-dev libpng-dev nlohmann-json3-dev)
+editor=(qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config)
+dev=(libgtest-dev libgmock-dev libbenchmark-dev libstb-dev python3 python3-jsonschema)
+# The sanitizer and fuzzer builds (clang), the fault tests (strace), the screenshots (Xvfb),
+# the package and man page tests (dpkg-dev for dpkg-shlibdeps, man-db, desktop-file-utils).
+test=(clang-14 libclang-rt-14-dev strace xvfb xauth dpkg-dev man-db desktop-file-utils git)
+# ---- Windows cross build and its tests under Wine ----
+windows=()
+# ---- end of Windows cross build ----
+
+case "${1:-test}" in
+run) packages=("${run[@]}") ;;
+editor) packages=("${run[@]}" "${editor[@]}") ;;
+dev) packages=("${run[@]}" "${editor[@]}" "${dev[@]}") ;;
+test) packages=("${run[@]}" "${editor[@]}" "${dev[@]}" "${test[@]}" "${windows[@]}") ;;
+*)
+    sed -n '2,12p' "$0" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds zentab and runs the main job on the bundled samples: draws the sample source images
 # (samples/MakeSamples.cpp), builds the interface and the large-image sample libraries,
-# printing their build logs, and exports their textures as PNG files to samples/out.
+# printing their build logs, and exports their textures as PNG files to samples/out. Needs
+# only a compiler, CMake, Ninja, CLI11, libpng and nlohmann-json (the cli preset: no editor,
+# no tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 
-cmake --preset dev
-cmake --build --preset dev -j "$(nproc)" --target zentab zentab_make_samples
+cmake --preset cli
+cmake --build --preset cli -j "$(nproc)" --target zentab zentab_make_samples
 
-zentab=./build/dev/src/cli/zentab
+zentab=./build/cli/src/cli/zentab
 out=samples/out
-./build/dev/samples/zentab_make_samples samples
+./build/cli/samples/zentab_make_samples samples
 mkdir -p "$out"
 
 echo "== Interface library: samples/interface -> $out/interface.igcl"

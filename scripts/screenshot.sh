@@ -7,7 +7,7 @@
 # configuration and the new library, is build/screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 out=${1:-docs/screenshot.png}
 

@@ -1,4 +1,5 @@
 #include "EditUnit.h"
+#include "EditorCommandLine.h"
 #include "MainUnit.h"
 #include "MessageBoxes.h"
 #include "NewLibUnit.h"
@@ -6,8 +7,13 @@
 #include <QApplication>
 
 #include <exception>
+#include <iostream>
 
 int main(int argc, char* argv[]) {
+    // Answered before QApplication, which needs a display.
+    if (const std::optional<int> code = Forms::AnswerWithoutWindow(argc, argv, std::cout)) {
+        return *code;
+    }
     QApplication application(argc, argv);
     // Where QSettings keeps what the windows remember.
     QApplication::setOrganizationName(QStringLiteral("zentab"));

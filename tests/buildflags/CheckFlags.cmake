@@ -1,8 +1,10 @@
 # Configures the consumer project beside this script with the strictest build the project has
 # (warnings as errors, sanitizers) and checks from the generated commands that the core's
-# warning and sanitizer flags stay with the project's own targets.
+# warning and sanitizer flags stay with the project's own targets, and that a project that
+# adds zentab as a sub-directory gets no tests, benchmarks or sample generator of ours (and
+# so needs neither GoogleTest nor Google Benchmark) unless it asks for them.
 # Run with: cmake -DZENTAB_SOURCE_DIR=... -DWORK_DIR=... -DCXX_COMPILER=... -DNINJA=... -P
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(
@@ -10,7 +12,6 @@ execute_process(
             "-DCMAKE_MAKE_PROGRAM=${NINJA}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
             "-DZENTAB_SOURCE_DIR=${ZENTAB_SOURCE_DIR}" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
             -DZENTAB_WERROR=ON -DZENTAB_SANITIZE=ON -DZENTAB_BUILD_GUI=OFF
-            -DZENTAB_BUILD_BENCH=OFF -DBUILD_TESTING=OFF
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "configuring the consumer project failed:\n${output}")
@@ -64,3 +65,22 @@ compile_command("/Consumer.cpp" consumer)
 expect("the consumer's compile command" "${consumer}" "${warnings};${sanitizers}" FALSE)
 link_command(zentab_flags_consumer consumerLink)
 expect("the consumer's link command" "${consumerLink}" "${sanitizers}" FALSE)
+
+file(STRINGS "${WORK_DIR}/CMakeCache.txt" cache)
+foreach(entry "ZENTAB_BUILD_TESTS:BOOL=OFF" "ZENTAB_BUILD_BENCH:BOOL=OFF"
+              "ZENTAB_BUILD_SAMPLES:BOOL=OFF" "ZENTAB_INSTALL:BOOL=OFF")
+    if(NOT entry IN_LIST cache)
+        message(FATAL_ERROR "the sub-project's cache lacks ${entry}")
+    endif()
+endforeach()
+foreach(package GTest benchmark Qt6)
+    if(cache MATCHES ";${package}_DIR:PATH=")
+        message(FATAL_ERROR "the sub-project looked for ${package}")
+    endif()
+endforeach()
+file(READ "${WORK_DIR}/build.ninja" ninja)
+foreach(target zentab_tests bench_build zentab_make_samples)
+    if(ninja MATCHES "build ${target}:")
+        message(FATAL_ERROR "the sub-project builds ${target}")
+    endif()
+endforeach()

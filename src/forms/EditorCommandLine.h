@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+
+namespace Forms {
+
+/// Answers --help and --version (or -h) as the first argument, before any window or display
+/// is needed: the exit code then, nothing for a start of the editor.
+std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv, std::ostream& out);
+
+} // namespace Forms
