@@ -1,5 +1,6 @@
 # zentab_add_library(<target> SOURCE_DIR <dir> OUTPUT <library>
-#                    [KIND interface|large] [CONFIG <file>] [OPTIONS <option>...])
+#                    [KIND interface|large] [CONFIG <file>] [EDITS <file>]
+#                    [OPTIONS <option>...])
 #
 # Builds <library> from the source images below <dir> with `zentab build` and adds <target>
 # (part of `all`), which depends on it. The build writes a depfile, so Ninja and Make run it
@@ -8,7 +9,7 @@
 # which cannot see that, its time stamp is renewed). Findings of the level error fail the
 # build unless OPTIONS gives its own --fail-on.
 #
-# SOURCE_DIR and CONFIG are relative to the current source directory, OUTPUT to the current
+# SOURCE_DIR, CONFIG and EDITS are relative to the current source directory, OUTPUT to the current
 # binary directory. The kind comes from OUTPUT's extension (.igcl, .lgcl) unless KIND names
 # it. The command runs in the current binary directory, so without CONFIG a build reads no
 # configuration from the source tree. OPTIONS are further options of `zentab build`
@@ -24,8 +25,8 @@ endif()
 function(zentab_add_library target)
     # Files the build reads besides the sources, and the option that names each: every one
     # is passed as an absolute path and is a dependency of the command.
-    set(file_arguments CONFIG)
-    set(file_options --config)
+    set(file_arguments CONFIG EDITS)
+    set(file_options --config --edits)
 
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE_DIR;OUTPUT;KIND;${file_arguments}"
                           "OPTIONS")
