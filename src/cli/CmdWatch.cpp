@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -298,6 +299,50 @@ bool Concerns(const SDirectoryChange& change, const std::string& pattern) {
     return named(change.path) || named(change.oldPath);
 }
 
+enum class ESettled : uint8_t {
+    Settled, ///< changes came, then none for the quiet time
+    Gone,    ///< the source directory went away
+    Stopped, ///< a stop signal came
+    Failed,  ///< the watch broke; reason says why
+};
+
+/// Waits for a change that concerns a source (unless one is pending already), then until no
+/// such change came for the quiet time settle: a save in several steps, or one written in
+/// parts, is built once and whole.
+ESettled WaitUntilSettled(CDirectoryWatcher& watcher, bool pending, const std::string& pattern,
+                          std::chrono::milliseconds settle, const CStopSignals& signals,
+                          Basic::CCharString& reason) {
+    std::optional<Clock::time_point> deadline;
+    if (pending) {
+        deadline = Clock::now() + settle;
+    }
+    std::vector<SDirectoryChange> changes;
+    while (!signals.Stopped()) {
+        std::chrono::milliseconds wait = std::chrono::hours(1);
+        if (deadline) {
+            const Clock::time_point now = Clock::now();
+            if (now >= *deadline) {
+                return ESettled::Settled;
+            }
+            wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
+        }
+        changes.clear();
+        const CDirectoryWatcher::EWait waited = watcher.Wait(wait, changes, &reason);
+        if (waited == CDirectoryWatcher::EWait::Failed) {
+            return ESettled::Failed;
+        }
+        if (waited == CDirectoryWatcher::EWait::Gone) {
+            return ESettled::Gone;
+        }
+        for (const SDirectoryChange& change : changes) {
+            if (Concerns(change, pattern)) {
+                deadline = Clock::now() + settle;
+            }
+        }
+    }
+    return ESettled::Stopped;
+}
+
 int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err) {
     const std::string& directory = options.build->sourceDirectory;
     if (!Basic::DirectoryExists(directory.c_str())) {
@@ -324,67 +369,35 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
         << " ms; Ctrl+C stops)\n"
         << std::flush;
 
-    std::vector<SDirectoryChange> changes;
-    bool present = true;
-    while (!signals.Stopped()) {
-        if (!present) {
-            changes.clear();
-            watcher.Wait(kReturnPoll, changes, &reason);
-            if (Basic::DirectoryExists(directory.c_str()) &&
-                watcher.Start(directory.c_str(), &reason)) {
-                err << "zentab watch: " << directory << " is back\n" << std::flush;
-                present = true;
-            } else {
-                continue;
-            }
-        } else {
-            // The first change that concerns a source begins the quiet time.
-            changes.clear();
-            const CDirectoryWatcher::EWait waited =
-                watcher.Wait(std::chrono::hours(1), changes, &reason);
-            if (waited == CDirectoryWatcher::EWait::Failed) {
-                err << "zentab watch: " << reason.GetText() << "\n";
-                return 1;
-            }
-            bool gone = waited == CDirectoryWatcher::EWait::Gone;
-            bool concerned = false;
-            for (const SDirectoryChange& change : changes) {
-                concerned = concerned || Concerns(change, session.Pattern());
-            }
-            if (!concerned && !gone) {
-                continue;
-            }
-            // ---- the quiet time: every further change of a source begins it again ----
-            Clock::time_point deadline = Clock::now() + settle;
-            while (!gone && !signals.Stopped() && Clock::now() < deadline) {
-                changes.clear();
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-                const CDirectoryWatcher::EWait next =
-                    watcher.Wait(left + std::chrono::milliseconds(1), changes, &reason);
-                if (next == CDirectoryWatcher::EWait::Failed) {
-                    err << "zentab watch: " << reason.GetText() << "\n";
-                    return 1;
-                }
-                gone = next == CDirectoryWatcher::EWait::Gone;
-                for (const SDirectoryChange& change : changes) {
-                    if (Concerns(change, session.Pattern())) {
-                        deadline = Clock::now() + settle;
-                    }
-                }
-            }
-            // ---- end of the quiet time ----
-            if (gone || !Basic::DirectoryExists(directory.c_str())) {
-                watcher.Stop();
-                err << "zentab watch: " << directory << " is gone; watching for it to come back\n"
-                    << std::flush;
-                present = false;
-                continue;
+    bool pending = false;
+    for (;;) {
+        const ESettled settled =
+            WaitUntilSettled(watcher, pending, session.Pattern(), settle, signals, reason);
+        if (settled == ESettled::Stopped) {
+            break;
+        }
+        if (settled == ESettled::Failed) {
+            err << "zentab watch: " << reason.GetText() << "\n";
+            return 1;
+        }
+        if (settled == ESettled::Gone || !Basic::DirectoryExists(directory.c_str())) {
+            watcher.Stop();
+            err << "zentab watch: " << directory << " is gone; watching for it to come back\n"
+                << std::flush;
+            std::vector<SDirectoryChange> none;
+            while (!signals.Stopped() && !(Basic::DirectoryExists(directory.c_str()) &&
+                                           watcher.Start(directory.c_str(), &reason))) {
+                watcher.Wait(kReturnPoll, none, &reason); // no watch: a sleep that Wake ends
             }
             if (signals.Stopped()) {
                 break;
             }
+            err << "zentab watch: " << directory << " is back\n" << std::flush;
+            // What it holds may still be coming: the quiet time first.
+            pending = true;
+            continue;
         }
+        pending = false;
         SourceStamps now = StampSources(directory, session.Pattern());
         const SSourceChanges sources = CompareSources(stamps, now);
         if (sources.Empty()) {
