@@ -176,7 +176,7 @@ bool CDirectoryWatcher::Start(const char* directory, CCharString* reason) {
         if (reason) {
             *reason = failure.HasText()
                           ? failure
-                          : CCharString("cannot watch ") + root.c_str() + ": it is no directory";
+                          : CCharString("cannot watch ") + root.c_str() + ": no such directory";
         }
         state_->Close();
         return false;
@@ -309,10 +309,25 @@ CDirectoryWatcher::EWait CDirectoryWatcher::Wait(std::chrono::milliseconds timeo
             }
         }
     }
-    // Moved out of the tree: the directories that went are no longer watched.
+    // Moved out of the tree: the directories that went are no longer watched, and what their
+    // watches still reported after the move happened elsewhere.
+    // The last first: erasing after one move leaves the places of those before it.
+    std::vector<size_t> movedOut;
     for (const auto& [cookie, index] : moves) {
-        if (changes[index].isDirectory) {
-            state.RemoveTree(changes[index].path.Str());
+        movedOut.push_back(index);
+    }
+    std::sort(movedOut.rbegin(), movedOut.rend());
+    for (const size_t index : movedOut) {
+        if (!changes[index].isDirectory) {
+            continue;
+        }
+        const std::string gonePath = changes[index].path.Str();
+        state.RemoveTree(gonePath);
+        const std::string below = gonePath + "/";
+        for (size_t i = changes.size(); i-- > index + 1;) {
+            if (changes[i].path.Str().compare(0, below.size(), below) == 0) {
+                changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(i));
+            }
         }
     }
     if (gone) {
