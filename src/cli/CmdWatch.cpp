@@ -41,7 +41,7 @@ constexpr size_t kNamedSources = 3;
 
 struct SWatchOptions {
     std::shared_ptr<SBuildOptions> build;
-    int settleMs = 300;
+    int settleMs = 200;
     std::string exportDirectory;
 };
 
@@ -421,7 +421,7 @@ void AddWatchCommand(CLI::App& app, SCommandContext& context) {
     options->build = AddBuildOptions(cmd);
     cmd->add_option("--settle", options->settleMs,
                     "Milliseconds without a change of a source before a rebuild starts "
-                    "(default: 300)")
+                    "(default: 200)")
         ->check(CLI::Range(0, kMaxSettleMs));
     cmd->add_option("--export", options->exportDirectory,
                     "After each build, write the textures as PNG files into this directory, as "
