@@ -9,10 +9,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -343,10 +345,25 @@ ESettled WaitUntilSettled(CDirectoryWatcher& watcher, bool pending, const std::s
     return ESettled::Stopped;
 }
 
+/// True when path is directory or lies below it (links followed as far as they exist).
+bool LiesBelow(const std::string& path, const std::string& directory) {
+    std::error_code ignored;
+    const std::filesystem::path inner = std::filesystem::weakly_canonical(path, ignored);
+    const std::filesystem::path outer = std::filesystem::weakly_canonical(directory, ignored);
+    const auto [end, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return end == outer.end();
+}
+
 int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err) {
     const std::string& directory = options.build->sourceDirectory;
     if (!Basic::DirectoryExists(directory.c_str())) {
         err << "zentab watch: source directory '" << directory << "' does not exist\n";
+        return 2;
+    }
+    if (!options.exportDirectory.empty() && LiesBelow(options.exportDirectory, directory)) {
+        // Its pictures would be changes to build again, and PNG sources of the next build.
+        err << "zentab watch: --export " << options.exportDirectory
+            << " lies in the source directory " << directory << "; choose one outside it\n";
         return 2;
     }
     CDirectoryWatcher watcher;

@@ -5,6 +5,7 @@
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
 
+#include "basic/CFileLock.h"
 #include "editor/CGfxBuilder.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +67,14 @@ protected:
                    : -1;
     }
 
-    /// Stops the watch as Ctrl+C would and expects a clean end: exit 0, no temporary or lock
-    /// file left beside the library.
+    /// Stops the watch as Ctrl+C would and expects a clean end.
     void Interrupt(int signal = SIGINT) {
         watch_->Signal(signal);
+        ExpectCleanEnd();
+    }
+
+    /// Exit 0, no temporary or lock file left beside the library.
+    void ExpectCleanEnd() {
         EXPECT_EQ(watch_->WaitForExit(kLineTimeoutMs), 0) << watch_->Err();
         EXPECT_NE(watch_->Err().find("zentab watch: stopped"), std::string::npos);
         EXPECT_EQ(TemporaryFilesOf(work_.File("lib.igcl")), std::vector<std::string>());
@@ -220,17 +225,22 @@ TEST_F(WatchTest, ADirectoryThatGoesIsWatchedForAgain) {
     Interrupt();
 }
 
-TEST_F(WatchTest, AStopDuringARebuildLeavesACompleteLibrary) {
-    // Enough sources that the rebuild takes a while.
-    for (int i = 1; i <= 400; ++i) {
-        work_.Write("src/" + std::to_string(1000 + i) + ".tga", MakeTga(16, 16, 0xFF204080u));
-    }
-    Start({"--threads", "1"});
-    ASSERT_TRUE(Has(Line(1), "402 sources: wrote lib.igcl")) << Line(1);
-    work_.Write("src/1001.tga", MakeTga(16, 16, 0xFF00FF00u));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs + 5));
-    Interrupt(SIGTERM);
-    EXPECT_EQ(Objects(), 402);
+TEST_F(WatchTest, AStopDuringARebuildLetsItFinishAndSave) {
+    Start();
+    ASSERT_TRUE(Has(Line(1), "wrote lib.igcl")) << Line(1);
+    ASSERT_TRUE(watch_->WaitForError("watching src", kLineTimeoutMs));
+    // Another build holds the library, so the rebuild waits for it: the stop comes mid-build.
+    Basic::CFileLock other;
+    ASSERT_EQ(other.Acquire(work_.File("lib.igcl").c_str(), std::chrono::milliseconds(0)),
+              Basic::CFileLock::EResult::Locked);
+    work_.Write("src/300.tga", MakeTga(4, 4, 0xFF808080u));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs + 1000));
+    watch_->Signal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    other.Release();
+    ExpectCleanEnd();
+    EXPECT_TRUE(Has(Line(2), "1 added (src/300.tga), 0 changed, 0 removed: wrote")) << Line(2);
+    EXPECT_EQ(Objects(), 3);
 }
 
 TEST(WatchUsage, ErrorsExitTwoBeforeAnyWatch) {
@@ -240,7 +250,8 @@ TEST(WatchUsage, ErrorsExitTwoBeforeAnyWatch) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"watch", "missing", "lib.igcl"},
           {"watch", "src", "lib.igcl", "--settle", "-1"},
-          {"watch", "src", "lib.lgcl", "--source", "ktr"}}) {
+          {"watch", "src", "lib.lgcl", "--source", "ktr"},
+          {"watch", "src", "lib.igcl", "--export", "src/png"}}) {
         const SCliRun run = RunCliBinary(args, work.Path().string(), "", 10);
         EXPECT_EQ(run.code, 2) << args[1] << " " << args.back() << ": " << run.err;
     }
