@@ -2,7 +2,7 @@
 # The artist's wait in `zentab watch`: the time from a source file saved to the rebuilt library
 # on disk, for a directory of many small sources with one file changed per run.
 #
-#   bash bench/watch_latency.sh [files] [runs] [settle-ms...]   # default 10000 21 300 50
+#   bash bench/watch_latency.sh [files] [runs] [settle-ms...]   # default 10000 21 200 50
 #
 # Needs build/dev (or $ZENTAB_BUILD_DIR) with zentab and bench_build. For each quiet time it
 # starts one watch, waits for its first build, then changes one byte of one source's pixels
@@ -17,7 +17,7 @@ files=${1:-10000}
 runs=${2:-21}
 shift $(($# > 2 ? 2 : $#))
 settles=("$@")
-[ ${#settles[@]} -gt 0 ] || settles=(300 50)
+[ ${#settles[@]} -gt 0 ] || settles=(200 50)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTAB_BUILD_DIR:-$root/build/dev}
