@@ -2,8 +2,8 @@
 # Builds the benchmarks (RelWithDebInfo) and runs all of them, each printing its own figures:
 # library save/load, the whole build, the whole CLI process beside a parallel cat of its
 # sources, the watch mode's rebuild after a saved source, the texture packer (with the
-# side-by-side comparison against the npm packers when node is installed), the image readers and the main window's build and library views beside
-# the core.
+# side-by-side comparison against the npm packers when node is installed), the image readers
+# and the main window's build and library views beside the core.
 # Usage: bash scripts/bench.sh [--quick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
