@@ -3,6 +3,7 @@
 #include "basic/CCharString.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 

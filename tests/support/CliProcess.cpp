@@ -158,7 +158,8 @@ int CCliChild::WaitForExit(int timeoutMs) {
         return -1;
     }
     int status = 0;
-    const bool ended = PollUntil(timeoutMs, [&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    const bool ended =
+        PollUntil(timeoutMs, [&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
     if (!ended) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
