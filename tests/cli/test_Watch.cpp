@@ -163,6 +163,23 @@ TEST_F(WatchTest, NamesOnlyNewFindingsAndRefreshesTheExport) {
     Interrupt(SIGTERM);
 }
 
+TEST_F(WatchTest, QuietPrintsOnlyNewsAndVerbosePassesOnEachSummary) {
+    Start({"-q"});
+    ASSERT_TRUE(watch_->WaitForError("watching src", kLineTimeoutMs)) << watch_->Err();
+    work_.Write("src/100-red.tga", MakeTga(8, 6, 0xFFFF00FFu));
+    EXPECT_EQ(SettledLineCount(), 0u) << watch_->Out();
+    work_.Write("src/300.tga", MakeTga(4, 4, 0xFF808080u, 24));
+    EXPECT_TRUE(Has(Line(1), "build 3: 1 added (src/300.tga)")) << Line(1);
+    Interrupt();
+
+    Start({"-v"});
+    EXPECT_TRUE(Has(Line(1), "build 1: 3 sources")) << Line(1);
+    EXPECT_TRUE(
+        watch_->WaitForError("zentab build: lib.igcl is up to date: 1 textures", kLineTimeoutMs))
+        << watch_->Err();
+    Interrupt();
+}
+
 struct SGuardCase {
     const char* name;
     bool allowRemovals;
