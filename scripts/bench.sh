@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (RelWithDebInfo) and runs all of them, each printing its own figures:
 # library save/load, the whole build, the whole CLI process beside a parallel cat of its
-# sources, the texture packer (with the side-by-side comparison against the npm packers when
-# node is installed), the image readers and the main window's build and library views beside
-# the core.
+# sources, the watch mode's rebuild after a saved source, the texture packer (with the
+# side-by-side comparison against the npm packers when node is installed), the image readers
+# and the main window's build and library views beside the core.
 # Usage: bash scripts/bench.sh [--quick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +29,8 @@ bash bench/compare_build_cat.sh 10000 "$pairs" first
 bash bench/compare_build_cat.sh 10000 "$pairs" rebuild
 echo "== Lint beside the build"
 ./build/dev/bench/bench_lint "${quick[@]}"
+echo "== Watch mode: saved source to rebuilt library (10,000 sources)"
+bash bench/watch_latency.sh 10000 "$pairs" 200 50
 echo "== Texture packer"
 ./build/dev/bench/bench_packer
 if command -v node > /dev/null && command -v npm > /dev/null; then

@@ -87,6 +87,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     SCommandContext context{out, err, {}};
     AddBuildCommand(app, context);
     AddCheckCommand(app, context);
+    AddWatchCommand(app, context);
     AddLintCommand(app, context);
     AddInfoCommand(app, context);
     AddExportCommand(app, context);

@@ -1,3 +1,4 @@
+#include "BuildRun.h"
 #include "Commands.h"
 #include "ConsoleProgress.h"
 #include "EditsOption.h"
@@ -63,29 +64,6 @@ CLI::Validator ThreadCount() {
 
 /// How long a build waits for another build of the same library before it gives up.
 constexpr std::chrono::seconds kLockWait{60};
-
-struct SBuildOptions {
-    std::string sourceDirectory;
-    std::string libraryFile;
-    std::string kind;
-    std::string source;
-    std::optional<bool> ktr;
-    std::optional<bool> crop;
-    bool use32Bit = false;
-    std::string logFile;
-    std::string depFile;
-    std::string configFile = "zentab_config.txt";
-    bool configGiven = false;
-    int threads = 0;
-    SPasswordOptions passwords;
-    std::string failOn = "error";
-    bool allowRemovals = false;
-    bool quiet = false;
-    bool verbose = false;
-    /// Builds in memory only and reports how the library would change (zentab check).
-    bool check = false;
-    std::string editsFile; ///< --edits: applied to the built library before the save
-};
 
 /// The lines of a quiet build: every error, logged or not, since its log goes nowhere.
 void PrintErrors(const std::vector<EditorBrin::SBuildFinding>& findings, std::ostream& err) {
@@ -271,7 +249,10 @@ int CheckResult(const SBuildOptions& options, const EditorBrin::SBuildSummary& s
     return matches ? 0 : 3;
 }
 
-int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err) {
+} // namespace
+
+int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
+             SBuildOutcome* outcome) {
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
         err << "zentab build: source directory '" << options.sourceDirectory
             << "' does not exist\n";
@@ -322,6 +303,13 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     }
     settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     settings.threads = options.threads;
+    if (outcome) {
+        outcome->sourcePattern =
+            EditorBrin::SourceFormatOf(*kind == EditorBrin::ELibraryKind::LargeImage
+                                           ? settings.largeImageKind
+                                           : settings.interfaceImageKind)
+                .pattern;
+    }
     if (!options.logFile.empty() &&
         !ReportMayBeWritten(options, settings, "--log", options.logFile, err)) {
         return 2;
@@ -409,6 +397,11 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         options.quiet ? static_cast<EditorBrin::AProgressSink&>(silent) : console;
     const EditorBrin::SBuildSummary summary =
         EditorBrin::GenerateTextures(settings, library, log, progress);
+    if (outcome) {
+        outcome->summary = summary;
+        outcome->findings = log.GetFindings();
+        outcome->refused = !removalRefusal.empty();
+    }
     if (!options.quiet && !options.check) {
         for (const Basic::CCharString& line : log.GetLines()) {
             out << line.GetText() << '\n';
@@ -461,6 +454,13 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
             << reason.GetText() << ")\n";
         result = 1;
     }
+    if (outcome) {
+        outcome->saved = libraryInPlace;
+        outcome->upToDate = upToDate;
+        if (libraryInPlace && outcome->onSaved) {
+            outcome->onSaved(library, *kind);
+        }
+    }
     // The log file comes after the library, so that the library is safe whatever happens to
     // the log, and is written whether or not the save worked: it tells what the build found
     // either way.
@@ -477,20 +477,12 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
     return result;
 }
 
-} // namespace
-
 void AddBuildCommand(CLI::App& app, SCommandContext& context) {
     AddBuildRun(app, context, false);
 }
 
-void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
+std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
     auto options = std::make_shared<SBuildOptions>();
-    options->check = check;
-    CLI::App* cmd =
-        check ? app.add_subcommand("check", "Build in memory, write nothing, and report how the "
-                                            "library on disk would change")
-              : app.add_subcommand("build",
-                                   "Build a ZivIdizo library from a directory of source images");
     cmd->add_option("source-dir", options->sourceDirectory,
                     "Directory searched for source images (sub-directories first)")
         ->required();
@@ -537,6 +529,18 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
                   "Name every finding the log does not print, and give each stage line the "
                   "milliseconds since the start")
         ->excludes(quiet);
+    // ---- end of exit policy, removal guard and output level ----
+    return options;
+}
+
+void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
+    CLI::App* cmd =
+        check ? app.add_subcommand("check", "Build in memory, write nothing, and report how the "
+                                            "library on disk would change")
+              : app.add_subcommand("build",
+                                   "Build a ZivIdizo library from a directory of source images");
+    const std::shared_ptr<SBuildOptions> options = AddBuildOptions(cmd);
+    options->check = check;
     if (check) {
         cmd->footer("Writes nothing (no library, log or depfile). Exit codes: 0 the library on "
                     "disk is exactly what the build would write; 3 the build would change it; "
@@ -549,7 +553,6 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
                     "option, a missing source or output directory, an unusable password or "
                     "configuration file, a refused --log).");
     }
-    // ---- end of exit policy, removal guard and output level ----
     cmd->callback([&context, options, cmd] {
         options->configGiven = cmd->count("--config") > 0;
         context.action = [&context, options] {

@@ -2,6 +2,7 @@
 #include "KindOption.h"
 #include "LibraryCommand.h"
 #include "PngWriter.h"
+#include "TextureExport.h"
 
 #include "editor/TextureFormat.h"
 #include "graphics/PixelFormat.h"
@@ -29,8 +30,7 @@ struct SExportOptions {
 
 /// Writes texture_<index>.png and, with alpha, texture_<index>_alpha.png.
 bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EPixelFormat format,
-                   bool withAlpha, const std::filesystem::path& directory,
-                   SCommandContext& context) {
+                   bool withAlpha, const std::filesystem::path& directory, std::ostream& err) {
     const int width = texture.GetWidth();
     const int height = texture.GetHeight();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -51,19 +51,43 @@ bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EP
     const std::string colourPath = (directory / (stem + ".png")).string();
     Basic::CCharString reason;
     if (!WritePng(colourPath.c_str(), width, height, 3, colour.data(), &reason)) {
-        context.err << "zentab: cannot write '" << colourPath << "': " << reason.GetText() << "\n";
+        err << "zentab: cannot write '" << colourPath << "': " << reason.GetText() << "\n";
         return false;
     }
     if (withAlpha) {
         const std::string alphaPath = (directory / (stem + "_alpha.png")).string();
         if (!WritePng(alphaPath.c_str(), width, height, 1, alpha.data(), &reason)) {
-            context.err << "zentab: cannot write '" << alphaPath << "': " << reason.GetText()
-                        << "\n";
+            err << "zentab: cannot write '" << alphaPath << "': " << reason.GetText() << "\n";
             return false;
         }
     }
     return true;
 }
+
+} // namespace
+
+bool ExportTextures(const EditorBrin::CGfxBuilder& library, EditorBrin::ELibraryKind kind,
+                    const std::string& outputDirectory, std::ostream& err) {
+    const std::filesystem::path directory(outputDirectory);
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!std::filesystem::is_directory(directory)) {
+        err << "zentab: cannot create the directory '" << outputDirectory << "'"
+            << (error ? ": " + error.message() : std::string()) << "\n";
+        return false;
+    }
+    const Graphics::EPixelFormat format = EditorBrin::TextureFormat(library.Is32Bit(), kind);
+    // Interface textures carry alpha; large images are opaque pictures.
+    const bool withAlpha = kind == EditorBrin::ELibraryKind::Interface;
+    for (int32_t i = 0; i < library.GetTextureCount(); ++i) {
+        if (!ExportTexture(*library.GetTexture(i), i, format, withAlpha, directory, err)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
 
 int Export(const SExportOptions& options, SCommandContext& context) {
     const std::optional<EditorBrin::ELibraryKind> kind =
@@ -78,22 +102,10 @@ int Export(const SExportOptions& options, SCommandContext& context) {
         code != 0) {
         return code;
     }
-    const std::filesystem::path directory(options.outputDirectory);
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (!std::filesystem::is_directory(directory)) {
-        context.err << "zentab: cannot create the directory '" << options.outputDirectory << "'"
-                    << (error ? ": " + error.message() : std::string()) << "\n";
+    if (!ExportTextures(library, *kind, options.outputDirectory, context.err)) {
         return 1;
     }
-    const Graphics::EPixelFormat format = EditorBrin::TextureFormat(library.Is32Bit(), *kind);
-    // Interface textures carry alpha; large images are opaque pictures.
     const bool withAlpha = *kind == EditorBrin::ELibraryKind::Interface;
-    for (int32_t i = 0; i < library.GetTextureCount(); ++i) {
-        if (!ExportTexture(*library.GetTexture(i), i, format, withAlpha, directory, context)) {
-            return 1;
-        }
-    }
     context.out << "exported " << library.GetTextureCount() << " texture"
                 << (library.GetTextureCount() == 1 ? "" : "s") << (withAlpha ? " with alpha" : "")
                 << " to " << options.outputDirectory << "\n";

@@ -41,11 +41,10 @@ TEST_P(MistypedCommand, NamesTheNearestCommands) {
     CTempDir work;
     const SCliRun run = RunCliBinary({GetParam().typed, "src", "ui.igcl"}, work.Path().string());
     EXPECT_EQ(run.code, 2);
-    EXPECT_EQ(
-        run.err,
-        std::string(GetParam().told) +
-            "\nzentab: the commands are build, check, lint, info, export, convert, edits, version "
-            "(zentab --help tells more)\n");
+    EXPECT_EQ(run.err, std::string(GetParam().told) +
+                           "\nzentab: the commands are build, check, watch, lint, info, export, "
+                           "convert, edits, version "
+                           "(zentab --help tells more)\n");
     EXPECT_FALSE(std::filesystem::exists(work.File("ui.igcl")));
 }
 

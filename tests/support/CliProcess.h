@@ -20,4 +20,33 @@ struct SCliRun {
 SCliRun RunCliBinary(const std::vector<std::string>& args, const std::string& directory,
                      const std::string& stdoutPath = "", int timeoutSeconds = 20);
 
+/// A run of the binary that goes on while the test acts on it (zentab watch): its output is
+/// read while it runs, it is signalled, and it is killed when the object goes away while it
+/// still runs.
+class CCliChild {
+public:
+    /// Starts the binary with args in directory, standard input from /dev/null.
+    CCliChild(const std::vector<std::string>& args, const std::string& directory);
+    ~CCliChild();
+    CCliChild(const CCliChild&) = delete;
+    CCliChild& operator=(const CCliChild&) = delete;
+
+    /// The lines of standard output once there are at least count, or those there are when
+    /// timeoutMs passed first.
+    std::vector<std::string> WaitForLines(size_t count, int timeoutMs) const;
+    /// True once standard error holds text; false when timeoutMs passed first.
+    bool WaitForError(const std::string& text, int timeoutMs) const;
+    std::string Out() const;
+    std::string Err() const;
+    void Signal(int signal) const;
+    /// The exit code once it ended; -1 when it was killed by a signal, or when it still ran
+    /// after timeoutMs (it is killed then).
+    int WaitForExit(int timeoutMs);
+
+private:
+    std::string outPath_;
+    std::string errPath_;
+    int pid_ = -1;
+};
+
 } // namespace ZentabTest
