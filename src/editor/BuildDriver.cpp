@@ -60,8 +60,9 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
     CCountingLog counting(log, summary);
     const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
     bool libraryTouched = false;
+    // Outside the stages' try: the records of what was read outlive a stage that failed.
+    CTextureBuilder builder;
     try {
-        CTextureBuilder builder;
         builder.SetThreads(settings.threads);
         builder.GatherImages(interfaceLibrary ? settings.interfaceImageKind
                                               : settings.largeImageKind,
@@ -71,6 +72,7 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         summary.sourcePaths = builder.GetFiles();
         summary.directories = builder.GetDirectories();
         if (settings.confirmSources && !settings.confirmSources(builder.GetFiles())) {
+            summary.sources = builder.TakeSources();
             return summary;
         }
         progress.SetMaximum(builder.GetFileCount());
@@ -81,6 +83,8 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         progress.SetPosition(0);
         progress.ShowStage("Building Textures...");
         builder.BuildTextures(progress);
+        summary.textureBytes = static_cast<int64_t>(builder.GetTextures().size()) * kTextureSize *
+                               kTextureSize * (library.Is32Bit() ? 4 : 2);
         progress.SetPosition(0);
         progress.ShowStage("Creating objects...");
         libraryTouched = true;
@@ -96,6 +100,10 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
     } catch (...) {
         Fail(summary, counting, "an unknown fault", libraryTouched);
     }
+    summary.readBytes = builder.GetReadBytes();
+    summary.analysedBytes = builder.GetAnalysedBytes();
+    summary.pixelsCutOff = builder.GetPixelsCutOff();
+    summary.sources = builder.TakeSources();
     progress.SetPosition(0);
     progress.ShowStage("Done");
     summary.textures = library.GetTextureCount();

@@ -42,20 +42,29 @@ bool SamePixels(const CGfxBuilder& before, const GfxBrin::CImage& a, const CGfxB
     return true;
 }
 
+/// The handle as the user sees it: unsigned.
+uint32_t Unsigned(int32_t handle) {
+    return static_cast<uint32_t>(handle);
+}
+
 } // namespace
+
+std::string SObjectChange::Text() const {
+    return detail.empty() ? std::to_string(handle) : std::to_string(handle) + ": " + detail;
+}
 
 SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after) {
     SLibraryChanges changes;
     for (const auto& object : before.GetObjects()) {
         if (!after.FindObject(object->GetHandle())) {
-            changes.removed.push_back(std::to_string(object->GetHandle()));
+            changes.removed.push_back({Unsigned(object->GetHandle()), {}});
         }
     }
     for (const auto& object : after.GetObjects()) {
-        const std::string handle = std::to_string(object->GetHandle());
+        const uint32_t handle = Unsigned(object->GetHandle());
         const GfxBrin::AGfxObject* old = before.FindObject(object->GetHandle());
         if (!old) {
-            changes.added.push_back(handle);
+            changes.added.push_back({handle, {}});
             continue;
         }
         std::string what;
@@ -99,11 +108,12 @@ SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& a
         if (originsKept) {
             kept = " origins" + kept;
         }
+        // Each part was added with a leading space.
         if (!what.empty()) {
-            changes.updated.push_back(handle + ":" + what);
+            changes.updated.push_back({handle, what.substr(1)});
         }
         if (!kept.empty()) {
-            changes.keptEdits.push_back(handle + ":" + kept + " kept");
+            changes.keptEdits.push_back({handle, kept.substr(1)});
         }
     }
     return changes;
