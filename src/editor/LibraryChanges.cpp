@@ -116,6 +116,13 @@ SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& a
             changes.keptEdits.push_back({handle, kept.substr(1)});
         }
     }
+    // By handle, whatever order the library keeps its objects in.
+    for (std::vector<SObjectChange>* list :
+         {&changes.added, &changes.removed, &changes.updated, &changes.keptEdits}) {
+        std::stable_sort(
+            list->begin(), list->end(),
+            [](const SObjectChange& a, const SObjectChange& b) { return a.handle < b.handle; });
+    }
     return changes;
 }
 
