@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -334,8 +335,11 @@ void PrintConfiguration(const SBuildOptions& options, const EditorBrin::SBuildRe
 
 /// The end of zentab check: the change report on out, and 0 when the file holds what the build
 /// would write, 3 when it would change, 1 when the build failed or findings reach --fail-on.
+/// loadBefore loads the library as it is on disk; it is called only when the file differs from
+/// what the build made, since a file that holds exactly that compares as the build's result does.
 int CheckResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBuilder& built,
-                std::ostream& out, std::ostream& err) {
+                const std::function<void(EditorBrin::CGfxBuilder&)>& loadBefore, std::ostream& out,
+                std::ostream& err) {
     if (run.summary.failed) {
         Complain(options, run, EditorBrin::EBuildOutcome::Stopped,
                  "the build stopped (" + run.summary.failure.Str() + ")", err);
@@ -349,6 +353,11 @@ int CheckResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBu
                  options.libraryFile + " could not be built (" + reason.Str() + ")", err);
         return 1;
     }
+    EditorBrin::CGfxBuilder before;
+    if (!matches) {
+        loadBefore(before);
+    }
+    run.report.changes = EditorBrin::CompareLibraries(matches ? built : before, built);
     const EditorBrin::SLibraryChanges& changes = *run.report.changes;
     const auto list = [&out](const char* label, const std::vector<EditorBrin::SObjectChange>& items,
                              const char* suffix) {
@@ -537,9 +546,14 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     }
 
     // The build changes library in place; the change report compares with the file as it was.
+    const auto loadBefore = [&](EditorBrin::CGfxBuilder& before) {
+        if (loaded.status == EditorBrin::ELoadStatus::Opened) {
+            before.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
+        }
+    };
     EditorBrin::CGfxBuilder before;
-    if ((options.check || run.reportAllowed) && loaded.status == EditorBrin::ELoadStatus::Opened) {
-        before.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
+    if (run.reportAllowed && !options.check) {
+        loadBefore(before);
     }
 
     // ---- the removal guard: refused before any source is read ----
@@ -568,7 +582,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         Complain(options, run, EditorBrin::EBuildOutcome::Refused, removalRefusal, err);
         return 1;
     }
-    if (!run.summary.failed && (options.check || run.reportAllowed)) {
+    if (!run.summary.failed && run.reportAllowed && !options.check) {
         report.changes = EditorBrin::CompareLibraries(before, library);
     }
 
@@ -584,7 +598,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     report.failedByFindings = FindingsFail(options.failOn, run.summary);
     // ---- end of the exit policy ----
     if (options.check) {
-        return CheckResult(options, run, library, out, err);
+        return CheckResult(options, run, library, loadBefore, out, err);
     }
     int result = SaveResult(options, run, library, err);
     const bool libraryInPlace = report.outcome == EditorBrin::EBuildOutcome::Written ||

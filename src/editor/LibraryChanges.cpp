@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace EditorBrin {
 
@@ -47,6 +48,24 @@ uint32_t Unsigned(int32_t handle) {
     return static_cast<uint32_t>(handle);
 }
 
+/// FindObject by a hash index: a search of the list per object would make comparing big
+/// libraries quadratic. Gives the first object with a handle, as the library does.
+class CFirstByHandle {
+public:
+    explicit CFirstByHandle(const CGfxBuilder& library) {
+        for (const auto& object : library.GetObjects()) {
+            objects_.emplace(object->GetHandle(), object.get());
+        }
+    }
+    const GfxBrin::AGfxObject* Find(int32_t handle) const {
+        const auto found = objects_.find(handle);
+        return handle == -1 || found == objects_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<int32_t, const GfxBrin::AGfxObject*> objects_;
+};
+
 } // namespace
 
 std::string SObjectChange::Text() const {
@@ -55,14 +74,16 @@ std::string SObjectChange::Text() const {
 
 SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after) {
     SLibraryChanges changes;
+    const CFirstByHandle beforeIndex(before);
+    const CFirstByHandle afterIndex(after);
     for (const auto& object : before.GetObjects()) {
-        if (!after.FindObject(object->GetHandle())) {
+        if (!afterIndex.Find(object->GetHandle())) {
             changes.removed.push_back({Unsigned(object->GetHandle()), {}});
         }
     }
     for (const auto& object : after.GetObjects()) {
         const uint32_t handle = Unsigned(object->GetHandle());
-        const GfxBrin::AGfxObject* old = before.FindObject(object->GetHandle());
+        const GfxBrin::AGfxObject* old = beforeIndex.Find(object->GetHandle());
         if (!old) {
             changes.added.push_back({handle, {}});
             continue;
