@@ -192,6 +192,29 @@ TEST_F(BuildReport, RebuildListsAddedUpdatedAndRemovedObjects) {
     EXPECT_EQ(same["changes"]["updated"], json::array());
 }
 
+TEST_F(BuildReport, TellsUnusedAndKeptSources) {
+    CTempDir work;
+    work.Write("src/5a2_0.tga", MakeTga(4, 4, 0xFF20C040u));
+    work.Write("src/5a2_1.tga", MakeTga(4, 4, 0xFF20C040u));
+    work.Write("src/6.tga", MakeTga(4, 4, 0xFF20C040u));
+    ASSERT_EQ(RunCliBinary({"build", "src", "ui.igcl"}, work.Path().string()).code, 0);
+    // A sprite name for the handle of an animation, and a source that became unreadable.
+    work.Write("src/5.tga", MakeTga(4, 4, 0xFF20C040u));
+    work.Write("src/6.tga", std::string("not a picture"));
+    const SCliRun run =
+        RunCliBinary({"build", "src", "ui.igcl", "--fail-on", "never", "--report", "r.json"},
+                     work.Path().string());
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(SchemaErrors(work, work.File("r.json")), "");
+    const std::map<std::string, json> sources = SourcesByPath(ReadReport(work.File("r.json")));
+    EXPECT_EQ(sources.at("src/5.tga")["status"], "unused");
+    EXPECT_EQ(sources.at("src/5.tga")["placements"].size(), 1u);
+    EXPECT_EQ(sources.at("src/5a2_1.tga")["status"], "built");
+    EXPECT_EQ(sources.at("src/6.tga")["status"], "kept");
+    EXPECT_EQ(sources.at("src/6.tga")["code"], "image-unreadable-kept");
+    EXPECT_EQ(sources.at("src/6.tga")["placements"].size(), 1u);
+}
+
 TEST_F(BuildReport, LargeImageSourcesListTheirPieces) {
     const SCliRun run = Run({"build", "src", "big.lgcl", "--report", "large.json"});
     ASSERT_EQ(run.code, 1) << run.err; // the handle that does not fit is an error

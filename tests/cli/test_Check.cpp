@@ -133,6 +133,8 @@ TEST_P(CheckFailOn, FindingsAtTheLevelExitOneElseTheChangeDecides) {
     const SCliRun run = Run("check", extra);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_EQ(run.err.find("zentab build"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zentab check: configuration: zentab_config.txt\n"), std::string::npos)
+        << run.err;
     if (c.tooBig) {
         EXPECT_NE(run.err.find("zentab check: ERROR:  Image 'src/300.tga' is bigger"),
                   std::string::npos)
