@@ -102,12 +102,15 @@ struct SBuildRun {
     bool reportAllowed = false;
 };
 
-/// Prints message as the command's error and keeps it for the report.
+/// Prints message as the command's error and keeps it for the report, which tells the first
+/// failure of a run.
 void Complain(const SBuildOptions& options, SBuildRun& run, EditorBrin::EBuildOutcome outcome,
               const std::string& message, std::ostream& err) {
     err << Prefix(options) << message << "\n";
     run.report.outcome = outcome;
-    run.report.message = message;
+    if (run.report.message.empty()) {
+        run.report.message = message;
+    }
 }
 
 /// The --fail-on levels, the strictest first; at "never" no finding fails a build.
@@ -609,12 +612,12 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     Basic::CCharString reason;
     if (!options.logFile.empty() &&
         !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), run.log.GetLines(), &reason)) {
-        err << prefix << "build log not written: " << reason.GetText() << "\n";
+        Complain(options, run, report.outcome, "build log not written: " + reason.Str(), err);
         result = 1;
     }
     // Only for a library in place: after a failed build the old dependencies still hold.
     if (libraryInPlace && !options.depFile.empty() && !WriteDepfile(options, run.summary, reason)) {
-        err << prefix << "depfile not written: " << reason.GetText() << "\n";
+        Complain(options, run, report.outcome, "depfile not written: " + reason.Str(), err);
         result = 1;
     }
     return result;
