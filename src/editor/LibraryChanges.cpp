@@ -74,6 +74,9 @@ std::string SObjectChange::Text() const {
 
 SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after) {
     SLibraryChanges changes;
+    // Reading every texel costs more than the rest of the comparison; a library compared
+    // with itself (a check whose library is up to date) only has its kept edits to find.
+    const bool itself = &before == &after;
     const CFirstByHandle beforeIndex(before);
     const CFirstByHandle afterIndex(after);
     for (const auto& object : before.GetObjects()) {
@@ -116,7 +119,7 @@ SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& a
             }
             if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) {
                 image += " size";
-            } else if (!SamePixels(before, *a, after, *b)) {
+            } else if (!itself && !SamePixels(before, *a, after, *b)) {
                 image += " pixels";
             }
             if (!image.empty()) {
