@@ -27,6 +27,9 @@ echo "== Whole build"
 echo "== Whole CLI process beside cat (10,000 sources)"
 bash bench/compare_build_cat.sh 10000 "$pairs" first
 bash bench/compare_build_cat.sh 10000 "$pairs" rebuild
+echo "== zentab check beside zentab build (10,000 sources)"
+bash bench/compare_build_check.sh 10000 "$pairs" same
+bash bench/compare_build_check.sh 10000 "$pairs" changed
 echo "== Texture packer"
 ./build/dev/bench/bench_packer
 if command -v node > /dev/null && command -v npm > /dev/null; then
