@@ -272,6 +272,20 @@ TEST_F(BuildReport, RefusedBuildAndCheckWriteTheirReports) {
     EXPECT_EQ(checked["changes"]["removed"], (json{1, 2, 3}));
 }
 
+TEST_F(BuildReport, LibraryThatCannotBeOpenedIsReported) {
+    work_.Write("ui.igcl", std::string("no library"));
+    const SCliRun run = Run({"build", "src", "ui.igcl", "--report", "report.json"});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(SchemaErrors(work_, work_.File("report.json")), "");
+    const json report = ReadReport(work_.File("report.json"));
+    EXPECT_EQ(report["result"]["outcome"], "not-opened");
+    EXPECT_EQ(report["result"]["written"], false);
+    EXPECT_NE(report["result"]["message"].get<std::string>().find("cannot be read"),
+              std::string::npos);
+    EXPECT_EQ(report["sources"], json::array());
+    EXPECT_EQ(report["changes"], nullptr);
+}
+
 TEST_F(BuildReport, ReportOverAnInputOrAnotherOutputIsAUsageError) {
     ASSERT_EQ(Run({"build", "src", "ui.igcl", "--fail-on", "never"}).code, 0);
     const std::vector<unsigned char> library = ReadFileBytes(work_.File("ui.igcl"));
