@@ -68,6 +68,8 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
                                               : settings.largeImageKind,
                              settings.directory.GetText(), counting, library.Is32Bit());
         builder.SetLibrary(library);
+        // Before the sources are confirmed: a refused build still tells what each would make.
+        builder.NameSources(settings.libraryKind);
         summary.sourceFiles = builder.GetFileCount();
         summary.sourcePaths = builder.GetFiles();
         summary.directories = builder.GetDirectories();

@@ -208,6 +208,7 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
                      &directories_);
     imageKind_ = imageKind;
     sources_.assign(files_.size(), SSourceRecord());
+    sourcesNamed_ = false;
     for (size_t i = 0; i < files_.size(); ++i) {
         sources_[i].path = files_[i];
     }
@@ -518,6 +519,9 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
 
 void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind) {
     libraryKind_ = libraryKind;
+    if (!sourcesNamed_) {
+        NameSources(libraryKind);
+    }
     const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
     const size_t count = files_.size();
 
@@ -586,20 +590,28 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
     }
 }
 
+void CTextureBuilder::NameSources(ELibraryKind libraryKind) {
+    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
+    for (SSourceRecord& source : sources_) {
+        const SSourceName name = ParseSourceName(source.path, interfaceLibrary);
+        source.handle.reset();
+        if (name.handle != kUnfitHandle) {
+            source.handle = static_cast<uint32_t>(name.handle);
+        }
+        source.kind = ESourceObjectKind::Sprite;
+        if (!interfaceLibrary) {
+            source.kind = ESourceObjectKind::LargeImage;
+        } else if (name.isAnimation) {
+            source.kind = ESourceObjectKind::Animation;
+            source.frameIndex = name.frameIndex;
+            source.frameCount = name.frameCount;
+        }
+    }
+    sourcesNamed_ = true;
+}
+
 void CTextureBuilder::RecordSource(size_t index, const SReadResult& result) {
     SSourceRecord& source = sources_[index];
-    const bool interfaceLibrary = libraryKind_ != ELibraryKind::LargeImage;
-    const SSourceName name = ParseSourceName(source.path, interfaceLibrary);
-    if (name.handle != kUnfitHandle) {
-        source.handle = static_cast<uint32_t>(name.handle);
-    }
-    if (!interfaceLibrary) {
-        source.kind = ESourceObjectKind::LargeImage;
-    } else if (name.isAnimation) {
-        source.kind = ESourceObjectKind::Animation;
-        source.frameIndex = name.frameIndex;
-        source.frameCount = name.frameCount;
-    }
     source.crop = result.crop;
     source.outcome = ESourceOutcome::Read;
     if (result.outOfMemory) {

@@ -71,6 +71,9 @@ public:
     void CreateLargeImageObjects(AProgressSink& progress, CGfxBuilder& library);
 
     const std::vector<Basic::CCharString>& GetFiles() const { return files_; }
+    /// Gives each gathered file's record the handle, object kind and frames its name makes
+    /// in a library of libraryKind; ReadImages does it when it was not done before.
+    void NameSources(ELibraryKind libraryKind);
     /// What the build made of each gathered file so far, in file order.
     const std::vector<SSourceRecord>& GetSources() const { return sources_; }
     /// Hands the source records over; the builder keeps none.
@@ -148,6 +151,7 @@ private:
     std::vector<Basic::CCharString> files_;
     std::vector<Basic::CCharString> directories_;
     std::vector<SSourceRecord> sources_; ///< one per entry of files_
+    bool sourcesNamed_ = false;
     std::vector<std::unique_ptr<SImageInfo>> images_;
     std::vector<std::unique_ptr<SImageInfo>> placedImages_;
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;

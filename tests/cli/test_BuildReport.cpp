@@ -258,6 +258,10 @@ TEST_F(BuildReport, RefusedBuildAndCheckWriteTheirReports) {
     EXPECT_EQ(guarded["result"]["outcome"], "refused");
     ASSERT_EQ(guarded["sources"].size(), 5u);
     EXPECT_EQ(guarded["sources"][0]["status"], "not-read");
+    EXPECT_EQ(guarded["sources"][0]["path"], "src/anim/7a3_0-walk.tga");
+    EXPECT_EQ(guarded["sources"][0]["handle"], 7);
+    EXPECT_EQ(guarded["sources"][0]["kind"], "animation");
+    EXPECT_EQ(guarded["sources"][0]["frames"], 3);
 
     const SCliRun check = Run({"check", "src", "ui.igcl", "--allow-removals", "--fail-on", "never",
                                "--report", "check.json"});
