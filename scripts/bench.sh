@@ -31,6 +31,9 @@ echo "== Lint beside the build"
 ./build/dev/bench/bench_lint "${quick[@]}"
 echo "== Watch mode: saved source to rebuilt library (10,000 sources)"
 bash bench/watch_latency.sh 10000 "$pairs" 200 50
+echo "== zentab check beside zentab build (10,000 sources)"
+bash bench/compare_build_check.sh 10000 "$pairs" same
+bash bench/compare_build_check.sh 10000 "$pairs" changed
 echo "== Texture packer"
 ./build/dev/bench/bench_packer
 if command -v node > /dev/null && command -v npm > /dev/null; then

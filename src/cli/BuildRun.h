@@ -34,6 +34,7 @@ struct SBuildOptions {
     bool use32Bit = false;
     std::string logFile;
     std::string depFile;
+    std::string reportFile;
     std::string configFile = "zentab_config.txt";
     bool configGiven = false;
     int threads = 0;

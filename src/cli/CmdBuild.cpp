@@ -14,6 +14,7 @@
 #include "editor/ABuildLog.h"
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
+#include "editor/BuildReport.h"
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryChanges.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,13 +67,40 @@ CLI::Validator ThreadCount() {
 /// How long a build waits for another build of the same library before it gives up.
 constexpr std::chrono::seconds kLockWait{60};
 
+/// "zentab build: " or "zentab check: ", which begins every message of the command.
+std::string Prefix(const SBuildOptions& options) {
+    return options.check ? "zentab check: " : "zentab build: ";
+}
+
+/// What one run gathers for its report: the build's log and summary, and the report that
+/// points into them. The report is written once the run is over, whatever its end.
+struct SBuildRun {
+    EditorBrin::CLineLog log;
+    EditorBrin::SBuildSummary summary;
+    EditorBrin::SBuildReport report;
+    /// The report's path passed the output guard; before that no report may be written.
+    bool reportAllowed = false;
+};
+
+/// Prints message as the command's error and keeps it for the report, which tells the first
+/// failure of a run.
+void Complain(const SBuildOptions& options, SBuildRun& run, EditorBrin::EBuildOutcome outcome,
+              const std::string& message, std::ostream& err) {
+    err << Prefix(options) << message << "\n";
+    run.report.outcome = outcome;
+    if (run.report.message.empty()) {
+        run.report.message = message;
+    }
+}
+
 /// The lines of a quiet build: every error, logged or not, since its log goes nowhere.
-void PrintErrors(const std::vector<EditorBrin::SBuildFinding>& findings, std::ostream& err) {
+void PrintErrors(const std::vector<EditorBrin::SBuildFinding>& findings, const std::string& prefix,
+                 std::ostream& err) {
     for (const EditorBrin::SBuildFinding& finding : findings) {
         if (finding.severity != EditorBrin::EFindingSeverity::Error) {
             continue;
         }
-        err << "zentab build: ";
+        err << prefix;
         if (!finding.printed) {
             err << "error " << EditorBrin::FindingCodeName(finding.code) << ": ";
         }
@@ -97,19 +126,19 @@ std::string RemovalRefusal(const EditorBrin::CGfxBuilder& library,
         files.empty()
             ? "no source images were found in '" + options.sourceDirectory + "'"
             : "the sources in '" + options.sourceDirectory + "' give no image for most objects";
-    return "zentab build: " + found + ": the build would remove " +
-           std::to_string(estimate.Losing()) + " of the " + std::to_string(estimate.objects) +
-           " objects of " + options.libraryFile + " (" + std::to_string(estimate.spritesRemoved) +
-           " sprites removed, " + std::to_string(estimate.animationsEmptied) + " animations and " +
+    return found + ": the build would remove " + std::to_string(estimate.Losing()) + " of the " +
+           std::to_string(estimate.objects) + " objects of " + options.libraryFile + " (" +
+           std::to_string(estimate.spritesRemoved) + " sprites removed, " +
+           std::to_string(estimate.animationsEmptied) + " animations and " +
            std::to_string(estimate.largeImagesEmptied) +
            " large images left without images); nothing was written. --allow-removals lets "
-           "the build proceed\n";
+           "the build proceed";
 }
 
 /// Names the findings the build log does not hold, a few of each code, in the order of
 /// their first finding.
 void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& findings,
-                           size_t namedPerCode, std::ostream& err) {
+                           size_t namedPerCode, const std::string& prefix, std::ostream& err) {
     std::vector<EditorBrin::EFindingCode> order;
     std::map<EditorBrin::EFindingCode, std::vector<const EditorBrin::SBuildFinding*>> byCode;
     for (const EditorBrin::SBuildFinding& finding : findings) {
@@ -124,7 +153,7 @@ void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& finding
     }
     for (const EditorBrin::EFindingCode code : order) {
         const auto& group = byCode[code];
-        const std::string label = std::string("zentab build: ") +
+        const std::string label = prefix +
                                   EditorBrin::FindingSeverityName(group.front()->severity) + " " +
                                   EditorBrin::FindingCodeName(code) + ": ";
         for (size_t i = 0; i < group.size() && i < namedPerCode; ++i) {
@@ -136,8 +165,8 @@ void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& finding
     }
 }
 
-/// False, with a message, when the file of option (--log, --depfile) is a file the build
-/// reads or writes, or another of its reports.
+/// False, with a message, when the file of option (--log, --depfile, --report) is a file the
+/// build reads or writes, or another of its outputs.
 bool ReportMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSettings& settings,
                         const std::string& option, const std::string& path, std::ostream& err) {
     COutputGuard guard;
@@ -154,10 +183,12 @@ bool ReportMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSe
     if (option != "--log") {
         guard.Guard(options.logFile, "the build log");
     }
+    if (option == "--report") {
+        guard.Guard(options.depFile, "the depfile");
+    }
     if (const std::optional<std::string> role = guard.Refusal(path)) {
-        err << "zentab build: " << option << " " << path << " is " << *role
-            << "; choose another file for the " << (option == "--log" ? "log" : "depfile")
-            << " (nothing was written)\n";
+        err << Prefix(options) << option << " " << path << " is " << *role
+            << "; choose another file for the " << option.substr(2) << " (nothing was written)\n";
         return false;
     }
     return true;
@@ -210,38 +241,63 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
     return writer.Commit(&reason);
 }
 
+/// The closing counts of a build: "<textures> textures, <objects> objects, ...".
+std::string Counts(const EditorBrin::SBuildSummary& summary) {
+    return std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
+           " objects, " + std::to_string(summary.warnings) + " warnings, " +
+           std::to_string(summary.errors) + " errors";
+}
+
+/// The summary line naming the configuration file the build read, or that it read none.
+void PrintConfiguration(const SBuildOptions& options, const EditorBrin::SBuildReport& report,
+                        std::ostream& err) {
+    err << Prefix(options) << "configuration: " << report.configurationPath.value_or("none")
+        << "\n";
+}
+
 /// The end of zentab check: the change report on out, and 0 when the file holds what the build
 /// would write, 3 when it would change, 1 when the build failed or findings reach --fail-on.
-int CheckResult(const SBuildOptions& options, const EditorBrin::SBuildSummary& summary,
-                const EditorBrin::CGfxBuilder& before, EditorBrin::CGfxBuilder& built,
-                bool findingsFail, std::ostream& out, std::ostream& err) {
-    if (summary.failed) {
-        err << "zentab check: the build stopped (" << summary.failure.GetText() << ")\n";
+/// loadBefore loads the library as it is on disk; it is called only when the file differs from
+/// what the build made, since a file that holds exactly that compares as the build's result does.
+int CheckResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBuilder& built,
+                const std::function<void(EditorBrin::CGfxBuilder&)>& loadBefore, std::ostream& out,
+                std::ostream& err) {
+    if (run.summary.failed) {
+        Complain(options, run, EditorBrin::EBuildOutcome::Stopped,
+                 "the build stopped (" + run.summary.failure.Str() + ")", err);
         return 1;
     }
     EditorBrin::CNullProgress quiet;
     Basic::CCharString reason;
     bool matches = false;
     if (!built.MatchesFile(quiet, matches, &reason)) {
-        err << "zentab check: " << options.libraryFile << " could not be built ("
-            << reason.GetText() << ")\n";
+        Complain(options, run, EditorBrin::EBuildOutcome::Stopped,
+                 options.libraryFile + " could not be built (" + reason.Str() + ")", err);
         return 1;
     }
-    const EditorBrin::SLibraryChanges changes = EditorBrin::CompareLibraries(before, built);
-    const auto list = [&out](const char* label, const std::vector<std::string>& items) {
-        for (const std::string& item : items) {
-            out << label << item << "\n";
+    EditorBrin::CGfxBuilder before;
+    if (!matches) {
+        loadBefore(before);
+    }
+    run.report.changes = EditorBrin::CompareLibraries(matches ? built : before, built);
+    const EditorBrin::SLibraryChanges& changes = *run.report.changes;
+    const auto list = [&out](const char* label, const std::vector<EditorBrin::SObjectChange>& items,
+                             const char* suffix) {
+        for (const EditorBrin::SObjectChange& item : items) {
+            out << label << item.Text() << suffix << "\n";
         }
     };
-    list("added ", changes.added);
-    list("removed ", changes.removed);
-    list("updated ", changes.updated);
-    list("kept ", changes.keptEdits);
+    list("added ", changes.added, "");
+    list("removed ", changes.removed, "");
+    list("updated ", changes.updated, "");
+    list("kept ", changes.keptEdits, " kept");
     out << options.libraryFile << (matches ? " is up to date" : " would change") << ": "
         << changes.added.size() << " added, " << changes.removed.size() << " removed, "
         << changes.updated.size() << " updated\n";
-    err << "zentab check: " << summary.textures << " textures, " << summary.objects << " objects, "
-        << summary.warnings << " warnings, " << summary.errors << " errors"
+    run.report.outcome =
+        matches ? EditorBrin::EBuildOutcome::UpToDate : EditorBrin::EBuildOutcome::WouldChange;
+    const bool findingsFail = run.report.failedByFindings;
+    err << Prefix(options) << Counts(run.summary)
         << (findingsFail ? "; exit 1 by --fail-on " + options.failOn : std::string()) << "\n";
     if (findingsFail) {
         return 1;
@@ -249,26 +305,58 @@ int CheckResult(const SBuildOptions& options, const EditorBrin::SBuildSummary& s
     return matches ? 0 : 3;
 }
 
-} // namespace
+/// Saves the built library (unless it is up to date) and prints the closing line; the exit
+/// code of the save and the --fail-on policy.
+int SaveResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBuilder& library,
+               std::ostream& err) {
+    if (run.summary.failed) {
+        Complain(options, run, EditorBrin::EBuildOutcome::Stopped,
+                 "the build stopped (" + run.summary.failure.Str() + "); " + options.libraryFile +
+                     " was not changed",
+                 err);
+        return 1;
+    }
+    Basic::CCharString reason;
+    EditorBrin::CNullProgress quiet;
+    bool upToDate = false;
+    if (!library.SaveIfChanged(quiet, upToDate, &reason)) {
+        Complain(options, run, EditorBrin::EBuildOutcome::NotWritten,
+                 options.libraryFile + " could not be written (" + reason.Str() + ")", err);
+        return 1;
+    }
+    run.report.outcome =
+        upToDate ? EditorBrin::EBuildOutcome::UpToDate : EditorBrin::EBuildOutcome::Written;
+    // One piece, written while the lock is held: the order of these lines is the order of
+    // the saves even when several builds share one error stream.
+    const std::string done =
+        upToDate ? options.libraryFile + " is up to date" : "wrote " + options.libraryFile;
+    const std::string failNote =
+        run.report.failedByFindings ? "; exit 1 by --fail-on " + options.failOn : "";
+    err << (Prefix(options) + done + ": " + Counts(run.summary) + failNote + "\n");
+    return run.report.failedByFindings ? 1 : 0;
+}
 
-int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
-             SBuildOutcome* outcome) {
+/// Everything of a build or check but the report, which RunBuild writes at the end from run.
+int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, std::ostream& err,
+               SBuildOutcome* outcome) {
+    const std::string prefix = Prefix(options);
+    const char* command = options.check ? "check" : "build";
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
-        err << "zentab build: source directory '" << options.sourceDirectory
-            << "' does not exist\n";
+        err << prefix << "source directory '" << options.sourceDirectory << "' does not exist\n";
         return 2;
     }
     // Before anything is read: a typing error in a path must not cost a whole build.
     for (const auto& [output, role] :
-         {std::pair{&options.libraryFile, "the library"}, std::pair{&options.logFile, "the log"}}) {
+         {std::pair{&options.libraryFile, "the library"}, std::pair{&options.logFile, "the log"},
+          std::pair{&options.reportFile, "the report"}}) {
         if (const std::optional<std::string> directory = MissingOutputDirectory(*output)) {
-            err << "zentab build: the directory '" << *directory << "' for " << role << " "
-                << *output << " does not exist (nothing was read)\n";
+            err << prefix << "the directory '" << *directory << "' for " << role << " " << *output
+                << " does not exist (nothing was read)\n";
             return 2;
         }
     }
     const std::optional<EditorBrin::ELibraryKind> kind =
-        ResolveLibraryKind("build", options.libraryFile, options.kind, err);
+        ResolveLibraryKind(command, options.libraryFile, options.kind, err);
     if (!kind) {
         return 2;
     }
@@ -277,12 +365,13 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
     if (configuration.problem.HasText()) {
-        err << "zentab build: " << configuration.problem.GetText() << "\n";
+        err << prefix << configuration.problem.GetText() << "\n";
         return 2;
     }
     // Checked after the reader, which refuses a FIFO without opening it for a wait.
-    if (options.configGiven && !Basic::FileExists(options.configFile.c_str())) {
-        err << "zentab build: configuration file '" << options.configFile << "' cannot be read\n";
+    const bool configurationRead = Basic::FileExists(options.configFile.c_str());
+    if (options.configGiven && !configurationRead) {
+        err << prefix << "configuration file '" << options.configFile << "' cannot be read\n";
         return 2;
     }
     std::string password;
@@ -291,14 +380,14 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
     bool defaultGiven = false;
     if (!ResolvePassword(options.passwords, password, error) ||
         !ResolveDefaultPassword(options.passwords, defaultPassword, defaultGiven, error)) {
-        err << "zentab build: " << error << "\n";
+        err << prefix << error << "\n";
         return 2;
     }
 
     EditorBrin::SBuildSettings settings;
     settings.directory = options.sourceDirectory;
     settings.libraryKind = *kind;
-    if (!ChooseSourceFormats("build", options.source, options.ktr, configuration, settings, err)) {
+    if (!ChooseSourceFormats(command, options.source, options.ktr, configuration, settings, err)) {
         return 2;
     }
     settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
@@ -310,40 +399,52 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
                                            : settings.interfaceImageKind)
                 .pattern;
     }
-    if (!options.logFile.empty() &&
-        !ReportMayBeWritten(options, settings, "--log", options.logFile, err)) {
-        return 2;
-    }
-    if (!options.depFile.empty() &&
-        !ReportMayBeWritten(options, settings, "--depfile", options.depFile, err)) {
-        return 2;
+    for (const auto& [option, path] :
+         {std::pair{"--log", &options.logFile}, std::pair{"--depfile", &options.depFile},
+          std::pair{"--report", &options.reportFile}}) {
+        if (!path->empty() && !ReportMayBeWritten(options, settings, option, *path, err)) {
+            return 2;
+        }
     }
     // ---- --edits: the whole file is read and checked before the build starts ----
     std::optional<EditorBrin::SEdits> edits;
-    if (!options.editsFile.empty() &&
-        !(edits = ReadEditsOption(options.check ? "check" : "build", options.editsFile, err))) {
+    if (!options.editsFile.empty() && !(edits = ReadEditsOption(command, options.editsFile, err))) {
         return 2;
     }
     // ---- end of --edits ----
 
+    // ---- from here on every end of the run is told in the report ----
+    EditorBrin::SBuildReport& report = run.report;
+    report.command = command;
+    report.libraryPath = options.libraryFile;
+    report.libraryKind = *kind;
+    report.sourceDirectory = options.sourceDirectory;
+    if (configurationRead) {
+        report.configurationPath = options.configFile;
+    }
+    report.failOn = options.failOn;
+    run.reportAllowed = !options.reportFile.empty();
+
     // ---- one build of a library at a time: the lock is held from the load to the save ----
     Basic::CFileLock lock;
     Basic::CCharString lockReason;
-    const auto sayWaiting = [&err, &options] {
-        err << ("zentab build: waiting for another build of " + options.libraryFile +
-                " to finish\n");
+    const auto sayWaiting = [&err, &options, &prefix] {
+        err << (prefix + "waiting for another build of " + options.libraryFile + " to finish\n");
     };
     const Basic::CFileLock::EResult locked =
         lock.Acquire(options.libraryFile.c_str(), kLockWait, &lockReason, sayWaiting);
     // Without a lock file nobody can save there either; the save says why.
     if (locked != Basic::CFileLock::EResult::Locked &&
         locked != Basic::CFileLock::EResult::NoLockFile) {
-        err << "zentab build: " << options.libraryFile << " cannot be locked ("
-            << lockReason.GetText() << "); the library was not changed\n";
+        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
+                 options.libraryFile + " cannot be locked (" + lockReason.Str() +
+                     "); the library was not changed",
+                 err);
         return 1;
     }
     if (!Basic::CSafeFileWriter::CheckReplaceable(options.libraryFile.c_str(), &lockReason)) {
-        err << "zentab build: " << lockReason.GetText() << "; the library was not changed\n";
+        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
+                 lockReason.Str() + "; the library was not changed", err);
         return 1;
     }
     // ---- end of the lock's set-up; it is released when the build returns ----
@@ -353,12 +454,14 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
         library.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
     switch (loaded.status) {
     case EditorBrin::ELoadStatus::WrongPassword:
-        err << "zentab build: " << options.libraryFile
-            << ": wrong password; the library was not changed\n";
+        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
+                 options.libraryFile + ": wrong password; the library was not changed", err);
         return 1;
     case EditorBrin::ELoadStatus::Damaged:
-        err << "zentab build: " << options.libraryFile << " cannot be read ("
-            << loaded.reason.GetText() << "); the library was not changed\n";
+        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
+                 options.libraryFile + " cannot be read (" + loaded.reason.Str() +
+                     "); the library was not changed",
+                 err);
         return 1;
     case EditorBrin::ELoadStatus::NewFile:
         // A new library is protected by the password given, or by none.
@@ -369,17 +472,24 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
         break;
     case EditorBrin::ELoadStatus::Opened:
         if (options.use32Bit && !library.Is32Bit()) {
-            err << "zentab build: " << options.libraryFile
+            // A usage error: no report tells of it.
+            run.reportAllowed = false;
+            err << prefix << options.libraryFile
                 << " is a 16-bit library; --32bit applies to new libraries only\n";
             return 2;
         }
         break;
     }
 
-    // The build changes library in place; the check compares with the file as it was.
+    // The build changes library in place; the change report compares with the file as it was.
+    const auto loadBefore = [&](EditorBrin::CGfxBuilder& before) {
+        if (loaded.status == EditorBrin::ELoadStatus::Opened) {
+            before.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
+        }
+    };
     EditorBrin::CGfxBuilder before;
-    if (options.check && loaded.status == EditorBrin::ELoadStatus::Opened) {
-        before.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
+    if (run.reportAllowed && !options.check) {
+        loadBefore(before);
     }
 
     // ---- the removal guard: refused before any source is read ----
@@ -390,73 +500,57 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
     };
     // ---- end of the removal guard ----
 
-    EditorBrin::CLineLog log;
     CConsoleProgress console(err, CConsoleProgress::IsTerminal(err), options.verbose);
     EditorBrin::CNullProgress silent;
     EditorBrin::AProgressSink& progress =
         options.quiet ? static_cast<EditorBrin::AProgressSink&>(silent) : console;
-    const EditorBrin::SBuildSummary summary =
-        EditorBrin::GenerateTextures(settings, library, log, progress);
+    run.summary = EditorBrin::GenerateTextures(settings, library, run.log, progress);
+    report.summary = &run.summary;
+    report.findings = &run.log.GetFindings();
     if (outcome) {
-        outcome->summary = summary;
-        outcome->findings = log.GetFindings();
+        outcome->summary = run.summary;
+        outcome->findings = run.log.GetFindings();
         outcome->refused = !removalRefusal.empty();
     }
     if (!options.quiet && !options.check) {
-        for (const Basic::CCharString& line : log.GetLines()) {
+        for (const Basic::CCharString& line : run.log.GetLines()) {
             out << line.GetText() << '\n';
         }
         out << std::flush;
     }
     if (!removalRefusal.empty()) {
-        err << removalRefusal;
+        PrintConfiguration(options, report, err);
+        Complain(options, run, EditorBrin::EBuildOutcome::Refused, removalRefusal, err);
         return 1;
     }
-    if (edits && !summary.failed) {
-        ApplyEditsOption(options.check ? "check" : "build", *edits, options.editsFile, library,
-                         err);
+    if (edits && !run.summary.failed) {
+        ApplyEditsOption(command, *edits, options.editsFile, library, err);
+    }
+    if (!run.summary.failed && run.reportAllowed && !options.check) {
+        report.changes = EditorBrin::CompareLibraries(before, library);
     }
 
     // Before the closing line, whose counts include them.
     if (options.quiet || options.check) {
-        PrintErrors(log.GetFindings(), err);
+        PrintErrors(run.log.GetFindings(), prefix, err);
     } else {
-        PrintUnloggedFindings(log.GetFindings(), options.verbose ? SIZE_MAX : kNamedPerCode, err);
+        PrintUnloggedFindings(run.log.GetFindings(), options.verbose ? SIZE_MAX : kNamedPerCode,
+                              prefix, err);
     }
+    PrintConfiguration(options, report, err);
     // ---- the exit policy: findings at or above --fail-on fail a build that was saved ----
-    const bool findingsFail = FindingsFail(options.failOn, summary.errors, summary.warnings);
-    const std::string failNote = findingsFail ? "; exit 1 by --fail-on " + options.failOn : "";
+    report.failedByFindings =
+        FindingsFail(options.failOn, run.summary.errors, run.summary.warnings);
     // ---- end of the exit policy ----
-    Basic::CCharString reason;
-    EditorBrin::CNullProgress quiet;
     if (options.check) {
-        return CheckResult(options, summary, before, library, findingsFail, out, err);
+        return CheckResult(options, run, library, loadBefore, out, err);
     }
-    int result = 0;
-    bool upToDate = false;
-    bool libraryInPlace = false;
-    if (summary.failed) {
-        err << "zentab build: the build stopped (" << summary.failure.GetText() << "); "
-            << options.libraryFile << " was not changed\n";
-        result = 1;
-    } else if (library.SaveIfChanged(quiet, upToDate, &reason)) {
-        // One piece, written while the lock is held: the order of these lines is the order of
-        // the saves even when several builds share one error stream.
-        const std::string done =
-            upToDate ? options.libraryFile + " is up to date" : "wrote " + options.libraryFile;
-        err << ("zentab build: " + done + ": " + std::to_string(summary.textures) + " textures, " +
-                std::to_string(summary.objects) + " objects, " + std::to_string(summary.warnings) +
-                " warnings, " + std::to_string(summary.errors) + " errors" + failNote + "\n");
-        result = findingsFail ? 1 : 0;
-        libraryInPlace = true;
-    } else {
-        err << "zentab build: " << options.libraryFile << " could not be written ("
-            << reason.GetText() << ")\n";
-        result = 1;
-    }
+    int result = SaveResult(options, run, library, err);
+    const bool libraryInPlace = report.outcome == EditorBrin::EBuildOutcome::Written ||
+                                report.outcome == EditorBrin::EBuildOutcome::UpToDate;
     if (outcome) {
         outcome->saved = libraryInPlace;
-        outcome->upToDate = upToDate;
+        outcome->upToDate = report.outcome == EditorBrin::EBuildOutcome::UpToDate;
         if (libraryInPlace && outcome->onSaved) {
             outcome->onSaved(library, *kind);
         }
@@ -464,14 +558,36 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
     // The log file comes after the library, so that the library is safe whatever happens to
     // the log, and is written whether or not the save worked: it tells what the build found
     // either way.
+    Basic::CCharString reason;
     if (!options.logFile.empty() &&
-        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), log.GetLines(), &reason)) {
-        err << "zentab build: build log not written: " << reason.GetText() << "\n";
+        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), run.log.GetLines(), &reason)) {
+        Complain(options, run, report.outcome, "build log not written: " + reason.Str(), err);
         result = 1;
     }
     // Only for a library in place: after a failed build the old dependencies still hold.
-    if (libraryInPlace && !options.depFile.empty() && !WriteDepfile(options, summary, reason)) {
-        err << "zentab build: depfile not written: " << reason.GetText() << "\n";
+    if (libraryInPlace && !options.depFile.empty() && !WriteDepfile(options, run.summary, reason)) {
+        Complain(options, run, report.outcome, "depfile not written: " + reason.Str(), err);
+        result = 1;
+    }
+    return result;
+}
+
+} // namespace
+
+/// Runs a build or check and, when asked, writes its report last, so that the report's exit
+/// code is the command's.
+int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err,
+             SBuildOutcome* outcome) {
+    SBuildRun run;
+    int result = BuildSteps(options, run, out, err, outcome);
+    if (!run.reportAllowed) {
+        return result;
+    }
+    run.report.exitCode = result;
+    Basic::CCharString reason;
+    if (!EditorBrin::WriteJsonFile(options.reportFile.c_str(),
+                                   EditorBrin::BuildReportToJson(run.report), &reason)) {
+        err << Prefix(options) << "report not written: " << reason.GetText() << "\n";
         result = 1;
     }
     return result;
@@ -505,6 +621,11 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
     cmd->add_option("--depfile", options->depFile,
                     "Also write a Make/Ninja depfile: the library depends on the sources, the "
                     "directories searched and the configuration file");
+    cmd->add_option("--report", options->reportFile,
+                    "Also write a JSON report of the build: every source and what became of it, "
+                    "the findings, the objects added, updated and removed, the totals and the "
+                    "outcome (docs/build-report.schema.json); written also when the build fails "
+                    "or is refused");
     cmd->add_option("--config", options->configFile,
                     "Configuration file (default: zentab_config.txt in the current directory)");
     cmd->add_option("--threads", options->threads,
@@ -542,8 +663,9 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
     const std::shared_ptr<SBuildOptions> options = AddBuildOptions(cmd);
     options->check = check;
     if (check) {
-        cmd->footer("Writes nothing (no library, log or depfile). Exit codes: 0 the library on "
-                    "disk is exactly what the build would write; 3 the build would change it; "
+        cmd->footer("Writes nothing but the --report (no library, log or depfile). Exit codes: 0 "
+                    "the library on disk is exactly what the build would write; 3 the build would "
+                    "change it; "
                     "1 the build failed or a finding reached --fail-on; 2 a usage error.");
     } else {
         cmd->footer("Exit codes: 0 the library was written (and no finding reached --fail-on); 1 "
@@ -551,7 +673,7 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
                     "build stopped, the removal guard refused it, a finding reached --fail-on, or "
                     "the log or standard output could not be written); 2 a usage error (a bad "
                     "option, a missing source or output directory, an unusable password or "
-                    "configuration file, a refused --log).");
+                    "configuration file, a refused --log, --depfile or --report).");
     }
     cmd->callback([&context, options, cmd] {
         options->configGiven = cmd->count("--config") > 0;

@@ -60,17 +60,21 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
     CCountingLog counting(log, summary);
     const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
     bool libraryTouched = false;
+    // Outside the stages' try: the records of what was read outlive a stage that failed.
+    CTextureBuilder builder;
     try {
-        CTextureBuilder builder;
         builder.SetThreads(settings.threads);
         builder.GatherImages(interfaceLibrary ? settings.interfaceImageKind
                                               : settings.largeImageKind,
                              settings.directory.GetText(), counting, library.Is32Bit());
         builder.SetLibrary(library);
+        // Before the sources are confirmed: a refused build still tells what each would make.
+        builder.NameSources(settings.libraryKind);
         summary.sourceFiles = builder.GetFileCount();
         summary.sourcePaths = builder.GetFiles();
         summary.directories = builder.GetDirectories();
         if (settings.confirmSources && !settings.confirmSources(builder.GetFiles())) {
+            summary.sources = builder.TakeSources();
             return summary;
         }
         progress.SetMaximum(builder.GetFileCount());
@@ -81,6 +85,8 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         progress.SetPosition(0);
         progress.ShowStage("Building Textures...");
         builder.BuildTextures(progress);
+        summary.textureBytes = static_cast<int64_t>(builder.GetTextures().size()) * kTextureSize *
+                               kTextureSize * (library.Is32Bit() ? 4 : 2);
         progress.SetPosition(0);
         progress.ShowStage("Creating objects...");
         libraryTouched = true;
@@ -96,6 +102,10 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
     } catch (...) {
         Fail(summary, counting, "an unknown fault", libraryTouched);
     }
+    summary.readBytes = builder.GetReadBytes();
+    summary.analysedBytes = builder.GetAnalysedBytes();
+    summary.pixelsCutOff = builder.GetPixelsCutOff();
+    summary.sources = builder.TakeSources();
     progress.SetPosition(0);
     progress.ShowStage("Done");
     summary.textures = library.GetTextureCount();

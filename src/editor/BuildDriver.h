@@ -2,6 +2,7 @@
 
 #include "basic/CCharString.h"
 #include "editor/LibraryKind.h"
+#include "editor/SSourceRecord.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,8 +35,16 @@ struct SBuildSummary {
     /// depends on, for build systems.
     std::vector<Basic::CCharString> sourcePaths;
     std::vector<Basic::CCharString> directories;
+    /// What the build made of each source file, in the order they were gathered.
+    std::vector<SSourceRecord> sources;
     int textures = 0;
     int objects = 0;
+    /// The statistics lines of the log: bytes read, bytes after cropping, pixels cropping
+    /// cut off, bytes of the textures built.
+    int64_t readBytes = 0;
+    int64_t analysedBytes = 0;
+    int64_t pixelsCutOff = 0;
+    int64_t textureBytes = 0;
     /// Findings by severity, those the log does not print included; notes are not counted.
     int warnings = 0;
     int errors = 0;

@@ -188,7 +188,8 @@ struct CTextureBuilder::SReadResult {
     int64_t readBytes = 0;
     int64_t analysedBytes = 0;
     int64_t pixelsCutOff = 0;
-    bool outOfMemory = false; ///< reading failed before a line could be made
+    std::optional<SCropMargins> crop; ///< what cropping cut off, when it ran
+    bool outOfMemory = false;         ///< reading failed before a line could be made
 };
 
 CTextureBuilder::CTextureBuilder() = default;
@@ -206,6 +207,11 @@ void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABu
     Basic::ListFiles(files_, directory, SourceFormatOf(imageKind).pattern, true, &unlisted,
                      &directories_);
     imageKind_ = imageKind;
+    sources_.assign(files_.size(), SSourceRecord());
+    sourcesNamed_ = false;
+    for (size_t i = 0; i < files_.size(); ++i) {
+        sources_[i].path = files_[i];
+    }
 
     buildLog_->AppendLine(CCharString("Number of Images read: ") + CCharString(GetFileCount()));
     buildLog_->AppendLine("");
@@ -371,11 +377,13 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
 
     result.readBytes = ByteSize(*record->canvas);
     if (analyse && !opaqueSource) {
-        const std::optional<int64_t> cutOff = CropImage(*record, &reason);
+        SCropMargins margins;
+        const std::optional<int64_t> cutOff = CropImage(*record, &reason, &margins);
         if (!cutOff) {
             return false;
         }
         result.pixelsCutOff = *cutOff;
+        result.crop = margins;
     }
     result.analysedBytes = ByteSize(*record->canvas);
 
@@ -511,6 +519,9 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
 
 void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind) {
     libraryKind_ = libraryKind;
+    if (!sourcesNamed_) {
+        NameSources(libraryKind);
+    }
     const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
     const size_t count = files_.size();
 
@@ -529,7 +540,9 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
         readBytes_ += result.readBytes;
         analysedBytes_ += result.analysedBytes;
         pixelsCutOff_ += result.pixelsCutOff;
+        RecordSource(i, result);
         for (auto& record : result.accepted) {
+            record->source = static_cast<int32_t>(i);
             images_.push_back(std::move(record));
         }
         progress.Step();
@@ -577,7 +590,47 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
     }
 }
 
-std::optional<int64_t> CTextureBuilder::CropImage(SImageInfo& record, CCharString* reason) {
+void CTextureBuilder::NameSources(ELibraryKind libraryKind) {
+    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
+    for (SSourceRecord& source : sources_) {
+        const SSourceName name = ParseSourceName(source.path, interfaceLibrary);
+        source.handle.reset();
+        if (name.handle != kUnfitHandle) {
+            source.handle = static_cast<uint32_t>(name.handle);
+        }
+        source.kind = ESourceObjectKind::Sprite;
+        if (!interfaceLibrary) {
+            source.kind = ESourceObjectKind::LargeImage;
+        } else if (name.isAnimation) {
+            source.kind = ESourceObjectKind::Animation;
+            source.frameIndex = name.frameIndex;
+            source.frameCount = name.frameCount;
+        }
+    }
+    sourcesNamed_ = true;
+}
+
+void CTextureBuilder::RecordSource(size_t index, const SReadResult& result) {
+    SSourceRecord& source = sources_[index];
+    source.crop = result.crop;
+    source.outcome = ESourceOutcome::Read;
+    if (result.outOfMemory) {
+        source.outcome = ESourceOutcome::Refused;
+        source.refusal = EFindingCode::ImageUnreadable;
+    }
+    for (const SBuildFinding& finding : result.findings) {
+        if (finding.code == EFindingCode::ImageUnreadableKept) {
+            source.outcome = ESourceOutcome::Kept;
+            source.refusal = finding.code;
+        } else if (result.accepted.empty() && finding.severity == EFindingSeverity::Error) {
+            source.outcome = ESourceOutcome::Refused;
+            source.refusal = finding.code;
+        }
+    }
+}
+
+std::optional<int64_t> CTextureBuilder::CropImage(SImageInfo& record, CCharString* reason,
+                                                  SCropMargins* margins) {
     const CCanvas& source = *record.canvas;
     const int32_t w = source.GetWidth();
     const int32_t h = source.GetHeight();
@@ -659,6 +712,9 @@ std::optional<int64_t> CTextureBuilder::CropImage(SImageInfo& record, CCharStrin
         cropped->Unlock();
     }
     const int64_t cutOff = int64_t{w} * h - int64_t{right - left} * (bottom - top);
+    if (margins) {
+        *margins = {.left = left, .top = top, .right = w - right, .bottom = h - bottom};
+    }
     record.originX -= left;
     record.originY -= top;
     record.canvas = std::move(cropped);
@@ -821,6 +877,43 @@ void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
     }
 }
 
+void CTextureBuilder::RecordPlacements(const std::vector<SPlacement>& placements) {
+    for (const SPlacement& placement : placements) {
+        const SImageInfo& record = *images_[static_cast<size_t>(placement.item)];
+        if (record.source < 0) {
+            continue;
+        }
+        SSourceRecord& source = sources_[static_cast<size_t>(record.source)];
+        source.placements.push_back(
+            {.piece = libraryKind_ == ELibraryKind::LargeImage ? record.originX : 0,
+             .texture = placement.texture,
+             .x = placement.x,
+             .y = placement.y,
+             .width = record.canvas->GetWidth(),
+             .height = record.canvas->GetHeight()});
+        if (source.outcome == ESourceOutcome::Read) {
+            source.outcome = ESourceOutcome::Placed;
+        }
+    }
+}
+
+void CTextureBuilder::MarkBuilt(const SImageInfo& record) {
+    if (record.source >= 0) {
+        SSourceRecord& source = sources_[static_cast<size_t>(record.source)];
+        if (source.outcome == ESourceOutcome::Placed) {
+            source.outcome = ESourceOutcome::Built;
+        }
+    }
+}
+
+void CTextureBuilder::MarkUnused() {
+    for (SSourceRecord& source : sources_) {
+        if (source.outcome == ESourceOutcome::Placed) {
+            source.outcome = ESourceOutcome::Unused;
+        }
+    }
+}
+
 void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     progress.SetMaximum(static_cast<int>(images_.size()));
     std::vector<SPackItem> items(images_.size());
@@ -835,6 +928,7 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     const std::vector<SPlacement> placements = PackTextures(items);
 
     FillTextures(placements);
+    RecordPlacements(placements);
     placedImages_.reserve(placements.size());
     // Released here, not by the filling threads: the canvases come from the heaps of all
     // read workers, and freeing them from many threads at once contends for those. In file
@@ -865,6 +959,7 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
         GfxBrin::AGfxObject* object = index.Find(name.handle);
         // Made only where the image goes into an object: one of another type takes nothing.
         auto claim = [&] {
+            MarkBuilt(*record);
             const int32_t frame = name.isAnimation ? name.frameIndex : -1;
             if (const CCharString* first = claims.Claim(name.handle, frame, record->path)) {
                 const std::string entry = name.isAnimation
@@ -913,6 +1008,7 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
         progress.Step();
     }
     progress.SetPosition(0);
+    MarkUnused();
     library.SetTextures(std::move(textures_));
     textures_.clear();
     CheckObjects(library);
@@ -927,6 +1023,7 @@ void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuild
         const SSourceName name = ParseSourceName(record->path, false);
         GfxBrin::AGfxObject* object = index.Find(name.handle);
         if (!object || object->GetType() == GfxBrin::GFX_LARGEIMAGE) {
+            MarkBuilt(*record);
             if (const CCharString* first = claims.Claim(name.handle, -1, record->path)) {
                 buildLog_->AddFinding(DuplicateFinding(record->path, name,
                                                        "large image " + Unsigned(name.handle),
@@ -952,6 +1049,7 @@ void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuild
         progress.Step();
     }
     progress.SetPosition(0);
+    MarkUnused();
     library.SetTextures(std::move(textures_));
     textures_.clear();
     CheckObjects(library);

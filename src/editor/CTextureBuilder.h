@@ -4,6 +4,7 @@
 #include "editor/LibraryKind.h"
 #include "editor/SBuildFinding.h"
 #include "editor/SImageInfo.h"
+#include "editor/SSourceRecord.h"
 #include "graphics/CCanvas.h"
 
 #include <cstdint>
@@ -70,6 +71,13 @@ public:
     void CreateLargeImageObjects(AProgressSink& progress, CGfxBuilder& library);
 
     const std::vector<Basic::CCharString>& GetFiles() const { return files_; }
+    /// Gives each gathered file's record the handle, object kind and frames its name makes
+    /// in a library of libraryKind; ReadImages does it when it was not done before.
+    void NameSources(ELibraryKind libraryKind);
+    /// What the build made of each gathered file so far, in file order.
+    const std::vector<SSourceRecord>& GetSources() const { return sources_; }
+    /// Hands the source records over; the builder keeps none.
+    std::vector<SSourceRecord> TakeSources() { return std::move(sources_); }
     /// The directories GatherImages listed, the source directory first.
     const std::vector<Basic::CCharString>& GetDirectories() const { return directories_; }
     /// Images read and waiting to be packed, in file order.
@@ -88,10 +96,12 @@ public:
     /// one empty row on top when there are such, and moves the origin with it. A 16-bit
     /// pixel is visible when its alpha nibble (A4R4G4B4) is not 0, a 32-bit one when its
     /// alpha byte is not 0. An image without a visible pixel becomes one fully transparent
-    /// pixel at its top-left corner. Returns the number of pixels cut off; none, with reason,
-    /// when there is no memory for the cropped canvas (record is then unchanged).
+    /// pixel at its top-left corner. Returns the number of pixels cut off, and [out] margins
+    /// what it cut off each side; none, with reason, when there is no memory for the cropped
+    /// canvas (record is then unchanged).
     [[nodiscard]] static std::optional<int64_t> CropImage(SImageInfo& record,
-                                                          Basic::CCharString* reason = nullptr);
+                                                          Basic::CCharString* reason = nullptr,
+                                                          SCropMargins* margins = nullptr);
     /// Cuts source (larger than a texture) into its grid of pieces of at most 256 x 256 and
     /// appends them to pieces in the order the packing expects; every piece carries its grid
     /// index, the piece count and the pieces per row. False, with reason and nothing
@@ -128,12 +138,20 @@ private:
     /// Creates the textures the placements name and copies each placed image into its
     /// texture; the image learns where it lies.
     void FillTextures(const std::vector<SPlacement>& placements);
+    /// Notes in each source's record what the build made of it: after its read, where its
+    /// images were placed, and whether an object took them.
+    void RecordSource(size_t index, const SReadResult& result);
+    void RecordPlacements(const std::vector<SPlacement>& placements);
+    void MarkBuilt(const SImageInfo& record);
+    void MarkUnused();
     void CheckObjects(CGfxBuilder& library);
     /// Reports the empty entries first to end - 1 of the animation with handle.
     void ReportMissingFrames(int32_t handle, const std::string& prefix, int32_t first, int32_t end);
 
     std::vector<Basic::CCharString> files_;
     std::vector<Basic::CCharString> directories_;
+    std::vector<SSourceRecord> sources_; ///< one per entry of files_
+    bool sourcesNamed_ = false;
     std::vector<std::unique_ptr<SImageInfo>> images_;
     std::vector<std::unique_ptr<SImageInfo>> placedImages_;
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;

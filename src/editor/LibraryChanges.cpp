@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace EditorBrin {
 
@@ -42,20 +43,52 @@ bool SamePixels(const CGfxBuilder& before, const GfxBrin::CImage& a, const CGfxB
     return true;
 }
 
+/// The handle as the user sees it: unsigned.
+uint32_t Unsigned(int32_t handle) {
+    return static_cast<uint32_t>(handle);
+}
+
+/// FindObject by a hash index: a search of the list per object would make comparing big
+/// libraries quadratic. Gives the first object with a handle, as the library does.
+class CFirstByHandle {
+public:
+    explicit CFirstByHandle(const CGfxBuilder& library) {
+        for (const auto& object : library.GetObjects()) {
+            objects_.emplace(object->GetHandle(), object.get());
+        }
+    }
+    const GfxBrin::AGfxObject* Find(int32_t handle) const {
+        const auto found = objects_.find(handle);
+        return handle == -1 || found == objects_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<int32_t, const GfxBrin::AGfxObject*> objects_;
+};
+
 } // namespace
+
+std::string SObjectChange::Text() const {
+    return detail.empty() ? std::to_string(handle) : std::to_string(handle) + ": " + detail;
+}
 
 SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after) {
     SLibraryChanges changes;
+    // Reading every texel costs more than the rest of the comparison; a library compared
+    // with itself (a check whose library is up to date) only has its kept edits to find.
+    const bool itself = &before == &after;
+    const CFirstByHandle beforeIndex(before);
+    const CFirstByHandle afterIndex(after);
     for (const auto& object : before.GetObjects()) {
-        if (!after.FindObject(object->GetHandle())) {
-            changes.removed.push_back(std::to_string(object->GetHandle()));
+        if (!afterIndex.Find(object->GetHandle())) {
+            changes.removed.push_back({Unsigned(object->GetHandle()), {}});
         }
     }
     for (const auto& object : after.GetObjects()) {
-        const std::string handle = std::to_string(object->GetHandle());
-        const GfxBrin::AGfxObject* old = before.FindObject(object->GetHandle());
+        const uint32_t handle = Unsigned(object->GetHandle());
+        const GfxBrin::AGfxObject* old = beforeIndex.Find(object->GetHandle());
         if (!old) {
-            changes.added.push_back(handle);
+            changes.added.push_back({handle, {}});
             continue;
         }
         std::string what;
@@ -86,7 +119,7 @@ SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& a
             }
             if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) {
                 image += " size";
-            } else if (!SamePixels(before, *a, after, *b)) {
+            } else if (!itself && !SamePixels(before, *a, after, *b)) {
                 image += " pixels";
             }
             if (!image.empty()) {
@@ -99,12 +132,20 @@ SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& a
         if (originsKept) {
             kept = " origins" + kept;
         }
+        // Each part was added with a leading space.
         if (!what.empty()) {
-            changes.updated.push_back(handle + ":" + what);
+            changes.updated.push_back({handle, what.substr(1)});
         }
         if (!kept.empty()) {
-            changes.keptEdits.push_back(handle + ":" + kept + " kept");
+            changes.keptEdits.push_back({handle, kept.substr(1)});
         }
+    }
+    // By handle, whatever order the library keeps its objects in.
+    for (std::vector<SObjectChange>* list :
+         {&changes.added, &changes.removed, &changes.updated, &changes.keptEdits}) {
+        std::stable_sort(
+            list->begin(), list->end(),
+            [](const SObjectChange& a, const SObjectChange& b) { return a.handle < b.handle; });
     }
     return changes;
 }

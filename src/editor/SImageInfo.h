@@ -19,6 +19,7 @@ struct SImageInfo {
     int32_t originX = 0;      ///< ordinary image: origin x; large-image piece: its grid index
     int32_t originY = 0;      ///< ordinary image: origin y; large-image piece: the piece count
     int32_t piecesPerRow = 0; ///< large-image piece: columns of the whole grid
+    int32_t source = -1;      ///< index of its source in the build's source records; -1 none
 };
 
 } // namespace EditorBrin

@@ -2,10 +2,18 @@
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
 
+#include "editor/AProgressSink.h"
+#include "editor/CGfxBuilder.h"
+#include "gfx/AGfxObject.h"
+#include "gfx/CImage.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +30,7 @@ using ZentabTest::SCliRun;
 class CheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        unsetenv("ZENTAB_PASSWORD");
         work_.Write("zentab_config.txt", std::string("interface: TGA true\n"));
         work_.Write("src/100-red.tga", MakeTga(8, 6, 0xFFFF0000u));
         work_.Write("src/200-blue.tga", MakeTga(5, 7, 0xFF0000FFu));
@@ -73,6 +82,99 @@ TEST_F(CheckTest, ReportsChangesWithoutWritingAnything) {
     EXPECT_EQ(removed.code, 3) << removed.err;
     EXPECT_NE(removed.out.find("removed 100"), std::string::npos) << removed.out;
     EXPECT_EQ(ReadFileBytes(library), bytes);
+}
+
+TEST_F(CheckTest, KeepsHandEditsAndSaysSo) {
+    // Edited by hand, as in the editor: an origin of sprite 100, the flags of sprite 200.
+    {
+        EditorBrin::CGfxBuilder library;
+        ASSERT_EQ(library.Load(work_.File("lib.igcl").c_str(), "").status,
+                  EditorBrin::ELoadStatus::Opened);
+        library.FindObject(100)->GetImageAt(0)->SetOrigin(3, 2);
+        library.FindObject(200)->SetFlags(1);
+        EditorBrin::CNullProgress quiet;
+        ASSERT_TRUE(library.Save(quiet));
+    }
+    const SCliRun run = Run("check", {"--report", "check.json"});
+    EXPECT_EQ(run.code, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("kept 100: origins kept\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kept 200: flags kept\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("lib.igcl is up to date: 0 added, 0 removed, 0 updated\n"),
+              std::string::npos)
+        << run.out;
+    std::ifstream file(work_.File("check.json"));
+    const nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
+    EXPECT_EQ(report["changes"]["kept"], (nlohmann::json{{{"handle", 100}, {"detail", "origins"}},
+                                                         {{"handle", 200}, {"detail", "flags"}}}));
+    EXPECT_EQ(report["result"]["outcome"], "up-to-date");
+    EXPECT_EQ(report["result"]["exitCode"], 0);
+}
+
+struct SFailOnCase {
+    const char* name;
+    bool tooBig;       ///< adds a picture larger than a texture (an error)
+    const char* level; ///< --fail-on; null for the default
+    int code;
+};
+
+class CheckFailOn : public CheckTest, public testing::WithParamInterface<SFailOnCase> {};
+
+TEST_P(CheckFailOn, FindingsAtTheLevelExitOneElseTheChangeDecides) {
+    const SFailOnCase& c = GetParam();
+    if (c.tooBig) {
+        work_.Write("src/300.tga", MakeTga(260, 4, 0xFF808080u));
+    } else {
+        work_.Write("src/300.tga", MakeTga(4, 4, 0xFF808080u, 24)); // no alpha: a warning
+    }
+    std::vector<std::string> extra;
+    if (c.level) {
+        extra = {"--fail-on", c.level};
+    }
+    const SCliRun run = Run("check", extra);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_EQ(run.err.find("zentab build"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zentab check: configuration: zentab_config.txt\n"), std::string::npos)
+        << run.err;
+    if (c.tooBig) {
+        EXPECT_NE(run.err.find("zentab check: ERROR:  Image 'src/300.tga' is bigger"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(run.err.find("exit 1 by --fail-on") != std::string::npos, c.code == 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CheckFailOn,
+    testing::Values(SFailOnCase{"ErrorByDefault", true, nullptr, 1},
+                    SFailOnCase{"ErrorNeverDroppedSourceChangesNothing", true, "never", 0},
+                    SFailOnCase{"WarningAtWarning", false, "warning", 1},
+                    SFailOnCase{"WarningByDefault", false, nullptr, 3}),
+    [](const testing::TestParamInfo<SFailOnCase>& param) { return std::string(param.param.name); });
+
+TEST_F(CheckTest, MessagesNameTheCheck) {
+    fs::create_directory(work_.File("empty"));
+    struct SCase {
+        std::vector<std::string> args;
+        int code;
+        const char* told;
+    };
+    for (const SCase& c : {
+             SCase{{"check", "empty", "lib.igcl"}, 1, "zentab check: no source images were found"},
+             SCase{
+                 {"check", "src", "lib.igcl", "--32bit"}, 2, "zentab check: lib.igcl is a 16-bit"},
+             SCase{{"check", "missing", "lib.igcl"}, 2, "zentab check: source directory"},
+             SCase{{"check", "src", "lib.igcl", "--tga", "--source", "ktr"},
+                   2,
+                   "zentab check: --source ktr contradicts --tga"},
+             SCase{{"check", "src", "lib.igcl", "--log", "src/100-red.tga"},
+                   2,
+                   "zentab check: --log src/100-red.tga is a source image"},
+         }) {
+        const SCliRun run = RunCliBinary(c.args, work_.Path().string());
+        EXPECT_EQ(run.code, c.code) << c.told << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("zentab build"), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(CheckTest, UsageErrorsExitTwo) {

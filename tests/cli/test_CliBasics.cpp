@@ -78,9 +78,9 @@ TEST(CliBasics, QuietPrintsOnlyTheErrorsAndTheSummary) {
     EXPECT_EQ(run.out, "");
     const std::string tooBig = "zentab build: ERROR:  Image 'src/3.tga'";
     ASSERT_EQ(run.err.rfind(tooBig, 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
-    EXPECT_NE(run.err.find("\nzentab build: wrote ui.igcl: 1 textures, 2 objects, 1 warnings, 1 "
-                           "errors\n"),
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+    EXPECT_NE(run.err.find("\nzentab build: configuration: none\nzentab build: wrote ui.igcl: 1 "
+                           "textures, 2 objects, 1 warnings, 1 errors\n"),
               std::string::npos)
         << run.err;
     // The log file still holds the whole log.

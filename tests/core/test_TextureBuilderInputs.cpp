@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <sys/resource.h>
@@ -504,6 +505,31 @@ TEST_P(FailedStage, BecomesOneErrorAndAFailedBuild) {
         EXPECT_EQ(image->GetTextureHandle(), 0);
         EXPECT_EQ(image->GetOriginX(), 4);
     }
+}
+
+TEST_P(FailedStage, KeepsTheRecordOfEverySourceSoFar) {
+    for (const char* name : {"1.tga", "2.tga", "3a2_0.tga", "5.tga"}) {
+        Source(name);
+    }
+    CFailingProgress failing(GetParam().stage);
+    const EditorBrin::SBuildSummary summary = Build(failing, false, 2);
+    ASSERT_TRUE(summary.failed);
+    ASSERT_EQ(summary.sources.size(), 4u);
+    std::map<EditorBrin::ESourceOutcome, int> outcomes;
+    for (const EditorBrin::SSourceRecord& source : summary.sources) {
+        ++outcomes[source.outcome];
+    }
+    using EditorBrin::ESourceOutcome;
+    // Each stage fails at its first step: after the first file is taken, after every image
+    // is placed, after the first image went into its object.
+    const std::map<std::string, std::map<ESourceOutcome, int>> expected = {
+        {"Reading TGA-files...", {{ESourceOutcome::Read, 1}, {ESourceOutcome::NotRead, 3}}},
+        {"Building Textures...", {{ESourceOutcome::Placed, 4}}},
+        {"Creating objects...", {{ESourceOutcome::Built, 1}, {ESourceOutcome::Placed, 3}}},
+    };
+    EXPECT_EQ(outcomes, expected.at(GetParam().stage));
+    EXPECT_EQ(summary.sources[2].path.Str(), (sources.Path() / "3a2_0.tga").string());
+    EXPECT_EQ(summary.sources[2].kind, EditorBrin::ESourceObjectKind::Animation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, FailedStage,
