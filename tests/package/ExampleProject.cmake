@@ -89,3 +89,12 @@ expect_match("the game's listing after an added source" "${libraries}"
     "interface.igcl: 1 textures, 4 objects: 1 2 3 4\n")
 build(last)
 expect_nothing_built("the build after the added source" "${last}")
+
+# The hand edits are an input of their library like its sources.
+file(READ "${source}/interface-edits.json" edits)
+string(REPLACE "[4, 2]" "[5, 2]" edits "${edits}")
+file(WRITE "${source}/interface-edits.json" "${edits}")
+build(edited)
+expect_rebuilt("the build after changed edits" "${edited}" TRUE FALSE)
+build(settled)
+expect_nothing_built("the build after the changed edits" "${settled}")
