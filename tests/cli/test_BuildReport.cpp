@@ -3,6 +3,7 @@
 // rebuild changed, and a report also for a build that is refused.
 
 #include "support/CliProcess.h"
+#include "support/JsonSchema.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
 
@@ -22,33 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ZentabTest;
 using nlohmann::json;
-
-/// Validates the report at reportPath by the schema with the Draft 2020-12 validator (the
-/// schema itself is checked first); the validator's messages, empty when the report is valid.
-std::string SchemaErrors(const CTempDir& work, const std::string& reportPath) {
-    const std::string script = work.Write("validate.py", std::string(R"(import json, sys
-from jsonschema import Draft202012Validator
-schema = json.load(open(sys.argv[1]))
-Draft202012Validator.check_schema(schema)
-report = json.load(open(sys.argv[2]))
-for error in Draft202012Validator(schema).iter_errors(report):
-    print(list(error.absolute_path), error.message)
-)"));
-    const std::string command = "python3 '" + script +
-                                "' '" ZENTAB_DOCS_DIR "/build-report.schema.json' '" + reportPath +
-                                "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return "python3 could not be started";
-    }
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return status == 0 ? output : "exit " + std::to_string(status) + ": " + output;
-}
 
 json ReadReport(const std::string& path) {
     std::ifstream file(path);
@@ -99,7 +73,7 @@ TEST_F(BuildReport, ListsEverySourceAndIsValidBySchema) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.err.find("\nzentab build: configuration: zentab_config.txt\n"), std::string::npos)
         << run.err;
-    EXPECT_EQ(SchemaErrors(work_, work_.File("report.json")), "");
+    EXPECT_EQ(SchemaProblems(work_.File("report.json"), "build-report.schema.json"), "");
     const json report = ReadReport(work_.File("report.json"));
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(report["command"], "build");
@@ -169,7 +143,7 @@ TEST_F(BuildReport, RebuildListsAddedUpdatedAndRemovedObjects) {
     const SCliRun rebuild =
         Run({"build", "src", "ui.igcl", "--fail-on", "never", "--report", "rebuild.json"});
     ASSERT_EQ(rebuild.code, 0) << rebuild.err;
-    EXPECT_EQ(SchemaErrors(work_, work_.File("rebuild.json")), "");
+    EXPECT_EQ(SchemaProblems(work_.File("rebuild.json"), "build-report.schema.json"), "");
     const json report = ReadReport(work_.File("rebuild.json"));
     EXPECT_EQ(report["changes"]["added"], (json{4}));
     EXPECT_EQ(report["changes"]["removed"], (json{2}));
@@ -205,7 +179,7 @@ TEST_F(BuildReport, TellsUnusedAndKeptSources) {
         RunCliBinary({"build", "src", "ui.igcl", "--fail-on", "never", "--report", "r.json"},
                      work.Path().string());
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(SchemaErrors(work, work.File("r.json")), "");
+    EXPECT_EQ(SchemaProblems(work.File("r.json"), "build-report.schema.json"), "");
     const std::map<std::string, json> sources = SourcesByPath(ReadReport(work.File("r.json")));
     EXPECT_EQ(sources.at("src/5.tga")["status"], "unused");
     EXPECT_EQ(sources.at("src/5.tga")["placements"].size(), 1u);
@@ -218,7 +192,7 @@ TEST_F(BuildReport, TellsUnusedAndKeptSources) {
 TEST_F(BuildReport, LargeImageSourcesListTheirPieces) {
     const SCliRun run = Run({"build", "src", "big.lgcl", "--report", "large.json"});
     ASSERT_EQ(run.code, 1) << run.err; // the handle that does not fit is an error
-    EXPECT_EQ(SchemaErrors(work_, work_.File("large.json")), "");
+    EXPECT_EQ(SchemaProblems(work_.File("large.json"), "build-report.schema.json"), "");
     const json report = ReadReport(work_.File("large.json"));
     EXPECT_EQ(report["library"]["kind"], "large-image");
     EXPECT_EQ(report["result"]["exitCode"], 1);
@@ -240,7 +214,7 @@ TEST_F(BuildReport, RefusedBuildAndCheckWriteTheirReports) {
     const SCliRun refused = Run({"build", "empty", "ui.igcl", "--report", "refused.json"});
     EXPECT_EQ(refused.code, 1) << refused.err;
     EXPECT_EQ(ReadFileBytes(work_.File("ui.igcl")), library);
-    EXPECT_EQ(SchemaErrors(work_, work_.File("refused.json")), "");
+    EXPECT_EQ(SchemaProblems(work_.File("refused.json"), "build-report.schema.json"), "");
     const json report = ReadReport(work_.File("refused.json"));
     EXPECT_EQ(report["result"]["outcome"], "refused");
     EXPECT_EQ(report["result"]["written"], false);
@@ -267,7 +241,7 @@ TEST_F(BuildReport, RefusedBuildAndCheckWriteTheirReports) {
                                "--report", "check.json"});
     EXPECT_EQ(check.code, 3) << check.err;
     EXPECT_EQ(ReadFileBytes(work_.File("ui.igcl")), library);
-    EXPECT_EQ(SchemaErrors(work_, work_.File("check.json")), "");
+    EXPECT_EQ(SchemaProblems(work_.File("check.json"), "build-report.schema.json"), "");
     const json checked = ReadReport(work_.File("check.json"));
     EXPECT_EQ(checked["command"], "check");
     EXPECT_EQ(checked["result"]["outcome"], "would-change");
@@ -280,7 +254,7 @@ TEST_F(BuildReport, LibraryThatCannotBeOpenedIsReported) {
     work_.Write("ui.igcl", std::string("no library"));
     const SCliRun run = Run({"build", "src", "ui.igcl", "--report", "report.json"});
     EXPECT_EQ(run.code, 1) << run.err;
-    EXPECT_EQ(SchemaErrors(work_, work_.File("report.json")), "");
+    EXPECT_EQ(SchemaProblems(work_.File("report.json"), "build-report.schema.json"), "");
     const json report = ReadReport(work_.File("report.json"));
     EXPECT_EQ(report["result"]["outcome"], "not-opened");
     EXPECT_EQ(report["result"]["written"], false);

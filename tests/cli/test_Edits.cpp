@@ -1,4 +1,5 @@
 #include "support/CliProcess.h"
+#include "support/JsonSchema.h"
 #include "support/LibraryFixtures.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
@@ -31,24 +32,6 @@ void WriteSources(const CTempDir& work) {
 
 SCliRun Zentab(const CTempDir& work, const std::vector<std::string>& args) {
     return RunCliBinary(args, work.File(""));
-}
-
-/// What Python's jsonschema finds wrong with instance against the schema in docs/; empty
-/// when it is valid.
-std::string SchemaProblems(const std::string& instance, const char* schema) {
-    const std::string command = "python3 -W ignore::DeprecationWarning -m jsonschema -i '" +
-                                instance + "' '" + ZENTAB_DOCS_DIR + "/" + schema + "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return "python3 could not be started";
-    }
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return status == 0 ? std::string() : "exit status " + std::to_string(status) + ": " + output;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -3,6 +3,7 @@
 
 #include "support/CliProcess.h"
 #include "support/ImageFiles.h"
+#include "support/JsonSchema.h"
 #include "support/PngFiles.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
@@ -11,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -311,19 +311,7 @@ TEST(Lint, TheReportFollowsItsSchema) {
                                      work.Path().string());
     ASSERT_EQ(run.code, 0) << run.err;
 
-    // docs/ of the checkout this file is in.
-    const std::string schema =
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" /
-         "lint-report.schema.json")
-            .string();
-    const std::string log = work.File("jsonschema.log");
-    const std::string command =
-        "python3 -m jsonschema -i '" + report + "' '" + schema + "' > '" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream logStream(log);
-    const std::string said((std::istreambuf_iterator<char>(logStream)),
-                           std::istreambuf_iterator<char>());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_EQ(SchemaProblems(report, "lint-report.schema.json"), "");
 
     std::ifstream in(report);
     const nlohmann::json json = nlohmann::json::parse(in);
