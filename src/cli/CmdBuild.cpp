@@ -7,6 +7,7 @@
 #include "basic/CFileLock.h"
 #include "basic/CSafeFileWriter.h"
 #include "basic/Directory.h"
+#include "basic/SystemFile.h"
 #include "editor/ABuildLog.h"
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
@@ -350,7 +351,7 @@ int RunBuild(const SBuildOptions& options, std::ostream& out, std::ostream& err)
         return 2;
     }
     std::error_code ignored;
-    const std::string startDirectory = std::filesystem::current_path(ignored).string();
+    const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
     if (configuration.problem.HasText()) {

@@ -3,6 +3,7 @@
 #include "LibraryCommand.h"
 #include "PngWriter.h"
 
+#include "basic/SystemFile.h"
 #include "editor/TextureFormat.h"
 #include "graphics/PixelFormat.h"
 
@@ -48,14 +49,14 @@ bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EP
         }
     }
     const std::string stem = "texture_" + std::to_string(index);
-    const std::string colourPath = (directory / (stem + ".png")).string();
+    const std::string colourPath = Basic::Utf8Of(directory / (stem + ".png"));
     Basic::CCharString reason;
     if (!WritePng(colourPath.c_str(), width, height, 3, colour.data(), &reason)) {
         context.err << "zentab: cannot write '" << colourPath << "': " << reason.GetText() << "\n";
         return false;
     }
     if (withAlpha) {
-        const std::string alphaPath = (directory / (stem + "_alpha.png")).string();
+        const std::string alphaPath = Basic::Utf8Of(directory / (stem + "_alpha.png"));
         if (!WritePng(alphaPath.c_str(), width, height, 1, alpha.data(), &reason)) {
             context.err << "zentab: cannot write '" << alphaPath << "': " << reason.GetText()
                         << "\n";
@@ -78,7 +79,7 @@ int Export(const SExportOptions& options, SCommandContext& context) {
         code != 0) {
         return code;
     }
-    const std::filesystem::path directory(options.outputDirectory);
+    const std::filesystem::path directory = Basic::FsPath(options.outputDirectory);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (!std::filesystem::is_directory(directory)) {
