@@ -1,0 +1,32 @@
+# The tests of the Windows build (cross-compiled; tests/windows/WineTests.cmake runs them
+# under Wine from the Linux build). GoogleTest comes from Debian's sources, as Debian ships
+# no GoogleTest for mingw. The core and command-line tests form one binary, run by one Wine
+# process; files that test what only Linux has (strace, mount namespaces, fork, /proc,
+# setrlimit, flock semantics) are left out, and single tests of that kind skip themselves.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# A helper that holds a file open the Windows way, for the save-refusal test.
+add_executable(zentab_hold_file ${CMAKE_CURRENT_SOURCE_DIR}/windows/HoldFile.cpp)
+target_link_options(zentab_hold_file PRIVATE -municode)
+target_link_libraries(zentab_hold_file PRIVATE zentab_warnings)
+
+file(GLOB ZENTAB_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/cli/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+foreach(linux_only
+        core/test_SaveFaults.cpp
+        support/PrivateMount.cpp
+        support/ThreadStartLimit.cpp)
+    list(REMOVE_ITEM ZENTAB_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linux_only})
+endforeach()
+add_executable(zentab_tests ${ZENTAB_TEST_SOURCES})
+target_include_directories(zentab_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(zentab_tests PRIVATE zentab_cli zentab_core gtest gmock gtest_main
+    zentab_warnings)
+target_compile_definitions(zentab_tests PRIVATE
+    ZENTAB_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    ZENTAB_SHARED_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    ZENTAB_CLI_PATH="$<TARGET_FILE:zentab>")
+add_dependencies(zentab_tests zentab)
