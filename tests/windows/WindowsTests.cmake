@@ -16,12 +16,23 @@ file(GLOB ZENTAB_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/cli/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
 foreach(linux_only
-        core/test_SaveFaults.cpp
-        support/PrivateMount.cpp
-        support/ThreadStartLimit.cpp)
+        # strace, mount namespaces, fork and kill, setrlimit, a thread-start limit
+        core/test_SaveFaults.cpp core/test_LibrarySave.cpp core/test_TextureBuilderLog.cpp
+        core/test_FileLock.cpp core/test_LibraryDamaged.cpp core/test_TextureBuilderInputs.cpp
+        core/test_RunInOrder.cpp cli/test_BuildLibraryFile.cpp
+        support/PrivateMount.cpp support/ThreadStartLimit.cpp
+        # PNG fixtures written with libpng
+        core/test_PNGReader.cpp cli/test_BuildPng.cpp support/PngFiles.cpp
+        # posix_spawn: windows/CliProcess.cpp runs the binary instead
+        support/CliProcess.cpp)
     list(REMOVE_ITEM ZENTAB_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linux_only})
 endforeach()
-add_executable(zentab_tests ${ZENTAB_TEST_SOURCES})
+add_executable(zentab_tests ${ZENTAB_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/windows/CliProcess.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/PrivateMount.cpp)
+target_compile_options(zentab_tests PRIVATE
+    -include ${CMAKE_CURRENT_SOURCE_DIR}/windows/PosixShims.h
+    # GCC 12 sees a write past a buffer in an inlined vector copy that is not there.
+    -Wno-stringop-overflow)
 target_include_directories(zentab_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(zentab_tests PRIVATE zentab_cli zentab_core gtest gmock gtest_main
     zentab_warnings)
