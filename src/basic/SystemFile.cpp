@@ -6,6 +6,14 @@
 
 namespace Basic {
 
+std::filesystem::path FsPath(const std::string& path) {
+    return std::filesystem::path(path);
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    return path.generic_string();
+}
+
 std::FILE* OpenFile(const char* path, const char* mode) {
     return std::fopen(path, mode);
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace Basic {
 
@@ -33,14 +32,9 @@ bool ReadMemoryFile(std::FILE* file, char** data, size_t* size);
 enum class EPathKind { Missing, Regular, Directory, Other };
 EPathKind KindOfPath(const char* path);
 
-/// A UTF-8 path as std::filesystem takes it, and back (with '/' between the parts).
-inline std::filesystem::path FsPath(std::string_view path) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-}
-inline std::string Utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.generic_u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
+/// A UTF-8 path as std::filesystem takes it (bytes that are no UTF-8 do not throw), and
+/// back, with '/' between the parts.
+std::filesystem::path FsPath(const std::string& path);
+std::string Utf8Of(const std::filesystem::path& path);
 
 } // namespace Basic

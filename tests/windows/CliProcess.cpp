@@ -70,9 +70,8 @@ SCliRun RunCliBinary(const std::vector<std::string>& args, const std::string& di
     startup.hStdOutput = output;
     startup.hStdError = error;
     PROCESS_INFORMATION process{};
-    const bool started =
-        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       Wide(directory).c_str(), &startup, &process);
+    const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, Wide(directory).c_str(), &startup, &process);
     CloseHandle(input);
     CloseHandle(output);
     CloseHandle(error);

@@ -38,3 +38,10 @@ add_test(NAME windows_save_refusals
             ${ZENTAB_WINDOWS_WORK}/refusals)
 set_tests_properties(windows_save_refusals PROPERTIES FIXTURES_REQUIRED windows_programs
     ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}" TIMEOUT 300)
+
+# The core and command-line tests as a Windows program: one Wine process for the whole
+# binary, so that Wine's start-up is paid once.
+add_test(NAME windows_core_and_cli_tests
+    COMMAND ${ZENTAB_WINE64} ${ZENTAB_WINDOWS_BUILD}/tests/zentab_tests.exe --gtest_brief=1)
+set_tests_properties(windows_core_and_cli_tests PROPERTIES FIXTURES_REQUIRED windows_programs
+    ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}" TIMEOUT 900)

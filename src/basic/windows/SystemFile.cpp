@@ -11,6 +11,14 @@
 
 namespace Basic {
 
+std::filesystem::path FsPath(const std::string& path) {
+    return std::filesystem::path(Wide(path.c_str()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    return Utf8(path.generic_wstring().c_str());
+}
+
 std::FILE* OpenFile(const char* path, const char* mode) {
     return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
