@@ -11,6 +11,9 @@ packages=(
     python3 python3-jsonschema
     clang-14 libclang-rt-14-dev strace
     xvfb xauth
+    # The Windows build (cmake/toolchain-mingw-w64.cmake) and its tests under Wine;
+    # googletest holds the GoogleTest sources it builds for mingw; zip packs the release.
+    g++-mingw-w64-x86-64-posix wine wine64 googletest zip
 )
 
 missing=()

@@ -13,4 +13,7 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja \
     -DZENTAB_BUILD_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" -j "${ZENTAB_WINDOWS_JOBS:-2}" \
     --target zentab zentab_tests zentab_hold_file
+if [ -n "${WINEPREFIX:-}" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+fi
 "$wine" "$build_dir/src/cli/zentab.exe" --version >/dev/null 2>&1

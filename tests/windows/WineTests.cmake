@@ -45,3 +45,15 @@ add_test(NAME windows_core_and_cli_tests
     COMMAND ${ZENTAB_WINE64} ${ZENTAB_WINDOWS_BUILD}/tests/zentab_tests.exe --gtest_brief=1)
 set_tests_properties(windows_core_and_cli_tests PROPERTIES FIXTURES_REQUIRED windows_programs
     ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}" TIMEOUT 900)
+
+# The PNG reader of the Windows build (stb) gives the pixels of the Linux one (libpng).
+find_package(PNG REQUIRED)
+add_executable(zentab_png_fixtures windows/MakePngFixtures.cpp support/PngFiles.cpp)
+target_include_directories(zentab_png_fixtures PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(zentab_png_fixtures PRIVATE PNG::PNG zentab_warnings)
+add_test(NAME windows_png_pixels_match_linux
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/PngParity.sh $<TARGET_FILE:zentab>
+            ${ZENTAB_WINDOWS_EXE} ${ZENTAB_WINE64} $<TARGET_FILE:zentab_png_fixtures>
+            ${ZENTAB_WINDOWS_WORK}/png)
+set_tests_properties(windows_png_pixels_match_linux PROPERTIES
+    FIXTURES_REQUIRED windows_programs ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}" TIMEOUT 300)
