@@ -24,6 +24,11 @@ add_test(NAME windows_version COMMAND ${ZENTAB_WINE64} ${ZENTAB_WINDOWS_EXE} --v
 set_tests_properties(windows_version PROPERTIES FIXTURES_REQUIRED windows_programs
     PASS_REGULAR_EXPRESSION "^zentab ${PROJECT_VERSION}" ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}")
 
+add_test(NAME windows_exe_needs_no_dll_beside_it
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/CheckImports.sh ${ZENTAB_WINDOWS_EXE})
+set_tests_properties(windows_exe_needs_no_dll_beside_it PROPERTIES
+    FIXTURES_REQUIRED windows_programs)
+
 add_test(NAME windows_samples_match_linux
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/CompareSamples.sh $<TARGET_FILE:zentab>
             $<TARGET_FILE:zentab_make_samples> ${ZENTAB_WINDOWS_EXE} ${ZENTAB_WINE64}
