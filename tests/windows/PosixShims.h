@@ -4,12 +4,14 @@
 // of the test binary only (force-included there; tests/windows/WindowsTests.cmake).
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <malloc.h>
 #include <string>
+#include <sys/types.h>
 
 inline int setenv(const char* name, const char* value, int overwrite) {
     if (!overwrite && std::getenv(name)) {
@@ -30,6 +32,12 @@ inline unsigned alarm(unsigned) {
 
 inline size_t malloc_usable_size(void* block) {
     return _msize(block);
+}
+
+inline int truncate(const char* path, off_t length) {
+    std::error_code error;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length), error);
+    return error ? -1 : 0;
 }
 
 /// Windows cannot make a FIFO at a path: a directory stands in for it, the other kind of
