@@ -24,10 +24,12 @@
 #include <filesystem>
 #include <new>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace {
@@ -133,6 +135,9 @@ private:
 // ---- frame numbers -------------------------------------------------------------------------
 
 TEST(BuildInputsCli, FrameCountOfTwoBillionUnderAnAddressSpaceLimit) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no fork, no address-space limit";
+#else
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit a 2 GiB address space";
 #endif
@@ -165,6 +170,7 @@ TEST(BuildInputsCli, FrameCountOfTwoBillionUnderAnAddressSpaceLimit) {
                         "' names more than 10000 frames, the most an animation can have"),
               std::string::npos)
         << text;
+#endif
 }
 
 TEST_F(BuildInputs, FrameNumbersAboveTheLimitAreRefusedBeforeAnythingIsMade) {
@@ -377,6 +383,9 @@ TEST_F(BuildInputs, ThirtyTwoBitCropKeepsSourcesWithoutAlpha) {
 // ---- directories and files that cannot be opened -------------------------------------------
 
 TEST_F(BuildInputs, UnreadableSubDirectoryIsNamed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: permission bits do not make a directory unreadable";
+#else
     if (geteuid() == 0) {
         GTEST_SKIP() << "root lists every directory; the too-long path covers the report";
     }
@@ -388,8 +397,10 @@ TEST_F(BuildInputs, UnreadableSubDirectoryIsNamed) {
     EXPECT_EQ(Errors(),
               (std::vector<std::string>{"ERROR:  Directory '" + locked + "' could not be listed (" +
                                         std::strerror(EACCES) + ")"}));
+#endif
 }
 
+#ifndef _WIN32 // the directory calls relative to a descriptor are POSIX
 /// Removes the chain of depth directories named name below parent, deepest first; the
 /// paths are too long for path-based removal.
 void RemoveChain(int parent, const std::string& name, int depth) {
@@ -433,6 +444,7 @@ TEST_F(BuildInputs, DirectoryBeyondThePathLimitIsNamed) {
                                                   std::strerror(ENAMETOOLONG) + ")"}));
     EXPECT_NE(Library().FindObject(1), nullptr);
 }
+#endif
 
 TEST_F(BuildInputs, FifoSourceIsSkippedWithoutOpening) {
     const std::string fifo = sources.File("3.tga");

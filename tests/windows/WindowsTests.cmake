@@ -17,8 +17,7 @@ file(GLOB ZENTAB_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
 foreach(linux_only
         # strace, mount namespaces, fork and kill, setrlimit, a thread-start limit
-        core/test_SaveFaults.cpp core/test_TextureBuilderLog.cpp
-        core/test_TextureBuilderInputs.cpp
+        core/test_SaveFaults.cpp
         core/test_RunInOrder.cpp cli/test_BuildLibraryFile.cpp
         support/PrivateMount.cpp support/ThreadStartLimit.cpp
         # PNG fixtures written with libpng
