@@ -1,8 +1,8 @@
 # The tests of the Windows build (cross-compiled; tests/windows/WineTests.cmake runs them
 # under Wine from the Linux build). GoogleTest comes from Debian's sources, as Debian ships
 # no GoogleTest for mingw. The core and command-line tests form one binary, run by one Wine
-# process; files that test what only Linux has (strace, mount namespaces, fork, /proc,
-# setrlimit, flock semantics) are left out, and single tests of that kind skip themselves.
+# process; files that test what only Linux has are left out, and single tests that need
+# fork, mount namespaces, setrlimit, symbolic links, /proc or permission bits skip there.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
@@ -16,9 +16,10 @@ file(GLOB ZENTAB_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/cli/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
 foreach(linux_only
-        # strace, mount namespaces, fork and kill, setrlimit, a thread-start limit
-        core/test_SaveFaults.cpp
-        core/test_RunInOrder.cpp cli/test_BuildLibraryFile.cpp
+        # strace faults; concurrent builds killed by signals (posix_spawn, kill)
+        core/test_SaveFaults.cpp cli/test_BuildLibraryFile.cpp
+        # mount namespaces (windows/PrivateMount.cpp: those tests skip), the wrapper of
+        # pthread_create (its test skips)
         support/PrivateMount.cpp support/ThreadStartLimit.cpp
         # PNG fixtures written with libpng
         core/test_PNGReader.cpp cli/test_BuildPng.cpp support/PngFiles.cpp
