@@ -20,7 +20,8 @@ dev=(libgtest-dev libgmock-dev libbenchmark-dev libstb-dev python3 python3-jsons
 # the package and man page tests (dpkg-dev for dpkg-shlibdeps, man-db, desktop-file-utils).
 test=(clang-14 libclang-rt-14-dev strace xvfb xauth dpkg-dev man-db desktop-file-utils git)
 # ---- Windows cross build and its tests under Wine ----
-windows=()
+# googletest holds the GoogleTest sources built for mingw; zip packs the release.
+windows=(g++-mingw-w64-x86-64-posix wine wine64 googletest zip)
 # ---- end of Windows cross build ----
 
 case "${1:-test}" in

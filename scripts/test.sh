@@ -11,6 +11,15 @@ export QT_QPA_PLATFORM=offscreen
 
 # The presets are in CMakePresets.json (build/dev, build/asan); the dev build of CI has
 # warnings as errors, which the asan preset has always.
+# The dev tests include the Windows build (zentab.exe and the core and command-line tests,
+# cross-built with mingw-w64 and run under Wine, tests/windows): the tools must be there.
+for tool in x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "scripts/test.sh: $tool is missing after scripts/install-deps.sh;" \
+            "the Windows tests cannot run" >&2
+        exit 1
+    fi
+done
 cmake --preset dev -DZENTAB_WERROR=ON
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"

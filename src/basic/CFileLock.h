@@ -12,7 +12,8 @@ namespace Basic {
 /// name of one file shares one lock). The lock file is never the file itself, so the rename
 /// of a save cannot take the lock away; it is removed again when the lock is released. The
 /// system drops the lock of a process that dies, so a killed holder never blocks anyone.
-/// Locks of one process on one file exclude each other as well.
+/// Locks of one process on one file exclude each other as well. On Windows the lock is
+/// LockFileEx on the same file (basic/windows/CFileLock.cpp).
 class CFileLock {
 public:
     CFileLock() = default;
@@ -39,7 +40,7 @@ public:
 
 private:
     CCharString lockPath_;
-    int fd_ = -1;
+    int fd_ = -1; ///< on Windows the lock file's HANDLE (handles fit in 32 bits)
 };
 
 } // namespace Basic

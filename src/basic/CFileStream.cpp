@@ -1,8 +1,15 @@
 #include "basic/CFileStream.h"
 
+#include "basic/SystemFile.h"
+
 #include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace Basic {
 
@@ -19,7 +26,7 @@ bool CFileStream::IsFaultInjected() {
     return hook != nullptr && hook();
 }
 
-CFileStream::CFileStream(const char* path, const char* mode) : handle_(std::fopen(path, mode)) {
+CFileStream::CFileStream(const char* path, const char* mode) : handle_(OpenFile(path, mode)) {
     Measure();
 }
 
@@ -138,7 +145,12 @@ bool CFileStream::Flush() {
 }
 
 bool CFileStream::Sync() {
+#ifdef _WIN32
+    return Flush() && !IsFaultInjected() &&
+           FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(handle_))));
+#else
     return Flush() && !IsFaultInjected() && fsync(fileno(handle_)) == 0;
+#endif
 }
 
 int64_t CFileStream::Tell() const {

@@ -1,13 +1,12 @@
 #include "basic/CSafeFileWriter.h"
 
-#include <cctype>
+#include "basic/TemporaryName.h"
+
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,8 +16,6 @@ namespace Basic {
 
 namespace {
 
-constexpr const char* kTemporarySuffix = ".tmp";
-constexpr size_t kRandomLength = 8;
 constexpr int kCreateAttempts = 100;
 
 void SetReason(CCharString* reason, const char* what, const CCharString& path) {
@@ -43,41 +40,6 @@ bool SyncDirectory(const CCharString& directory) {
     close(fd);
     errno = savedErrno;
     return synced;
-}
-
-std::string RandomPart() {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{
-        std::random_device{}() ^ static_cast<uint64_t>(getpid()) ^
-        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-    std::string text(kRandomLength, 'A');
-    for (char& c : text) {
-        c = kAlphabet[random() % (sizeof kAlphabet - 1)];
-    }
-    return text;
-}
-
-/// The directory part of path including its last '/', or "" for a bare name.
-std::string DirectoryPrefix(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-/// True when name is "<base>.<random>.tmp", a temporary file of a writer of base.
-bool IsTemporaryOf(const std::string& name, const std::string& base) {
-    const size_t suffix = std::strlen(kTemporarySuffix);
-    if (name.size() != base.size() + 1 + kRandomLength + suffix ||
-        name.compare(0, base.size(), base) != 0 || name[base.size()] != '.' ||
-        name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0) {
-        return false;
-    }
-    for (size_t i = base.size() + 1; i < base.size() + 1 + kRandomLength; ++i) {
-        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 /// True when fd is still the file named path (no one removed or replaced it meanwhile).
@@ -167,7 +129,7 @@ bool CSafeFileWriter::Open(const char* path, CCharString* reason) {
 
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kCreateAttempts; ++attempt) {
-        tempPath_ = path_ + "." + RandomPart() + kTemporarySuffix;
+        tempPath_ = TemporaryNameOf(path_.Str());
         errno = 0;
         // Exclusive and without following links: never writes into a file someone put there.
         fd = open(tempPath_.GetText(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -16,7 +16,8 @@ namespace Basic {
 /// gets the new content. A file without write permission is not replaced (the rename would
 /// not ask for it). Each writer keeps its temporary file flock-ed until the rename, so the
 /// temporary files that writers killed earlier left behind are told apart from those of
-/// writers still at work, and removed by the next Open.
+/// writers still at work, and removed by the next Open. (On Windows, basic/windows/, the
+/// temporary file's own handle, which does not share removal, does what the flock does.)
 class CSafeFileWriter {
 public:
     CSafeFileWriter() = default;

@@ -1,24 +1,31 @@
 #include "basic/Directory.h"
 
+#include "basic/SystemFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
+
+#ifdef _WIN32
+#include "basic/windows/WindowsFiles.h"
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace Basic {
 
 namespace fs = std::filesystem;
 
 bool FileExists(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = OpenFile(path, "rb");
     if (!f) {
         return false;
     }
@@ -31,7 +38,7 @@ bool DirectoryExists(const char* path) {
         return false;
     }
     std::error_code ec;
-    return fs::is_directory(fs::path(path), ec);
+    return fs::is_directory(FsPath(path), ec);
 }
 
 bool MatchesPattern(const char* name, const char* pattern) {
@@ -82,29 +89,45 @@ struct SEntries {
 /// through path objects and a folding per comparison.
 SEntries SortedEntries(const char* directory, std::vector<SListFailure>* failures) {
     SEntries listed;
-    DIR* handle = opendir(directory);
-    if (!handle) {
-        const int error = errno;
-        if (failures) {
-            failures->push_back(
-                {CCharString(directory), CCharString(std::generic_category().message(error))});
-        }
-        return listed;
-    }
     // The folding of CCharString's order, taken once for all the names.
     unsigned char upper[256];
     for (int c = 0; c < 256; ++c) {
         upper[c] = static_cast<unsigned char>(std::toupper(c));
+    }
+    const auto add = [&listed, &upper](const char* name, bool isDirectory) {
+        const size_t length = std::strlen(name);
+        const auto offset = static_cast<uint32_t>(listed.text.size());
+        listed.text.append(name, length + 1);
+        for (size_t i = 0; i < length; ++i) {
+            listed.text.push_back(static_cast<char>(upper[static_cast<unsigned char>(name[i])]));
+        }
+        listed.text.push_back(0);
+        listed.entries.push_back({offset, static_cast<uint32_t>(offset + length + 1),
+                                  static_cast<uint32_t>(length), isDirectory});
+    };
+    const auto fail = [directory, failures](int error) {
+        if (failures) {
+            failures->push_back(
+                {CCharString(directory), CCharString(std::generic_category().message(error))});
+        }
+    };
+#ifdef _WIN32
+    if (!ReadWindowsDirectory(directory, add, fail)) {
+        return listed;
+    }
+#else
+    DIR* handle = opendir(directory);
+    if (!handle) {
+        fail(errno);
+        return listed;
     }
     const int descriptor = dirfd(handle);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(handle);
         if (!entry) {
-            const int error = errno;
-            if (error != 0 && failures) {
-                failures->push_back(
-                    {CCharString(directory), CCharString(std::generic_category().message(error))});
+            if (errno != 0) {
+                fail(errno);
             }
             break;
         }
@@ -118,17 +141,10 @@ SEntries SortedEntries(const char* directory, std::vector<SListFailure>* failure
             isDirectory = fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISDIR(status.st_mode);
         }
-        const size_t length = std::strlen(name);
-        const auto offset = static_cast<uint32_t>(listed.text.size());
-        listed.text.append(name, length + 1);
-        for (size_t i = 0; i < length; ++i) {
-            listed.text.push_back(static_cast<char>(upper[static_cast<unsigned char>(name[i])]));
-        }
-        listed.text.push_back(0);
-        listed.entries.push_back({offset, static_cast<uint32_t>(offset + length + 1),
-                                  static_cast<uint32_t>(length), isDirectory});
+        add(name, isDirectory);
     }
     closedir(handle);
+#endif
     // Unsigned bytes, as CCharString compares them; equal foldings fall back to the bytes.
     const auto compare = [&listed](uint32_t a, uint32_t b, uint32_t lengthA, uint32_t lengthB) {
         const int order =

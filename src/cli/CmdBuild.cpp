@@ -11,6 +11,7 @@
 #include "basic/CFileLock.h"
 #include "basic/CSafeFileWriter.h"
 #include "basic/Directory.h"
+#include "basic/SystemFile.h"
 #include "editor/ABuildLog.h"
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
@@ -361,7 +362,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         return 2;
     }
     std::error_code ignored;
-    const std::string startDirectory = std::filesystem::current_path(ignored).string();
+    const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
     if (configuration.problem.HasText()) {

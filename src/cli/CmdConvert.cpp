@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "PngWriter.h"
 
+#include "basic/SystemFile.h"
 #include "editor/SourceFormats.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PixelFormat.h"
@@ -44,7 +45,8 @@ const std::map<std::string, SFormat>& Formats() {
 
 int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& context) {
     std::error_code ec;
-    if (std::filesystem::equivalent(options.image, options.output, ec)) {
+    if (std::filesystem::equivalent(Basic::FsPath(options.image), Basic::FsPath(options.output),
+                                    ec)) {
         context.err << "zentab: the PNG would replace the source image '" << options.image << "'\n";
         return 2;
     }

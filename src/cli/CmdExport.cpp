@@ -4,6 +4,7 @@
 #include "PngWriter.h"
 #include "TextureExport.h"
 
+#include "basic/SystemFile.h"
 #include "editor/TextureFormat.h"
 #include "graphics/PixelFormat.h"
 
@@ -48,14 +49,14 @@ bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EP
         }
     }
     const std::string stem = "texture_" + std::to_string(index);
-    const std::string colourPath = (directory / (stem + ".png")).string();
+    const std::string colourPath = Basic::Utf8Of(directory / (stem + ".png"));
     Basic::CCharString reason;
     if (!WritePng(colourPath.c_str(), width, height, 3, colour.data(), &reason)) {
         err << "zentab: cannot write '" << colourPath << "': " << reason.GetText() << "\n";
         return false;
     }
     if (withAlpha) {
-        const std::string alphaPath = (directory / (stem + "_alpha.png")).string();
+        const std::string alphaPath = Basic::Utf8Of(directory / (stem + "_alpha.png"));
         if (!WritePng(alphaPath.c_str(), width, height, 1, alpha.data(), &reason)) {
             err << "zentab: cannot write '" << alphaPath << "': " << reason.GetText() << "\n";
             return false;
@@ -68,7 +69,7 @@ bool ExportTexture(const Graphics::CCanvas& texture, int32_t index, Graphics::EP
 
 bool ExportTextures(const EditorBrin::CGfxBuilder& library, EditorBrin::ELibraryKind kind,
                     const std::string& outputDirectory, std::ostream& err) {
-    const std::filesystem::path directory(outputDirectory);
+    const std::filesystem::path directory = Basic::FsPath(outputDirectory);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (!std::filesystem::is_directory(directory)) {

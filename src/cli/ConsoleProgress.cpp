@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace ZentabCli {
 
@@ -16,7 +21,13 @@ CConsoleProgress::~CConsoleProgress() {
 }
 
 bool CConsoleProgress::IsTerminal(const std::ostream& stream) {
+#ifdef _WIN32
+    // A console, not merely a character device: NUL is one too.
+    DWORD mode = 0;
+    return &stream == &std::cerr && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
     return &stream == &std::cerr && isatty(STDERR_FILENO) == 1;
+#endif
 }
 
 void CConsoleProgress::SetMaximum(int maximum) {

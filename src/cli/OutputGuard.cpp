@@ -1,6 +1,8 @@
 #include "OutputGuard.h"
 
 #include "basic/Directory.h"
+#include "basic/FileIdentity.h"
+#include "basic/SystemFile.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -13,6 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 
 /// Device and inode of the file at path (through links), or nullopt when there is none.
+#ifdef _WIN32
+// Windows has no inode in stat: the volume and file index come from the file layer.
+std::optional<std::pair<uint64_t, uint64_t>> Identity(const std::string& path) {
+    const Basic::SFileStamp stamp = Basic::StampOfPath(path.c_str());
+    if (!stamp.exists) {
+        return std::nullopt;
+    }
+    return std::make_pair(stamp.device, stamp.inode);
+}
+#else
 std::optional<std::pair<dev_t, ino_t>> Identity(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
@@ -20,11 +32,12 @@ std::optional<std::pair<dev_t, ino_t>> Identity(const std::string& path) {
     }
     return std::make_pair(status.st_dev, status.st_ino);
 }
+#endif
 
 /// Absolute, with "." and ".." and the links of its existing part resolved.
 fs::path Normalised(const std::string& path) {
     std::error_code ignored;
-    const fs::path absolute = fs::absolute(path, ignored);
+    const fs::path absolute = fs::absolute(Basic::FsPath(path), ignored);
     const fs::path resolved = fs::weakly_canonical(absolute, ignored);
     return (resolved.empty() ? absolute : resolved).lexically_normal();
 }
@@ -68,12 +81,12 @@ std::optional<std::string> COutputGuard::Refusal(const std::string& output) cons
 }
 
 std::optional<std::string> MissingOutputDirectory(const std::string& output) {
-    const std::filesystem::path directory = std::filesystem::path(output).parent_path();
+    const std::filesystem::path directory = Basic::FsPath(output).parent_path();
     std::error_code error;
     if (directory.empty() || std::filesystem::is_directory(directory, error)) {
         return std::nullopt;
     }
-    return directory.string();
+    return Basic::Utf8Of(directory);
 }
 
 } // namespace ZentabCli

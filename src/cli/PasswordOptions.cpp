@@ -1,16 +1,15 @@
 #include "PasswordOptions.h"
 
+#include "basic/SystemFile.h"
 #include "editor/LibraryConstants.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ZentabCli {
 
@@ -35,34 +34,25 @@ bool CheckLength(const std::string& password, const std::string& source, std::st
 /// opening does not wait, so a FIFO (which would block until a writer came) is refused.
 bool ReadStart(const std::string& path, char* buffer, size_t size, size_t& length,
                std::string& error) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        error = "cannot read the password file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
+    bool notRegular = false;
+    std::FILE* file = Basic::OpenRegularFile(path.c_str(), notRegular);
+    if (notRegular) {
         error = "the password file " + path + " is not a regular file";
         return false;
     }
-    length = 0;
-    while (length < size) {
-        const ssize_t got = read(descriptor, buffer + length, size - length);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            error = "cannot read the password file " + path + ": " + std::strerror(errno);
-            close(descriptor);
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        length += static_cast<size_t>(got);
+    if (!file) {
+        error = "cannot read the password file " + path + ": " + std::strerror(errno);
+        return false;
     }
-    close(descriptor);
+    errno = 0;
+    length = std::fread(buffer, 1, size, file);
+    const bool failed = std::ferror(file) != 0;
+    const int readError = errno;
+    std::fclose(file);
+    if (failed) {
+        error = "cannot read the password file " + path + ": " + std::strerror(readError);
+        return false;
+    }
     return true;
 }
 

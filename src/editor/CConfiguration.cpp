@@ -2,14 +2,12 @@
 
 #include "basic/CFileStream.h"
 #include "basic/Directory.h"
+#include "basic/SystemFile.h"
 #include "editor/LibraryConstants.h"
 #include "editor/SourceFormats.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace EditorBrin {
 
@@ -35,22 +33,12 @@ Basic::CCharString NextWord(Basic::CFileStream& stream) {
 /// block until a writer came) and the type is taken from the opened file, so nothing can be
 /// swapped in between. An absent or unreadable file gives a closed stream and no problem.
 Basic::CFileStream OpenRegularFile(const char* path, Basic::CCharString& problem) {
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return Basic::CFileStream();
-    }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
+    bool notRegular = false;
+    std::FILE* file = Basic::OpenRegularFile(path, notRegular);
+    if (notRegular) {
         problem = Basic::CCharString("the configuration file '") + path + "' is not a regular file";
-        return Basic::CFileStream();
     }
-    std::FILE* file = fdopen(descriptor, "rb");
-    if (!file) {
-        close(descriptor);
-        return Basic::CFileStream();
-    }
-    return Basic::CFileStream(file);
+    return file ? Basic::CFileStream(file) : Basic::CFileStream();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "basic/CFileStream.h"
 #include "basic/CSafeFileWriter.h"
+#include "basic/SystemFile.h"
 #include "editor/AProgressSink.h"
 #include "editor/LibraryConstants.h"
 #include "editor/LibraryFormat.h"
@@ -12,11 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -44,25 +42,18 @@ std::FILE* OpenLibraryFile(const CCharString& path, Basic::SFileStamp& stamp, bo
     errno = 0;
     // Opened without waiting: a FIFO at the path would block an ordinary open until a
     // writer came, and it is refused below anyway.
-    const int fd = open(path.GetText(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    bool notRegular = false;
+    std::FILE* file = Basic::OpenRegularFile(path.GetText(), notRegular);
+    if (notRegular) {
+        reason = "it is not a regular file";
+        return nullptr;
+    }
+    if (!file) {
         missing = errno == ENOENT || errno == ENOTDIR;
         reason = CCharString("the file cannot be opened: ") + std::strerror(errno);
         return nullptr;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        reason = "it is not a regular file";
-        return nullptr;
-    }
-    stamp = Basic::StampOfDescriptor(fd);
-    std::FILE* file =
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!file) {
-        close(fd);
-        reason = CCharString("the file cannot be opened: ") + std::strerror(errno);
-    }
+    stamp = Basic::StampOfDescriptor(fileno(file));
     return file;
 }
 
@@ -504,7 +495,7 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
     tables.textures.reserve(textures_.size());
     SMemoryRecords records;
     {
-        std::FILE* memory = open_memstream(&records.data, &records.size);
+        std::FILE* memory = Basic::OpenMemoryFile(&records.data, &records.size);
         if (!memory) {
             return fail("there is not enough memory to store its objects");
         }
@@ -527,6 +518,12 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
                                       " cannot be stored: a piece or its grid is incomplete");
             }
         }
+#ifdef _WIN32
+        if (!Basic::ReadMemoryFile(stream.GetHandle(), &records.data, &records.size)) {
+            stream.Close();
+            return fail("there is not enough memory to store its objects");
+        }
+#endif
         if (!stream.Close()) {
             return fail("there is not enough memory to store its objects");
         }

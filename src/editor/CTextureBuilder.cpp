@@ -2,6 +2,7 @@
 
 #include "basic/Directory.h"
 #include "basic/RunInOrder.h"
+#include "basic/SystemFile.h"
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
@@ -28,8 +29,6 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace EditorBrin {
 
@@ -322,12 +321,12 @@ std::optional<SBuildFinding> CTextureBuilder::RefuseName(const SSourceName& name
 bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& name, bool analyse,
                                  SReadResult& result, CCharString& reason) const {
     // The type is checked before opening: opening a FIFO would wait for a writer for ever.
-    struct stat status {};
-    if (::stat(path.GetText(), &status) != 0) {
+    const Basic::EPathKind kind = Basic::KindOfPath(path.GetText());
+    if (kind == Basic::EPathKind::Missing) {
         reason = "cannot open the file: " + std::generic_category().message(errno);
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (kind != Basic::EPathKind::Regular) {
         reason = "not a regular file";
         return false;
     }
@@ -553,8 +552,8 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
     auto share = [&](size_t i) -> int64_t {
         try {
             std::error_code failed;
-            const auto size =
-                static_cast<int64_t>(std::filesystem::file_size(files_[i].Str(), failed));
+            const auto size = static_cast<int64_t>(
+                std::filesystem::file_size(Basic::FsPath(files_[i].Str()), failed));
             return failed || size <= bigFile ? 0 : size;
         } catch (...) {
             return 0; // the read reports what is wrong with the file

@@ -122,6 +122,9 @@ TEST_F(BuildCommand, LogFileHasCrLfLineEnds) {
 }
 
 TEST_F(BuildCommand, UnwritableLibraryFailsButTheLogIsWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /proc";
+#endif
     Source("2.tga");
     // /proc takes no new files, for root too; a missing directory is refused before the build.
     const SResult r = RunCli({"build", Sources(), "/proc/zentab-ui.igcl", "--log", "log.txt"});

@@ -82,7 +82,7 @@ TEST_F(BuildReport, ListsEverySourceAndIsValidBySchema) {
 
     std::set<std::string> gathered;
     for (const auto& entry : fs::recursive_directory_iterator(work_.File("src"))) {
-        gathered.insert("src/" + fs::relative(entry.path(), work_.File("src")).string());
+        gathered.insert("src/" + fs::relative(entry.path(), work_.File("src")).generic_string());
     }
     gathered.erase("src/anim");
     const std::map<std::string, json> sources = SourcesByPath(report);

@@ -131,7 +131,9 @@ TEST(BuildReproducible, UnchangedRebuildLeavesTheFileAndAChangedSourceRewritesIt
     ASSERT_EQ(first.code, 0) << first.err;
     const std::string library = work.File("ui.igcl");
     const std::vector<unsigned char> built = ReadFileBytes(library);
-    const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    // Whole seconds: Windows file times set through the C library keep no fraction.
+    const fs::file_time_type old = std::chrono::floor<std::chrono::seconds>(
+        fs::file_time_type::clock::now() - std::chrono::hours(24));
     fs::last_write_time(library, old);
     // What a killed save left beside the library goes with the next build, written or not.
     work.Write("ui.igcl.Ab3dE6gH.tmp", "half a library");

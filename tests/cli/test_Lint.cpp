@@ -4,7 +4,9 @@
 #include "support/CliProcess.h"
 #include "support/ImageFiles.h"
 #include "support/JsonSchema.h"
+#ifndef _WIN32
 #include "support/PngFiles.h"
+#endif
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
 
@@ -193,8 +195,7 @@ TEST(Lint, ACleanDirectoryExitsZeroWithoutFindings) {
     work.Write("art/2a2_0-walk.tga", MakeTga(4, 4, kOpaque));
     work.Write("art/2A2_1-walk.tga", MakeTga(4, 4, kOpaque));
     work.Write("art/sub/3.tga", MakeTga(256, 256, kOpaque));
-    work.Write("art/sky.png", MakePng(
-                                  4, 4, [](int, int) { return 0u; }, false)); // not a source
+    work.Write("art/sky.png", "no TGA"); // not a source of a TGA build
     const SCliRun run = RunCliBinary({"lint", "art", "--fail-on", "warning"}, work.Path().string());
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "");
@@ -289,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "zentab lint: --report art/1.tga is a source image"}),
     [](const testing::TestParamInfo<SUsageCase>& param) { return std::string(param.param.name); });
 
+// The PNG fixtures are written with libpng, which the Windows build of the tests lacks.
+#ifndef _WIN32
 TEST(Lint, ReadsPngSourcesWholeAndTellsTheirDamage) {
     CTempDir work;
     work.Write("art/1.png", MakePng(
@@ -302,6 +305,7 @@ TEST(Lint, ReadsPngSourcesWholeAndTellsTheirDamage) {
     EXPECT_NE(Find(lines, "1.png", "warning image-invisible"), nullptr) << run.out;
     EXPECT_NE(Find(lines, "2.png", "error image-unreadable"), nullptr) << run.out;
 }
+#endif
 
 TEST(Lint, TheReportFollowsItsSchema) {
     CTempDir work;

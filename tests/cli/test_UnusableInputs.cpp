@@ -2,11 +2,11 @@
 // files, a log that names a file the build uses, a full standard output, values out of range.
 // Every case runs the real binary, under a time limit where the old fault was a hang.
 
+#include "editor/CGfxBuilder.h"
 #include "support/CliProcess.h"
 #include "support/PrivateMount.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
-#include "editor/CGfxBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -158,9 +158,17 @@ protected:
     void SetUp() override {
         BuildLibrary();
         fs::create_hard_link(work.File("lib.igcl"), work.File("hard.igcl"));
+#ifdef _WIN32
+        if (std::string(GetParam().name) == "symbolicLinkToLibrary" ||
+            std::string(GetParam().name) == "targetOfALinkedSource") {
+            GTEST_SKIP() << "Windows: making a symbolic link needs a privilege";
+        }
+        work.Write("art.tga", MakeTga(2, 2, 0xFFFF0000u));
+#else
         fs::create_symlink("lib.igcl", work.File("soft.igcl"));
         work.Write("art.tga", MakeTga(2, 2, 0xFFFF0000u));
         fs::create_symlink("../art.tga", work.File("src/2.tga"));
+#endif
         work.Write("settings.txt", std::string("interface: TGA false\n"));
         work.Write("pw.txt", std::string("\n"));
     }

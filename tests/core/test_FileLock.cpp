@@ -7,8 +7,10 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using Basic::CFileLock;
 using ZentabTest::CTempDir;
@@ -18,7 +20,12 @@ using namespace std::chrono_literals;
 TEST(FileLock, ASecondHolderWaitsItsTimeThenGetsTheLockOnceItIsFree) {
     CTempDir dir;
     const std::string path = dir.File("lib.igcl");
-    fs::create_symlink("lib.igcl", dir.File("link.igcl"));
+#ifdef _WIN32
+    const std::string link = path; // making a symbolic link needs a privilege there
+#else
+    const std::string link = dir.File("link.igcl");
+    fs::create_symlink("lib.igcl", link);
+#endif
     CFileLock first;
     ASSERT_EQ(first.Acquire(path.c_str(), 0ms), CFileLock::EResult::Locked);
     EXPECT_TRUE(fs::exists(path + ".lock"));
@@ -28,7 +35,7 @@ TEST(FileLock, ASecondHolderWaitsItsTimeThenGetsTheLockOnceItIsFree) {
     int waits = 0;
     Basic::CCharString reason;
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(second.Acquire(dir.File("link.igcl").c_str(), 100ms, &reason, [&] { ++waits; }),
+    EXPECT_EQ(second.Acquire(link.c_str(), 100ms, &reason, [&] { ++waits; }),
               CFileLock::EResult::Busy);
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 100ms);
     EXPECT_EQ(waits, 1);
@@ -37,11 +44,14 @@ TEST(FileLock, ASecondHolderWaitsItsTimeThenGetsTheLockOnceItIsFree) {
 
     first.Release();
     EXPECT_FALSE(fs::exists(path + ".lock"));
-    EXPECT_EQ(second.Acquire(dir.File("link.igcl").c_str(), 0ms), CFileLock::EResult::Locked);
+    EXPECT_EQ(second.Acquire(link.c_str(), 0ms), CFileLock::EResult::Locked);
     EXPECT_FALSE(fs::exists(dir.File("link.igcl.lock")));
 }
 
 TEST(FileLock, AKilledHolderLeavesItsLockFileButNoLock) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no fork";
+#else
     CTempDir dir;
     const std::string path = dir.File("lib.igcl");
     int ready[2];
@@ -68,6 +78,7 @@ TEST(FileLock, AKilledHolderLeavesItsLockFileButNoLock) {
     close(ready[1]);
     EXPECT_TRUE(fs::exists(path + ".lock"));
     EXPECT_EQ(waiting.Acquire(path.c_str(), 1s), CFileLock::EResult::Locked);
+#endif
 }
 
 TEST(FileLock, AMissingDirectoryIsToldApartFromOtherFailures) {
@@ -77,8 +88,10 @@ TEST(FileLock, AMissingDirectoryIsToldApartFromOtherFailures) {
     EXPECT_EQ(lock.Acquire(dir.File("missing/lib.igcl").c_str(), 0ms, &reason),
               CFileLock::EResult::NoLockFile);
     EXPECT_NE(reason.Str().find("missing/lib.igcl.lock"), std::string::npos) << reason.GetText();
+#ifndef _WIN32 // making a symbolic link needs a privilege there
     // A link where the lock file belongs could point anywhere: it is not used.
     fs::create_symlink(dir.File("elsewhere"), dir.File("lib.igcl.lock"));
     EXPECT_EQ(lock.Acquire(dir.File("lib.igcl").c_str(), 0ms, &reason), CFileLock::EResult::Failed);
     EXPECT_FALSE(fs::exists(dir.File("elsewhere")));
+#endif
 }

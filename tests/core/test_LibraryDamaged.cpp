@@ -1,9 +1,9 @@
-#include "support/LibraryFixtures.h"
-#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
 #include "editor/LibraryFormat.h"
+#include "support/LibraryFixtures.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 using namespace EditorBrin;
@@ -233,6 +235,9 @@ TEST(LibraryDamaged, BytesThatNoRecordUsesAreDamaged) {
 }
 
 TEST(LibraryDamaged, AFifoIsRefusedWithoutWaitingForAWriter) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no fork, no FIFO at a path";
+#else
     CTempDir dir;
     const std::string path = dir.File("fifo.igcl");
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
@@ -261,4 +266,5 @@ TEST(LibraryDamaged, AFifoIsRefusedWithoutWaitingForAWriter) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the FIFO was not refused as not a regular file";
+#endif
 }

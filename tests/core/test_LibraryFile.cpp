@@ -318,7 +318,9 @@ TEST(LibraryFile, SaveIfChangedLeavesAnEqualFileAlone) {
     auto library = MakeFullLibrary(path, true, 2);
     ASSERT_TRUE(SaveLibrary(*library));
     const std::vector<unsigned char> saved = ReadFileBytes(path);
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    // Whole seconds: Windows file times set through the C library keep no fraction.
+    const std::filesystem::file_time_type old = std::chrono::floor<std::chrono::seconds>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
     std::filesystem::last_write_time(path, old);
 
     CNullProgress progress;

@@ -1,16 +1,18 @@
 #include "basic/CFileStream.h"
-#include "support/LibraryFixtures.h"
-#include "support/PrivateMount.h"
-#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "gfx/CLargeImage.h"
+#include "support/LibraryFixtures.h"
+#include "support/PrivateMount.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -92,6 +94,9 @@ TEST(LibrarySave, ATemporaryFileLeftByAKilledSaveIsRemovedByTheNext) {
 }
 
 TEST(LibrarySave, ReadOnlyDirectoryLeavesTheOldFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: a read-only directory still takes new files";
+#else
     if (geteuid() == 0) {
         GTEST_SKIP() << "root may write into a read-only directory";
     }
@@ -106,6 +111,7 @@ TEST(LibrarySave, ReadOnlyDirectoryLeavesTheOldFile) {
     fs::permissions(dir.File("ro"), fs::perms::owner_all);
     EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(TemporaryFilesOf(path), std::vector<std::string>());
+#endif
 }
 
 TEST(LibrarySave, FullDiskLeavesTheOldFile) {
@@ -140,6 +146,9 @@ TEST(LibrarySave, FullDiskLeavesTheOldFile) {
 }
 
 TEST(LibrarySave, AReadOnlyMountIsNamedAsTheReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no mount namespaces";
+#else
     CTempDir dir;
     const std::string mountPoint = dir.File("ro");
     fs::create_directory(mountPoint);
@@ -163,6 +172,7 @@ TEST(LibrarySave, AReadOnlyMountIsNamedAsTheReason) {
     }
     EXPECT_EQ(code, 0) << "1 the save reported success, 2 the reason does not name the read-only "
                           "file system";
+#endif
 }
 
 TEST(LibrarySave, IncompleteContentIsRefusedBeforeTouchingTheFile) {
@@ -192,6 +202,9 @@ TEST(LibrarySave, IncompleteContentIsRefusedBeforeTouchingTheFile) {
 }
 
 TEST(LibrarySave, ALinkedLibraryIsSavedThroughTheLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: making a symbolic link needs a privilege";
+#else
     CTempDir dir;
     const std::string target = dir.File("store/lib.igcl");
     fs::create_directory(dir.File("store"));
@@ -207,6 +220,7 @@ TEST(LibrarySave, ALinkedLibraryIsSavedThroughTheLink) {
     EXPECT_EQ(CompareLibraries(reloaded, *subject), "");
     EXPECT_EQ(TemporaryFilesOf(target), std::vector<std::string>());
     EXPECT_EQ(TemporaryFilesOf(link), std::vector<std::string>());
+#endif
 }
 
 TEST(LibrarySave, AReadOnlyLibraryIsNotReplaced) {
@@ -246,6 +260,9 @@ TEST(LibrarySave, LoadAndSaveRecordTheStampOfTheFile) {
 }
 
 TEST(LibrarySave, ReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no POSIX permission bits";
+#else
     CTempDir dir;
     const std::string path = dir.File("lib.igcl");
     auto subject = MakeFullLibrary(path, false, 0);
@@ -255,6 +272,7 @@ TEST(LibrarySave, ReplacedFileKeepsItsPermissions) {
     ASSERT_TRUE(SaveOf(*subject, reason)) << reason.GetText();
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
 }
 
 TEST(LibrarySave, ALibraryWithoutFileNameIsNotSaved) {

@@ -233,6 +233,9 @@ TEST(RunInOrder, NoThreadCountMeansOneWorkerPerHardwareThread) {
 class RunInOrderThreadStarts : public testing::TestWithParam<int> {};
 
 TEST_P(RunInOrderThreadStarts, ThreadsThatCannotStartLeaveTheWorkToFewer) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: the thread-start limit wraps the Linux pthread_create";
+#else
     const int allowed = GetParam();
     const std::thread::id caller = std::this_thread::get_id();
     std::mutex mutex;
@@ -260,6 +263,7 @@ TEST_P(RunInOrderThreadStarts, ThreadsThatCannotStartLeaveTheWorkToFewer) {
         EXPECT_LE(workers.size(), static_cast<size_t>(allowed));
         EXPECT_EQ(workers.count(caller), 0u);
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Allowed, RunInOrderThreadStarts, testing::Values(0, 1, 3));

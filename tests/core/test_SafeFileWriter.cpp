@@ -86,6 +86,9 @@ TEST(SafeFileWriter, WritersOfOneFileAtOnceEachPutTheirOwnContentInPlace) {
 }
 
 TEST(SafeFileWriter, StaleTemporaryFilesGoButNotThoseOfWritersAtWork) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: making a symbolic link needs a privilege";
+#endif
     CTempDir dir;
     const std::string path = dir.Write("lib.igcl", std::string("old"));
     // Left by a writer that was killed: nobody holds it.
@@ -111,6 +114,9 @@ TEST(SafeFileWriter, StaleTemporaryFilesGoButNotThoseOfWritersAtWork) {
 }
 
 TEST(SafeFileWriter, ALinkIsWrittenThroughAndStays) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: making a symbolic link needs a privilege";
+#endif
     CTempDir dir;
     const std::string target = dir.Write("real/lib.igcl", std::string("old"));
     fs::create_symlink("real/lib.igcl", dir.File("second.igcl"));
@@ -146,5 +152,7 @@ TEST(SafeFileWriter, ReadOnlyFilesAndOtherKindsOfFileAreNotReplaced) {
         EXPECT_EQ(TemporaryFilesOf(c.path), std::vector<std::string>());
     }
     EXPECT_EQ(ReadFileBytes(readOnly), Bytes("old"));
+#ifndef _WIN32 // no FIFO there: a directory stands in for it
     EXPECT_EQ(fs::status(dir.File("fifo.igcl")).type(), fs::file_type::fifo);
+#endif
 }

@@ -58,7 +58,7 @@ TEST(TextureBuilderGather, ReportsCountThenMissingHandlesInOrder) {
     CLineLog log;
     log.AppendLine("left over from an earlier build");
     CTextureBuilder builder;
-    builder.GatherImages(EditorBrin::IMAGE_KIND_TGA, dir.Path().c_str(), log, false);
+    builder.GatherImages(EditorBrin::IMAGE_KIND_TGA, dir.Path().string().c_str(), log, false);
     EXPECT_EQ(builder.GetFileCount(), 3);
     EXPECT_EQ(Lines(log),
               (std::vector<std::string>{"Number of Images read: 3", "", "Missing handle: 1",
@@ -115,7 +115,7 @@ TEST(TextureBuilderGather, EdgesOfTheMissingHandleReport) {
         }
         CLineLog log;
         CTextureBuilder builder;
-        builder.GatherImages(EditorBrin::IMAGE_KIND_TGA, dir.Path().c_str(), log, false);
+        builder.GatherImages(EditorBrin::IMAGE_KIND_TGA, dir.Path().string().c_str(), log, false);
         std::vector<std::string> expected = {
             "Number of Images read: " + std::to_string(c.names.size()), ""};
         expected.insert(expected.end(), c.missing.begin(), c.missing.end());

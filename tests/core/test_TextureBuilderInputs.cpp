@@ -25,10 +25,12 @@
 #include <map>
 #include <new>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace {
@@ -134,6 +136,9 @@ private:
 // ---- frame numbers -------------------------------------------------------------------------
 
 TEST(BuildInputsCli, FrameCountOfTwoBillionUnderAnAddressSpaceLimit) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no fork, no address-space limit";
+#else
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit a 2 GiB address space";
 #endif
@@ -166,6 +171,7 @@ TEST(BuildInputsCli, FrameCountOfTwoBillionUnderAnAddressSpaceLimit) {
                         "' names more than 10000 frames, the most an animation can have"),
               std::string::npos)
         << text;
+#endif
 }
 
 TEST_F(BuildInputs, FrameNumbersAboveTheLimitAreRefusedBeforeAnythingIsMade) {
@@ -378,6 +384,9 @@ TEST_F(BuildInputs, ThirtyTwoBitCropKeepsSourcesWithoutAlpha) {
 // ---- directories and files that cannot be opened -------------------------------------------
 
 TEST_F(BuildInputs, UnreadableSubDirectoryIsNamed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: permission bits do not make a directory unreadable";
+#else
     if (geteuid() == 0) {
         GTEST_SKIP() << "root lists every directory; the too-long path covers the report";
     }
@@ -389,8 +398,10 @@ TEST_F(BuildInputs, UnreadableSubDirectoryIsNamed) {
     EXPECT_EQ(Errors(),
               (std::vector<std::string>{"ERROR:  Directory '" + locked + "' could not be listed (" +
                                         std::strerror(EACCES) + ")"}));
+#endif
 }
 
+#ifndef _WIN32 // the directory calls relative to a descriptor are POSIX
 /// Removes the chain of depth directories named name below parent, deepest first; the
 /// paths are too long for path-based removal.
 void RemoveChain(int parent, const std::string& name, int depth) {
@@ -434,6 +445,7 @@ TEST_F(BuildInputs, DirectoryBeyondThePathLimitIsNamed) {
                                                   std::strerror(ENAMETOOLONG) + ")"}));
     EXPECT_NE(Library().FindObject(1), nullptr);
 }
+#endif
 
 TEST_F(BuildInputs, FifoSourceIsSkippedWithoutOpening) {
     const std::string fifo = sources.File("3.tga");
@@ -528,7 +540,7 @@ TEST_P(FailedStage, KeepsTheRecordOfEverySourceSoFar) {
         {"Creating objects...", {{ESourceOutcome::Built, 1}, {ESourceOutcome::Placed, 3}}},
     };
     EXPECT_EQ(outcomes, expected.at(GetParam().stage));
-    EXPECT_EQ(summary.sources[2].path.Str(), (sources.Path() / "3a2_0.tga").string());
+    EXPECT_EQ(summary.sources[2].path.Str(), (sources.Path() / "3a2_0.tga").generic_string());
     EXPECT_EQ(summary.sources[2].kind, EditorBrin::ESourceObjectKind::Animation);
 }
 

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -35,6 +37,9 @@ TEST(BuildLogFile, EveryLineEndsInCrLfAndTheOldFileIsReplaced) {
 }
 
 TEST(BuildLogFile, FailureLeavesTheFileAndSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: a read-only directory still takes new files";
+#else
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only directories";
     }
@@ -47,9 +52,13 @@ TEST(BuildLogFile, FailureLeavesTheFileAndSaysWhy) {
     EXPECT_TRUE(reason.HasText());
     std::filesystem::permissions(dir.File("logs"), std::filesystem::perms::owner_all);
     EXPECT_EQ(Text(ReadFileBytes(path)), "kept\r\n");
+#endif
 }
 
 TEST(BuildLogFile, FullOrReadOnlyDiskLeavesTheFileAndSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: no mount namespaces";
+#else
     struct SCase {
         const char* name;
         bool readOnly;
@@ -91,6 +100,7 @@ TEST(BuildLogFile, FullOrReadOnlyDiskLeavesTheFileAndSaysWhy) {
         EXPECT_EQ(code, 0) << "1 reported success, 2 old file changed, 3 a file left beside it, "
                               "4 no reason";
     }
+#endif
 }
 
 TEST(BuildLogFile, MissingDirectoryIsAFailure) {

@@ -54,7 +54,7 @@ void Read(SRead& run, const CTempDir& dir, bool analyse, EditorBrin::ELibraryKin
     if (readBudget > 0) {
         run.builder.SetReadBudget(readBudget);
     }
-    run.builder.GatherImages(imageKind, dir.Path().c_str(), run.log, use32Bit);
+    run.builder.GatherImages(imageKind, dir.Path().string().c_str(), run.log, use32Bit);
     run.gatherLines = run.log.GetLines().size();
     CCountingProgress progress;
     run.builder.ReadImages(progress, analyse, libraryKind);

@@ -10,9 +10,11 @@ namespace ZentabTest {
 CTempDir::CTempDir() {
     static std::atomic<int> counter{0};
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("zentab-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-             std::to_string(rd()));
+    // '/' between the parts on every system, as the core joins the paths it lists.
+    path_ = (std::filesystem::temp_directory_path() /
+             ("zentab-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+              std::to_string(rd())))
+                .generic_string();
     std::filesystem::create_directories(path_);
 }
 
@@ -30,7 +32,7 @@ std::string CTempDir::Write(const std::string& name,
     std::ofstream f(p, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-    return p.string();
+    return p.generic_string();
 }
 
 std::string CTempDir::Write(const std::string& name, const std::string& text) const {

@@ -18,7 +18,7 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     /// Path of name inside the directory, as text with '/' separators.
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string File(const std::string& name) const { return (path_ / name).generic_string(); }
     /// Writes bytes to name (creating parent directories) and returns its path.
     std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const;
     std::string Write(const std::string& name, const std::string& text) const;

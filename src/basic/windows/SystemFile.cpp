@@ -1,0 +1,119 @@
+#include "basic/SystemFile.h"
+
+#include "basic/windows/WindowsFiles.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace Basic {
+
+std::filesystem::path FsPath(const std::string& path) {
+    return std::filesystem::path(Wide(path.c_str()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    return Utf8(path.generic_wstring().c_str());
+}
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+    return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+}
+
+std::FILE* OpenMemoryFile(char** /*data*/, size_t* /*size*/) {
+    wchar_t directory[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, directory) == 0 ||
+        GetTempFileNameW(directory, L"ztb", 0, name) == 0) {
+        return nullptr;
+    }
+    HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DeleteFileW(name);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    std::FILE* file = fd >= 0 ? _fdopen(fd, "w+b") : nullptr;
+    if (!file) {
+        if (fd >= 0) {
+            _close(fd);
+        } else {
+            CloseHandle(handle);
+        }
+    }
+    return file;
+}
+
+bool ReadMemoryFile(std::FILE* file, char** data, size_t* size) {
+    if (std::fflush(file) != 0) {
+        return false;
+    }
+    const int64_t end = _ftelli64(file);
+    if (end < 0 || _fseeki64(file, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    *size = static_cast<size_t>(end);
+    *data = static_cast<char*>(std::malloc(*size + 1));
+    return *data != nullptr && std::fread(*data, 1, *size, file) == *size &&
+           _fseeki64(file, end, SEEK_SET) == 0;
+}
+
+EPathKind KindOfPath(const char* path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = ErrnoOf(GetLastError());
+        return EPathKind::Missing;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EPathKind::Directory;
+    }
+    // Device names (NUL, CON, COM1) answer as files too; only a disk file is regular.
+    HANDLE file =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return EPathKind::Regular; // it exists; the open that follows tells what is wrong
+    }
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type == FILE_TYPE_DISK ? EPathKind::Regular : EPathKind::Other;
+}
+
+std::FILE* OpenRegularFile(const char* path, bool& notRegular) {
+    notRegular = false;
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        notRegular = true;
+        return nullptr;
+    }
+    // Shared for writing and removal, as a file opened on Linux is: a reader never keeps
+    // anyone else from replacing the file.
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(GetLastError());
+        return nullptr;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        notRegular = true;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "rb");
+    if (!file) {
+        _close(fd);
+    }
+    return file;
+}
+
+} // namespace Basic
