@@ -13,7 +13,7 @@ using EditorBrin::SBuildFinding;
 namespace {
 
 QString FromBytes(const Basic::CCharString& text) {
-    return QString::fromLocal8Bit(text.GetText());
+    return QString::fromUtf8(text.GetText());
 }
 
 /// "7", "2..5" for a range of handles, "3, frame 1" or "3, frames 1..4" for animation entries.

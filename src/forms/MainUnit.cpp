@@ -57,11 +57,11 @@ using GfxBrin::CImage;
 namespace {
 
 QString FromBytes(const CCharString& text) {
-    return QString::fromLocal8Bit(text.GetText());
+    return QString::fromUtf8(text.GetText());
 }
 
 CCharString ToBytes(const QString& text) {
-    return CCharString(text.toLocal8Bit().toStdString());
+    return CCharString(text.toUtf8().toStdString());
 }
 
 /// While a build runs, its log lines and progress reach the controls at most this often.
@@ -377,7 +377,7 @@ void TMainForm::ShowStage(const char* text) {
     // A new stage is a moment the user looks at the window: show what has come so far.
     ShowSteps();
     FlushLog();
-    ui->l_progressinfo->setText(QString::fromLocal8Bit(text));
+    ui->l_progressinfo->setText(QString::fromUtf8(text));
     CentreProgressInfo();
     // The work goes on in this thread, so what a stage changes must be painted now: its
     // text, the bar and the log. The rest of the window is as it was, and painting all of it
@@ -1131,10 +1131,10 @@ void TMainForm::e_passwordChange() {
     // The library keeps at most kMaxPasswordBytes of password; a longer text (characters beyond
     // ASCII take several bytes) would be cut there and no longer match what is typed.
     QString text = ui->e_password->text();
-    if (text.toLocal8Bit().size() <= kMaxPasswordBytes) {
+    if (text.toUtf8().size() <= kMaxPasswordBytes) {
         return;
     }
-    while (text.toLocal8Bit().size() > kMaxPasswordBytes) {
+    while (text.toUtf8().size() > kMaxPasswordBytes) {
         text.chop(1);
     }
     const QSignalBlocker blocker(ui->e_password);
