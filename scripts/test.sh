@@ -8,6 +8,8 @@ bash scripts/install-deps.sh test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# The Windows cross build runs as one test of the dev tests (windows_build): all cores.
+export ZENTAB_WINDOWS_JOBS="$jobs"
 
 # The presets are in CMakePresets.json (build/dev, build/asan); the dev build of CI has
 # warnings as errors, which the asan preset has always.
