@@ -57,14 +57,12 @@ bool EncodeWithLibpng(std::FILE* file, int width, int height, int channels, cons
 
 } // namespace
 
-bool EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels,
-               std::string& error) {
-    SPngError pngError{};
-    if (!EncodeWithLibpng(file, width, height, channels, pixels, pngError)) {
-        error = pngError.message;
-        return false;
+std::string EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels) {
+    SPngError error{};
+    if (!EncodeWithLibpng(file, width, height, channels, pixels, error)) {
+        return error.message;
     }
-    return true;
+    return {};
 }
 
 } // namespace ZentabCli

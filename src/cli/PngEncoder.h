@@ -7,8 +7,8 @@
 namespace ZentabCli {
 
 /// Writes the PNG of pixels (as WritePng takes them, arguments already checked) to file.
-/// Each system has its own encoder; WritePng does the rest. False with error saying why.
-bool EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels,
-               std::string& error);
+/// Each system has its own encoder; WritePng does the rest. Returns why it failed, or an
+/// empty text when the PNG was written.
+std::string EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels);
 
 } // namespace ZentabCli

@@ -41,8 +41,7 @@ bool WritePng(const char* path, int width, int height, int channels, const uint8
         SetReason(reason, std::string("cannot create the file: ") + std::strerror(errno));
         return false;
     }
-    std::string error;
-    EncodePng(file, width, height, channels, pixels, error);
+    std::string error = EncodePng(file, width, height, channels, pixels);
     if (std::fflush(file) != 0 || std::ferror(file)) {
         if (error.empty()) {
             error = std::string("cannot write the file: ") + std::strerror(errno);

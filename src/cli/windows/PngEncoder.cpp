@@ -31,19 +31,16 @@ void WriteToFile(void* context, void* data, int size) {
 
 } // namespace
 
-bool EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels,
-               std::string& error) {
+std::string EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels) {
     SPngOutput output{file, false};
     if (stbi_write_png_to_func(WriteToFile, &output, width, height, channels, pixels,
                                width * channels) == 0) {
-        error = "out of memory";
-        return false;
+        return "out of memory";
     }
     if (output.failed) {
-        error = std::string("cannot write the file: ") + std::strerror(errno);
-        return false;
+        return std::string("cannot write the file: ") + std::strerror(errno);
     }
-    return true;
+    return {};
 }
 
 } // namespace ZentabCli
