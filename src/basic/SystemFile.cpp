@@ -18,6 +18,14 @@ std::FILE* OpenFile(const char* path, const char* mode) {
     return std::fopen(path, mode);
 }
 
+bool RenameOver(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
+}
+
+bool RemoveFile(const char* path) {
+    return std::remove(path) == 0;
+}
+
 std::FILE* OpenMemoryFile(char** data, size_t* size) {
     return open_memstream(data, size);
 }

@@ -12,6 +12,11 @@ namespace Basic {
 /// std::fopen for a UTF-8 path.
 std::FILE* OpenFile(const char* path, const char* mode);
 
+/// Renames from to to, replacing a file already at to; false with the reason in errno.
+bool RenameOver(const char* from, const char* to);
+/// std::remove for a UTF-8 path.
+bool RemoveFile(const char* path);
+
 /// Opens path for binary reading when it is a regular file. Opening does not wait (a FIFO
 /// would block until a writer came) and the type is taken from the opened file, so nothing
 /// can be swapped in between. Null when it cannot be opened (errno tells why) or when it is

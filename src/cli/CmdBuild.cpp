@@ -607,16 +607,12 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
                     "Library to create or update (.igcl interface, .lgcl large image)")
         ->required();
     AddKindOption(cmd, options->kind);
-    cmd->add_option("--source", options->source,
-                    "Format of the source images (default: tga, or the configuration's for "
-                    "interface builds)")
-        ->check(CLI::IsMember(SourceNames(), CLI::ignore_case));
-    cmd->add_flag_function(
-        "--ktr,!--tga", [options](int64_t n) { options->ktr = n > 0; },
-        "Interface builds read *.ktr (or *.tga) files; overrides the configuration");
-    cmd->add_flag_function(
-        "--crop,!--no-crop", [options](int64_t n) { options->crop = n > 0; },
-        "Interface builds crop images to their visible pixels; overrides the configuration");
+    AddSourceOptions(cmd, options->source, options->ktr, options->crop,
+                     {"Format of the source images (default: tga, or the configuration's for "
+                      "interface builds)",
+                      "Interface builds read *.ktr (or *.tga) files; overrides the configuration",
+                      "Interface builds crop images to their visible pixels; overrides the "
+                      "configuration"});
     cmd->add_flag("--32bit", options->use32Bit, "A new library gets 32-bit textures");
     cmd->add_option("--log", options->logFile, "Also write the build log to this file (CR LF)");
     cmd->add_option("--depfile", options->depFile,
@@ -627,8 +623,7 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
                     "the findings, the objects added, updated and removed, the totals and the "
                     "outcome (docs/build-report.schema.json); written also when the build fails "
                     "or is refused");
-    cmd->add_option("--config", options->configFile,
-                    "Configuration file (default: zentab_config.txt in the current directory)");
+    AddConfigOption(cmd, options->configFile);
     cmd->add_option("--threads", options->threads,
                     "Workers reading the source files (0 to " + std::to_string(kMaxThreads) +
                         "); 0 = one per hardware thread")
@@ -636,10 +631,9 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
     AddPasswordOptions(cmd, options->passwords);
     AddEditsOption(cmd, options->editsFile);
     // ---- exit policy, removal guard and output level ----
-    cmd->add_option("--fail-on", options->failOn,
+    AddFailOnOption(cmd, options->failOn,
                     "Exit 1 after the library is written when a finding of this level or "
-                    "above occurred (warning, error or never; default: error)")
-        ->check(CLI::IsMember(FailOnLevels()));
+                    "above occurred (warning, error or never; default: error)");
     cmd->add_flag("--allow-removals", options->allowRemovals,
                   "Build even when the sources give no image for more than half of the "
                   "library's objects, or none is found at all (refused otherwise, exit 1)");

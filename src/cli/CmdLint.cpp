@@ -197,24 +197,17 @@ void AddLintCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("--kind", options->kind,
                     "Kind of library the sources are for (default: interface)")
         ->check(CLI::IsMember({"interface", "large"}));
-    cmd->add_option("--source", options->source,
-                    "Format of the source images (default: tga, or the configuration's for "
-                    "interface libraries)")
-        ->check(CLI::IsMember(SourceNames(), CLI::ignore_case));
-    cmd->add_flag_function(
-        "--ktr,!--tga", [options](int64_t n) { options->ktr = n > 0; },
-        "Interface sources are *.ktr (or *.tga) files; overrides the configuration");
-    cmd->add_flag_function(
-        "--crop,!--no-crop", [options](int64_t n) { options->crop = n > 0; },
-        "Interface images are cropped to their visible pixels before their size is judged; "
-        "overrides the configuration");
+    AddSourceOptions(cmd, options->source, options->ktr, options->crop,
+                     {"Format of the source images (default: tga, or the configuration's for "
+                      "interface libraries)",
+                      "Interface sources are *.ktr (or *.tga) files; overrides the configuration",
+                      "Interface images are cropped to their visible pixels before their size "
+                      "is judged; overrides the configuration"});
     cmd->add_flag("--32bit", options->use32Bit, "Check for a library of 32-bit textures");
-    cmd->add_option("--config", options->configFile,
-                    "Configuration file (default: zentab_config.txt in the current directory)");
-    cmd->add_option("--fail-on", options->failOn,
+    AddConfigOption(cmd, options->configFile);
+    AddFailOnOption(cmd, options->failOn,
                     "Exit 1 when a finding of this level or above occurred (warning, error or "
-                    "never; default: error)")
-        ->check(CLI::IsMember(FailOnLevels()));
+                    "never; default: error)");
     cmd->add_option("--report", options->reportFile,
                     "Also write the findings as JSON to this file (docs/lint-report.schema.json)");
     cmd->footer("Prints one line per finding, '<path>: <severity> <code>: <text>', each followed "

@@ -4,7 +4,14 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace ZentabCli {
+
+/// Adds --fail-on (into failOn) to cmd, with help saying when the command exits 1.
+void AddFailOnOption(CLI::App* cmd, std::string& failOn, const char* help);
 
 /// The --fail-on levels, the strictest first; at "never" no finding fails a command.
 std::vector<std::string> FailOnLevels();

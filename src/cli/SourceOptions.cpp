@@ -2,6 +2,8 @@
 
 #include "editor/SourceFormats.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cctype>
 
 namespace ZentabCli {
@@ -23,6 +25,21 @@ std::vector<std::string> SourceNames() {
         names.push_back(LowerCase(format.name));
     }
     return names;
+}
+
+void AddSourceOptions(CLI::App* cmd, std::string& source, std::optional<bool>& ktr,
+                      std::optional<bool>& crop, const SSourceOptionHelp& help) {
+    cmd->add_option("--source", source, help.source)
+        ->check(CLI::IsMember(SourceNames(), CLI::ignore_case));
+    cmd->add_flag_function(
+        "--ktr,!--tga", [&ktr](int64_t n) { ktr = n > 0; }, help.ktr);
+    cmd->add_flag_function(
+        "--crop,!--no-crop", [&crop](int64_t n) { crop = n > 0; }, help.crop);
+}
+
+void AddConfigOption(CLI::App* cmd, std::string& configFile) {
+    cmd->add_option("--config", configFile,
+                    "Configuration file (default: zentab_config.txt in the current directory)");
 }
 
 bool ChooseSourceFormats(const char* command, const std::string& source, std::optional<bool> ktr,

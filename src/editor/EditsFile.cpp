@@ -35,13 +35,7 @@ nlohmann::ordered_json ObjectEdits(const GfxBrin::AGfxObject& object) {
                                 : nlohmann::ordered_json(nullptr));
     }
     json["origins"] = origins;
-    if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
-        nlohmann::ordered_json frames = nlohmann::ordered_json::array();
-        for (const GfxBrin::SFrame& frame : animation->GetFrames()) {
-            frames.push_back(FrameToJson(frame));
-        }
-        json["frames"] = frames;
-    }
+    AddFramesJson(json, object);
     return json;
 }
 

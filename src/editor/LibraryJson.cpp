@@ -117,13 +117,7 @@ nlohmann::ordered_json ObjectToJson(const GfxBrin::AGfxObject& object) {
         return json;
     }
     json["images"] = ImagesToJson(object);
-    if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
-        nlohmann::ordered_json frames = nlohmann::ordered_json::array();
-        for (const GfxBrin::SFrame& frame : animation->GetFrames()) {
-            frames.push_back(FrameToJson(frame));
-        }
-        json["frames"] = frames;
-    }
+    AddFramesJson(json, object);
     return json;
 }
 
@@ -202,6 +196,16 @@ nlohmann::ordered_json FrameToJson(const GfxBrin::SFrame& frame) {
     json["specular"] = ColourText(frame.specular);
     json["specularAlpha"] = frame.specular >> 24;
     return json;
+}
+
+void AddFramesJson(nlohmann::ordered_json& json, const GfxBrin::AGfxObject& object) {
+    if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
+        nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+        for (const GfxBrin::SFrame& frame : animation->GetFrames()) {
+            frames.push_back(FrameToJson(frame));
+        }
+        json["frames"] = frames;
+    }
 }
 
 std::vector<const GfxBrin::AGfxObject*> ObjectsByHandle(const CGfxBuilder& library) {

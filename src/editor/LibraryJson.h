@@ -32,6 +32,9 @@ std::optional<int32_t> FrameCodeOfName(const std::string& name);
 /// "specularAlpha" of the specular word. Every bit of the entry is there, so that an entry
 /// read back is the same entry.
 nlohmann::ordered_json FrameToJson(const GfxBrin::SFrame& frame);
+/// Gives json the "frames" list of object, one FrameToJson entry per frame, when object is
+/// an animation.
+void AddFramesJson(nlohmann::ordered_json& json, const GfxBrin::AGfxObject& object);
 
 /// The objects of library sorted by handle as an unsigned number; objects that share a
 /// handle keep their library order.

@@ -23,6 +23,18 @@ std::FILE* OpenFile(const char* path, const char* mode) {
     return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
 
+bool RenameOver(const char* from, const char* to) {
+    if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        errno = ErrnoOf(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool RemoveFile(const char* path) {
+    return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
 std::FILE* OpenMemoryFile(char** /*data*/, size_t* /*size*/) {
     wchar_t directory[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];

@@ -1,8 +1,9 @@
-#include "graphics/PNGReader.h"
+#include "graphics/PNGDecoder.h"
 
 #include "basic/CFileStream.h"
 #include "graphics/CCanvas.h"
-#include "graphics/ImageFile.h"
+#include "graphics/PNGReader.h"
+#include "graphics/PixelFormat.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -32,8 +33,6 @@ namespace Graphics {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-/// No deflate stream inflates to more than this many bytes per byte of input.
-constexpr int64_t kMaxDeflateRatio = 1032;
 
 uint32_t BigEndian(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
@@ -124,79 +123,43 @@ std::string CheckChunks(const std::vector<uint8_t>& data, SPngHeader& header) {
     }
 }
 
-bool Fail(CCanvas& canvas, Basic::CCharString* reason, const std::string& text) {
-    canvas.Clear();
-    if (reason) {
-        *reason = text;
-    }
-    return false;
-}
-
-std::string Size(uint32_t width, uint32_t height) {
-    return std::to_string(width) + " x " + std::to_string(height);
-}
-
 struct SStbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
 } // namespace
 
-bool LoadPNG(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason,
-             bool* hasAlpha) {
-    return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
-        return LoadPNG(stream, canvas, format, reason, hasAlpha);
-    });
-}
-
-bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
-             Basic::CCharString* reason, bool* hasAlpha) {
-    if (hasAlpha) {
-        *hasAlpha = false;
-    }
-    if (!stream.IsOpen()) {
-        if (reason) {
-            *reason = "the file is not open";
-        }
-        return false;
-    }
-    if (!PickRowConverter(32, format)) {
-        return Fail(canvas, reason, "unknown target format " + std::to_string(format));
-    }
+bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+               Basic::CCharString* reason, bool* hasAlpha) {
     const int64_t start = stream.Tell();
     std::vector<uint8_t> data;
     try {
         data.resize(static_cast<size_t>(std::max<int64_t>(stream.GetSize() - start, 0)));
     } catch (const std::bad_alloc&) {
-        return Fail(canvas, reason, "not enough memory to read a PNG file");
+        return FailPng(canvas, reason, "not enough memory to read a PNG file");
     }
     data.resize(std::fread(data.data(), 1, data.size(), stream.GetHandle()));
     if (data.size() < sizeof kSignature ||
         std::memcmp(data.data(), kSignature, sizeof kSignature) != 0) {
-        return Fail(canvas, reason, "not a PNG file (the 8-byte PNG signature is missing)");
+        return FailPng(canvas, reason, "not a PNG file (the 8-byte PNG signature is missing)");
     }
 
     SPngHeader header;
     const std::string damage = CheckChunks(data, header);
-    if (header.width > kMaxPngSide || header.height > kMaxPngSide) {
-        return Fail(canvas, reason,
-                    "the image is " + Size(header.width, header.height) + " pixels; at most " +
-                        Size(kMaxPngSide, kMaxPngSide) + " are supported");
+    if (const std::string sides = CheckPngSides(header.width, header.height); !sides.empty()) {
+        return FailPng(canvas, reason, sides);
     }
     if (header.pixelDataStart != 0) {
-        // Refuse sizes the file cannot hold: even at the best compression deflate can
-        // reach, the rest of the file must hold the rows as stored.
         const int64_t stored = header.storedRowBytes * header.height;
-        const auto remaining = static_cast<int64_t>(data.size() - header.pixelDataStart);
-        if (stored > remaining * kMaxDeflateRatio) {
-            return Fail(canvas, reason,
-                        "the file is too short for a " + Size(header.width, header.height) +
-                            " image (" + std::to_string(stored) + " bytes of pixel rows cannot " +
-                            "be compressed into the " + std::to_string(remaining) + " bytes left)");
+        const std::string tooShort =
+            CheckPngStoredSize(header.width, header.height, stored,
+                               static_cast<int64_t>(data.size() - header.pixelDataStart));
+        if (!tooShort.empty()) {
+            return FailPng(canvas, reason, tooShort);
         }
     }
     if (!damage.empty()) {
-        return Fail(canvas, reason, damage);
+        return FailPng(canvas, reason, damage);
     }
 
     // stb gives R, G, B (, A); the row converters take B, G, R (, A) as in a TGA.
@@ -209,12 +172,12 @@ bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
         data.data(), static_cast<int>(data.size()), &width, &height, &inFile, channels));
     if (!pixels) {
         const char* why = stbi_failure_reason();
-        return Fail(canvas, reason,
-                    std::string("damaged PNG data (") + (why ? why : "cannot be decoded") + ")");
+        return FailPng(canvas, reason,
+                       std::string("damaged PNG data (") + (why ? why : "cannot be decoded") + ")");
     }
     if (!canvas.Create(width, height, CanvasDepth(format))) {
-        return Fail(canvas, reason,
-                    "not enough memory for " + Size(header.width, header.height) + " pixels");
+        return FailPng(canvas, reason,
+                       "not enough memory for " + PngSize(header.width, header.height) + " pixels");
     }
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
     std::vector<uint8_t> row(rowBytes);
