@@ -8,6 +8,7 @@
 #   rebuild: the library of the previous run is loaded and built again
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/pairs.sh
 
 files=${1:-10000}
 runs=${2:-21}
@@ -47,28 +48,9 @@ run_cat() {
     echo "$start $EPOCHREALTIME"
 }
 
-milliseconds() {
-    awk '{ printf "%.3f\n", ($2 - $1) * 1000 }'
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
-
-# One run of each first, not counted: the page cache then holds the sources (and the library).
-run_build > /dev/null
-run_cat > /dev/null
-builds=()
-cats=()
-for ((i = 0; i < runs; ++i)); do
-    builds+=("$(run_build | milliseconds)")
-    cats+=("$(run_cat | milliseconds)")
-done
-
-build_ms=$(printf '%s\n' "${builds[@]}" | median)
-cat_ms=$(printf '%s\n' "${cats[@]}" | median)
-ratio=$(paste <(printf '%s\n' "${builds[@]}") <(printf '%s\n' "${cats[@]}") |
-    awk '{ printf "%.4f\n", $1 / $2 }' | median)
+time_pairs run_build run_cat "$runs"
+build_ms=$first_ms
+cat_ms=$second_ms
 echo "$files sources, $label, $runs pairs, $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "zentab build: median $build_ms ms"
 echo "find | xargs -P$cores cat: median $cat_ms ms"

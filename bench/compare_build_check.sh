@@ -9,6 +9,7 @@
 #            (with its fsync), the check exits 3
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/pairs.sh
 
 files=${1:-10000}
 runs=${2:-21}
@@ -59,28 +60,9 @@ run_check() {
     echo "$start $EPOCHREALTIME"
 }
 
-milliseconds() {
-    awk '{ printf "%.3f\n", ($2 - $1) * 1000 }'
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
-
-# One run of each first, not counted: the page cache then holds the sources and the library.
-run_build > /dev/null
-run_check > /dev/null
-builds=()
-checks=()
-for ((i = 0; i < runs; ++i)); do
-    builds+=("$(run_build | milliseconds)")
-    checks+=("$(run_check | milliseconds)")
-done
-
-build_ms=$(printf '%s\n' "${builds[@]}" | median)
-check_ms=$(printf '%s\n' "${checks[@]}" | median)
-ratio=$(paste <(printf '%s\n' "${checks[@]}") <(printf '%s\n' "${builds[@]}") |
-    awk '{ printf "%.4f\n", $1 / $2 }' | median)
+time_pairs run_check run_build "$runs"
+check_ms=$first_ms
+build_ms=$second_ms
 echo "$files sources, library $mode, $runs pairs, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "zentab build: median $build_ms ms"
 echo "zentab check: median $check_ms ms"

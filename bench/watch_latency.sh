@@ -20,6 +20,7 @@ settles=("$@")
 [ ${#settles[@]} -gt 0 ] || settles=(200 50)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/pairs.sh"
 build=${ZENTAB_BUILD_DIR:-$root/build/dev}
 zentab=$build/src/cli/zentab
 work=$(mktemp -d)
@@ -39,7 +40,6 @@ original=$(od -An -tu1 -j "$offset" -N1 "$source_file" | tr -d ' ')
 cd "$work"
 
 changes=0
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "files=$files runs=$runs machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), load $(cut -d' ' -f1 /proc/loadavg)"
 for settle in "${settles[@]}"; do
