@@ -12,6 +12,7 @@
 #include "basic/CSafeFileWriter.h"
 #include "basic/Directory.h"
 #include "basic/SystemFile.h"
+#include "basic/WriteFileSafely.h"
 #include "editor/ABuildLog.h"
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
@@ -230,16 +231,7 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
         add(options.configFile);
     }
     text += "\n";
-    Basic::CSafeFileWriter writer;
-    if (!writer.Open(options.depFile.c_str(), &reason)) {
-        return false;
-    }
-    if (!writer.GetStream().Write(text.data(), text.size())) {
-        reason = Basic::CCharString("cannot write ") + writer.GetTemporaryPath();
-        writer.Abandon();
-        return false;
-    }
-    return writer.Commit(&reason);
+    return Basic::WriteFileSafely(options.depFile.c_str(), text, &reason);
 }
 
 /// The closing counts of a build: "<textures> textures, <objects> objects, ...".

@@ -4,8 +4,8 @@
 #include "OutputGuard.h"
 #include "SourceOptions.h"
 
-#include "basic/CSafeFileWriter.h"
 #include "basic/Directory.h"
+#include "editor/BuildReport.h"
 #include "editor/CConfiguration.h"
 #include "editor/FindingJson.h"
 #include "editor/SourceFormats.h"
@@ -14,7 +14,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -62,13 +61,6 @@ STotals Count(const std::vector<EditorBrin::SBuildFinding>& findings) {
     return totals;
 }
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 /// Writes the report: what was checked, every finding and the totals, as JSON.
 bool WriteReport(const SLintOptions& options, const EditorBrin::SBuildSettings& settings,
                  const EditorBrin::SSourceFormat& format, const EditorBrin::SLintResult& result,
@@ -77,7 +69,7 @@ bool WriteReport(const SLintOptions& options, const EditorBrin::SBuildSettings& 
     const nlohmann::json report = {
         {"sourceDirectory", options.sourceDirectory},
         {"kind", large ? "large" : "interface"},
-        {"format", LowerCase(format.name)},
+        {"format", SourceName(format)},
         {"bits", options.use32Bit ? 32 : 16},
         {"findings", EditorBrin::FindingsToJson(result.findings)},
         {"totals",
@@ -87,19 +79,7 @@ bool WriteReport(const SLintOptions& options, const EditorBrin::SBuildSettings& 
           {"warnings", totals.warnings},
           {"notes", totals.notes}}},
     };
-    // Paths may hold bytes that are no UTF-8; they are written replaced, never refused.
-    const std::string text =
-        report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    Basic::CSafeFileWriter writer;
-    if (!writer.Open(options.reportFile.c_str(), &reason)) {
-        return false;
-    }
-    if (!writer.GetStream().Write(text.data(), text.size())) {
-        reason = Basic::CCharString("cannot write ") + writer.GetTemporaryPath();
-        writer.Abandon();
-        return false;
-    }
-    return writer.Commit(&reason);
+    return EditorBrin::WriteJsonFile(options.reportFile.c_str(), report, &reason);
 }
 
 int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {

@@ -8,21 +8,18 @@
 
 namespace ZentabCli {
 
-namespace {
-
-std::string LowerCase(std::string text) {
-    for (char& c : text) {
+std::string SourceName(const EditorBrin::SSourceFormat& format) {
+    std::string name = format.name;
+    for (char& c : name) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return text;
+    return name;
 }
-
-} // namespace
 
 std::vector<std::string> SourceNames() {
     std::vector<std::string> names;
     for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
-        names.push_back(LowerCase(format.name));
+        names.push_back(SourceName(format));
     }
     return names;
 }
@@ -64,7 +61,7 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
             std::string usable;
             for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
                 if (format.convertsToTarget) {
-                    usable += (usable.empty() ? "" : " or ") + LowerCase(format.name);
+                    usable += (usable.empty() ? "" : " or ") + SourceName(format);
                 }
             }
             err << "zentab " << command << ": " << large->name

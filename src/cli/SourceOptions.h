@@ -2,6 +2,7 @@
 
 #include "editor/BuildDriver.h"
 #include "editor/CConfiguration.h"
+#include "editor/SourceFormats.h"
 
 #include <optional>
 #include <ostream>
@@ -32,6 +33,9 @@ void AddConfigOption(CLI::App* cmd, std::string& configFile);
 
 /// The names of the source formats, lower-case, for --source.
 std::vector<std::string> SourceNames();
+
+/// The name of format as --source takes it, lower-case ("tga").
+std::string SourceName(const EditorBrin::SSourceFormat& format);
 
 /// Sets the source formats of settings (whose library kind is set) from --source source,
 /// --ktr/--tga ktr and the configuration; false, with a message that starts with

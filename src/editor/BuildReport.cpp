@@ -1,6 +1,6 @@
 #include "editor/BuildReport.h"
 
-#include "basic/CSafeFileWriter.h"
+#include "basic/WriteFileSafely.h"
 #include "editor/FindingJson.h"
 
 #include <algorithm>
@@ -169,18 +169,7 @@ json BuildReportToJson(const SBuildReport& report) {
 
 bool WriteJsonFile(const char* path, const json& json, Basic::CCharString* reason) {
     const std::string text = json.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-    Basic::CSafeFileWriter writer;
-    if (!writer.Open(path, reason)) {
-        return false;
-    }
-    if (!writer.GetStream().Write(text.data(), text.size())) {
-        if (reason) {
-            *reason = Basic::CCharString("cannot write ") + writer.GetTemporaryPath();
-        }
-        writer.Abandon();
-        return false;
-    }
-    return writer.Commit(reason);
+    return Basic::WriteFileSafely(path, text, reason);
 }
 
 } // namespace EditorBrin

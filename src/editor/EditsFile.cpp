@@ -1,7 +1,7 @@
 #include "editor/EditsFile.h"
 
 #include "basic/CFileStream.h"
-#include "basic/CSafeFileWriter.h"
+#include "basic/WriteFileSafely.h"
 #include "editor/LibraryJson.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
@@ -298,18 +298,7 @@ std::string EditsFileText(const CGfxBuilder& library) {
 
 bool WriteEditsFile(const char* path, const CGfxBuilder& library, Basic::CCharString* reason) {
     const std::string text = EditsFileText(library);
-    Basic::CSafeFileWriter writer;
-    if (!writer.Open(path, reason)) {
-        return false;
-    }
-    if (!writer.GetStream().Write(text.data(), 1, text.size())) {
-        if (reason) {
-            *reason = Basic::CCharString("cannot write ") + writer.GetTemporaryPath();
-        }
-        writer.Abandon();
-        return false;
-    }
-    return writer.Commit(reason);
+    return Basic::WriteFileSafely(path, text, reason);
 }
 
 bool ParseEdits(const std::string& text, SEdits& edits, std::string& error) {
