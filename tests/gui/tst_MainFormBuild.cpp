@@ -13,17 +13,10 @@
 #include <QPushButton>
 
 using GuiTest::CMainWindowHarness;
+using GuiTest::Items;
 using GuiTest::MakeTga;
 
 namespace {
-
-QStringList Items(QListWidget* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) {
-        items << list->item(i)->text();
-    }
-    return items;
-}
 
 QStringList LogLines(CMainWindowHarness& h) {
     return h.Get<QPlainTextEdit>("lb_buildlog")->toPlainText().split(QLatin1Char('\n'));

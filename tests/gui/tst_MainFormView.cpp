@@ -21,6 +21,8 @@
 using GfxBrin::CImage;
 using GuiTest::CMainWindowHarness;
 
+using GuiTest::Items;
+
 namespace {
 
 std::unique_ptr<Graphics::CCanvas> MakeTexture(int bitsPerPixel) {
@@ -91,14 +93,6 @@ void SetTextures(EditorBrin::CGfxBuilder& library, int count, int bitsPerPixel) 
         textures.push_back(MakeTexture(bitsPerPixel));
     }
     library.SetTextures(std::move(textures));
-}
-
-QStringList Items(QListWidget* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) {
-        items << list->item(i)->text();
-    }
-    return items;
 }
 
 QStringList PanelTexts(CMainWindowHarness& h, const char* prefix) {

@@ -23,17 +23,10 @@
 #include <filesystem>
 
 using GuiTest::CMainWindowHarness;
+using GuiTest::Items;
 using GuiTest::MakeTga;
 
 namespace {
-
-QStringList Items(QListWidget* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) {
-        items << list->item(i)->text();
-    }
-    return items;
-}
 
 int WidthOf(TMainForm& form, int32_t handle) {
     GfxBrin::AGfxObject* object = form.GetLibrary()->FindObject(handle);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QListWidget>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -100,6 +101,14 @@ QByteArray ReadFile(const QString& path) {
         return {};
     }
     return file.readAll();
+}
+
+QStringList Items(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) {
+        items << list->item(i)->text();
+    }
+    return items;
 }
 
 int OutlinePixels(const QImage& view) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QImage;
+class QListWidget;
 
 namespace GuiTest {
 
@@ -88,6 +89,9 @@ private:
 QByteArray MakeTga(int width, int height, uint32_t argb);
 
 QByteArray ReadFile(const QString& path);
+
+/// The texts of the list's items, in order.
+QStringList Items(const QListWidget* list);
 
 /// The colour of the texture view's outline.
 inline constexpr unsigned kOutline = 0xFFFF7F7Fu;
