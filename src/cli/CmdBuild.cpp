@@ -26,6 +26,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -196,40 +197,139 @@ bool ReportMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSe
     return true;
 }
 
-/// A path as a Make or Ninja depfile needs it: spaces and '#' escaped by a backslash, '$'
-/// doubled.
-std::string DepfilePath(const std::string& path) {
+/// A path as both Make and Ninja read it back from a depfile: ' ', '#' and ':' escaped by a
+/// backslash (the backslashes before a space doubled), '$' doubled. nullopt for a path that
+/// one of them would read as another name or cut short: control characters (a newline ends
+/// the rule), characters outside Ninja's file name set (quotes, '&', '*', '?', '|', ';',
+/// '<', '>', '^', '`'), Make's '=' (a variable), '[' (a wildcard) and a leading '~', a
+/// backslash before '#', ':', '$' or at the end (the two unescape those differently), and '%'
+/// in the target (a pattern rule).
+std::optional<std::string> DepfilePath(const std::string& path, bool target = false) {
+    static const std::string plain = "+,/_.~(){}@!]-";
     std::string escaped;
-    for (const char c : path) {
-        if (c == ' ' || c == '#') {
-            escaped += '\\';
-        } else if (c == '$') {
-            escaped += '$';
+    size_t backslashes = 0; // the run of backslashes just before the character at hand
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const bool afterBackslash = backslashes > 0;
+        if (c == '\\') {
+            ++backslashes;
+            continue;
         }
-        escaped += c;
+        if (c == ' ') {
+            escaped.append(2 * backslashes + 1, '\\'); // 2N+1 backslashes: N and a space
+        } else {
+            escaped.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        if (c == ' ') {
+            escaped += ' ';
+        } else if (c == '#' || c == ':' || c == '$') {
+            if (afterBackslash) {
+                return std::nullopt;
+            }
+            escaped += c == '$' ? "$$" : std::string("\\") + static_cast<char>(c);
+        } else if (std::isalnum(c) || c >= 0x80 ||
+                   (plain.find(static_cast<char>(c)) != std::string::npos &&
+                    !(c == '~' && i == 0)) ||
+                   (c == '%' && !target)) {
+            escaped += static_cast<char>(c);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (backslashes > 0) {
+        return std::nullopt; // it would escape the separator that follows
     }
     return escaped;
+}
+
+/// path as a message may show it: control characters and backslashes as C escapes.
+std::string Shown(const std::string& path) {
+    static const char* const hex = "0123456789abcdef";
+    std::string shown;
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c < 0x20 || c == 0x7f) {
+            shown += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
+/// The refusal of a depfile for a path it cannot hold, or an empty text.
+std::string DepfileRefusal(const std::string& path, const char* role, bool target = false) {
+    if (DepfilePath(path, target)) {
+        return {};
+    }
+    return "--depfile: the name of " + std::string(role) + " '" + Shown(path) +
+           "' cannot be written so that both Make and Ninja read it back (a control character, "
+           "one of \" ' & * ? | ; < > ^ ` = [, a leading ~, a backslash before # : $ or at "
+           "the end, or % in the library's name); rename it or build without --depfile "
+           "(nothing was written)";
+}
+
+/// The refusal of the depfile for the first source, or a directory above one, that it
+/// cannot name, or an empty text.
+std::string SourcesDepfileRefusal(const std::vector<Basic::CCharString>& files) {
+    for (const Basic::CCharString& file : files) {
+        std::string refusal = DepfileRefusal(file.Str(), "the source");
+        for (size_t slash = file.Str().rfind('/');
+             refusal.empty() && slash != std::string::npos && slash > 0;
+             slash = file.Str().rfind('/', slash - 1)) {
+            refusal = DepfileRefusal(file.Str().substr(0, slash), "the directory");
+        }
+        if (!refusal.empty()) {
+            return refusal;
+        }
+    }
+    return {};
 }
 
 /// Writes the depfile of a build: the library depends on every source file, every directory
 /// listed (a file added or removed there changes what is built) and the configuration file.
 bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary& summary,
-                  Basic::CCharString& reason) {
-    std::string text = DepfilePath(options.libraryFile) + ":";
-    const auto add = [&text](const std::string& path) { text += " \\\n  " + DepfilePath(path); };
+                  Basic::CCharString& reason, bool& nameRefused) {
+    nameRefused = true;
+    const std::optional<std::string> target = DepfilePath(options.libraryFile, true);
+    if (!target) {
+        reason = DepfileRefusal(options.libraryFile, "the library", true);
+        return false;
+    }
+    std::string text = *target + ":";
+    std::string refusal;
+    const auto add = [&text, &refusal](const std::string& path, const char* role) {
+        const std::optional<std::string> escaped = DepfilePath(path);
+        if (!escaped && refusal.empty()) {
+            refusal = DepfileRefusal(path, role);
+        }
+        text += " \\\n  " + escaped.value_or("");
+    };
     for (const Basic::CCharString& source : summary.sourcePaths) {
-        add(source.Str());
+        add(source.Str(), "the source");
     }
     for (const Basic::CCharString& directory : summary.directories) {
-        add(directory.Str());
+        add(directory.Str(), "the directory");
     }
     if (!options.editsFile.empty()) {
-        add(options.editsFile); // --edits: its values are in the library too
+        add(options.editsFile, "the edits file"); // --edits: its values are in the library too
     }
     // A configuration that is absent is no prerequisite: Make would look for a rule to make it.
     if (Basic::FileExists(options.configFile.c_str())) {
-        add(options.configFile);
+        add(options.configFile, "the configuration file");
     }
+    if (!refusal.empty()) {
+        reason = refusal;
+        return false;
+    }
+    nameRefused = false;
     text += "\n";
     return Basic::WriteFileSafely(options.depFile.c_str(), text, &reason);
 }
@@ -348,6 +448,11 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
             return 2;
         }
     }
+    if (const std::optional<std::string> dangling = DanglingLinkRefusal(options.libraryFile)) {
+        err << prefix << "the library " << options.libraryFile << " is " << *dangling
+            << "; choose another file (nothing was read)\n";
+        return 2;
+    }
     const std::optional<EditorBrin::ELibraryKind> kind =
         ResolveLibraryKind(command, options.libraryFile, options.kind, err);
     if (!kind) {
@@ -396,6 +501,24 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
          {std::pair{"--log", &options.logFile}, std::pair{"--depfile", &options.depFile},
           std::pair{"--report", &options.reportFile}}) {
         if (!path->empty() && !ReportMayBeWritten(options, settings, option, *path, err)) {
+            return 2;
+        }
+    }
+    // A name the depfile cannot hold is refused before anything is built; the sources' names
+    // are seen once they are listed.
+    if (!options.depFile.empty() && !options.check) {
+        std::string refusal = DepfileRefusal(options.libraryFile, "the library", true);
+        const std::string configurationPath = configurationRead ? options.configFile : "";
+        for (const auto& [path, role] :
+             {std::pair{&options.sourceDirectory, "the source directory"},
+              std::pair{&options.editsFile, "the edits file"},
+              std::pair{&configurationPath, "the configuration file"}}) {
+            if (refusal.empty() && !path->empty()) {
+                refusal = DepfileRefusal(*path, role);
+            }
+        }
+        if (!refusal.empty()) {
+            err << prefix << refusal << "\n";
             return 2;
         }
     }
@@ -487,7 +610,14 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
 
     // ---- the removal guard: refused before any source is read ----
     std::string removalRefusal;
+    std::string depfileRefusal;
     settings.confirmSources = [&](const std::vector<Basic::CCharString>& files) {
+        if (!options.depFile.empty() && !options.check) {
+            depfileRefusal = SourcesDepfileRefusal(files);
+            if (!depfileRefusal.empty()) {
+                return false;
+            }
+        }
         removalRefusal = RemovalRefusal(library, files, settings, options);
         return removalRefusal.empty();
     };
@@ -510,6 +640,10 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
             out << line.GetText() << '\n';
         }
         out << std::flush;
+    }
+    if (!depfileRefusal.empty()) {
+        Complain(options, run, EditorBrin::EBuildOutcome::Refused, depfileRefusal, err);
+        return 2;
     }
     if (!removalRefusal.empty()) {
         PrintConfiguration(options, report, err);
@@ -558,9 +692,11 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         result = 1;
     }
     // Only for a library in place: after a failed build the old dependencies still hold.
-    if (libraryInPlace && !options.depFile.empty() && !WriteDepfile(options, run.summary, reason)) {
+    bool nameRefused = false;
+    if (libraryInPlace && !options.depFile.empty() &&
+        !WriteDepfile(options, run.summary, reason, nameRefused)) {
         Complain(options, run, report.outcome, "depfile not written: " + reason.Str(), err);
-        result = 1;
+        result = nameRefused ? 2 : 1;
     }
     return result;
 }

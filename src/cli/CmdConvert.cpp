@@ -1,6 +1,8 @@
 #include "Commands.h"
+#include "OutputGuard.h"
 #include "PngWriter.h"
 
+#include "basic/CSafeFileWriter.h"
 #include "basic/SystemFile.h"
 #include "editor/SourceFormats.h"
 #include "graphics/CCanvas.h"
@@ -12,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -23,6 +26,7 @@ struct SConvertOptions {
     std::string image;
     std::string output;
     std::string format = "16-alpha";
+    bool force = false; ///< may replace a file that is no PNG
 };
 
 struct SFormat {
@@ -50,6 +54,32 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
         context.err << "zentab: the PNG would replace the source image '" << options.image << "'\n";
         return 2;
     }
+    // ---- the output is judged and opened before the image is read: a large image costs
+    // its whole decoding ----
+    if (const std::optional<std::string> dangling = DanglingLinkRefusal(options.output)) {
+        context.err << "zentab: '" << options.output << "' is " << *dangling
+                    << "; choose another file for the PNG (nothing was written)\n";
+        return 2;
+    }
+    if (const std::optional<std::string> foreign =
+            ForeignFileRefusal(options.output, EOutputKind::Png);
+        foreign && !options.force) {
+        context.err << "zentab: '" << options.output << "' is " << *foreign
+                    << "; --force replaces it with the PNG (nothing was written)\n";
+        return 2;
+    }
+    if (const std::optional<std::string> directory = MissingOutputDirectory(options.output)) {
+        context.err << "zentab: the directory '" << *directory << "' for '" << options.output
+                    << "' does not exist (nothing was read)\n";
+        return 2;
+    }
+    Basic::CSafeFileWriter writer;
+    if (Basic::CCharString why; !writer.Open(options.output.c_str(), &why)) {
+        context.err << "zentab: cannot write '" << options.output << "': " << why.GetText()
+                    << " (nothing was read)\n";
+        return 1;
+    }
+    // ---- end of the output's checks ----
     // By the extension; any other is read as TGA.
     const EditorBrin::SSourceFormat* found =
         EditorBrin::FindSourceFormatOfPath(options.image.c_str());
@@ -103,7 +133,7 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
                     << "' has alpha 0 in this format\n";
     }
 
-    if (!WritePng(options.output.c_str(), width, height, format.channels,
+    if (!WritePng(writer, width, height, format.channels,
                   reinterpret_cast<const uint8_t*>(rgba.get()), &reason)) {
         context.err << "zentab: cannot write '" << options.output << "': " << reason.GetText()
                     << "\n";
@@ -133,6 +163,10 @@ void AddConvertCommand(CLI::App& app, SCommandContext& context) {
                     "Source image, read by its extension (" + extensions + "; any other as TGA)")
         ->required();
     cmd->add_option("output", options->output, "PNG file to write")->required();
+    cmd->add_flag("--force", options->force,
+                  "Replace the output even when it is no PNG (a library, a configuration file, "
+                  "a source image of another format or any other file); without it such a "
+                  "file is refused");
     CLI::Option* formatOption =
         cmd->add_option("--format", options->format,
                         "Canvas format the image is read into (KTR images are always 16-alpha)")

@@ -26,6 +26,7 @@ struct SEditsOptions {
     std::string library;
     std::string editsFile;
     SPasswordOptions passwords;
+    bool force = false; ///< export: may replace a file that is no edits file
 };
 
 int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
@@ -42,6 +43,13 @@ int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
     if (const std::optional<std::string> role = guard.Refusal(options.editsFile)) {
         err << "zentab edits: " << options.editsFile << " is " << *role
             << "; choose another file for the edits (nothing was written)\n";
+        return 2;
+    }
+    if (const std::optional<std::string> foreign =
+            ForeignFileRefusal(options.editsFile, EOutputKind::EditsFile);
+        foreign && !options.force) {
+        err << "zentab edits: " << options.editsFile << " is " << *foreign
+            << "; --force replaces it with the edits (nothing was written)\n";
         return 2;
     }
     EditorBrin::CGfxBuilder library;
@@ -128,6 +136,12 @@ void AddEditsCommand(CLI::App& app, SCommandContext& context) {
         cmd->add_option("library", options->library, "Library file (.igcl or .lgcl)")->required();
         cmd->add_option("edits-file", options->editsFile, fileHelp)->required();
         AddPasswordOptions(cmd, options->passwords);
+        if (std::string(name) == "export") {
+            cmd->add_flag("--force", options->force,
+                          "Replace the edits file even when it is no edits file (a library, a "
+                          "configuration file, a source image or any file not opening with "
+                          "'{'); without it such a file is refused");
+        }
         cmd->callback([&context, options, run] {
             context.action = [&context, options, run] { return run(*options, context); };
         });

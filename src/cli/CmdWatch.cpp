@@ -1,5 +1,6 @@
 #include "BuildRun.h"
 #include "Commands.h"
+#include "OutputGuard.h"
 #include "TextureExport.h"
 
 #include "basic/CDirectoryWatcher.h"
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace ZentabCli {
@@ -365,6 +367,17 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
         err << "zentab watch: --export " << options.exportDirectory
             << " lies in the source directory " << directory << "; choose one outside it\n";
         return 2;
+    }
+    // Every build writes these again; inside the watched tree each write would be a change,
+    // and one with a source's name a source of the next build.
+    for (const auto& [option, path] : {std::pair{"--log", &options.build->logFile},
+                                       std::pair{"--depfile", &options.build->depFile},
+                                       std::pair{"--report", &options.build->reportFile}}) {
+        if (!path->empty() && OutputLiesBelow(*path, directory)) {
+            err << "zentab watch: " << option << " " << *path << " lies in the source directory "
+                << directory << "; choose a file outside it (nothing was written)\n";
+            return 2;
+        }
     }
     CDirectoryWatcher watcher;
     Basic::CCharString reason;

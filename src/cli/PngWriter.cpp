@@ -1,7 +1,7 @@
 #include "PngWriter.h"
 
 #include "PngEncoder.h"
-#include "basic/SystemFile.h"
+#include "basic/CSafeFileWriter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,45 +20,45 @@ void SetReason(Basic::CCharString* reason, const std::string& text) {
 
 } // namespace
 
-bool WritePng(const char* path, int width, int height, int channels, const uint8_t* pixels,
-              Basic::CCharString* reason) {
+bool WritePng(Basic::CSafeFileWriter& writer, int width, int height, int channels,
+              const uint8_t* pixels, Basic::CCharString* reason) {
     if (channels != 1 && channels != 3 && channels != 4) {
         SetReason(reason, "unsupported channel count " + std::to_string(channels));
+        writer.Abandon();
         return false;
     }
     if (width <= 0 || height <= 0) {
         SetReason(reason, "a PNG cannot hold an image of " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels");
+        writer.Abandon();
         return false;
     }
     if (!pixels) {
         SetReason(reason, "no pixels to write");
+        writer.Abandon();
         return false;
     }
-    const std::string temporary = std::string(path) + ".tmp";
-    std::FILE* file = Basic::OpenFile(temporary.c_str(), "wb");
-    if (!file) {
-        SetReason(reason, std::string("cannot create the file: ") + std::strerror(errno));
-        return false;
-    }
-    std::string error = EncodePng(file, width, height, channels, pixels);
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        if (error.empty()) {
-            error = std::string("cannot write the file: ") + std::strerror(errno);
-        }
-    }
-    if (std::fclose(file) != 0 && error.empty()) {
-        error = std::string("cannot write the file: ") + std::strerror(errno);
-    }
-    if (error.empty() && !Basic::RenameOver(temporary.c_str(), path)) {
-        error = std::string("cannot replace the file: ") + std::strerror(errno);
-    }
+    errno = 0;
+    const std::string error =
+        EncodePng(writer.GetStream().GetHandle(), width, height, channels, pixels);
     if (!error.empty()) {
-        Basic::RemoveFile(temporary.c_str());
         SetReason(reason, error);
+        writer.Abandon();
         return false;
     }
-    return true;
+    // Commit syncs the file before the rename and says why when a step fails.
+    return writer.Commit(reason);
+}
+
+bool WritePng(const char* path, int width, int height, int channels, const uint8_t* pixels,
+              Basic::CCharString* reason) {
+    Basic::CSafeFileWriter writer;
+    Basic::CCharString why;
+    if (!writer.Open(path, &why)) {
+        SetReason(reason, "cannot create the file: " + why.Str());
+        return false;
+    }
+    return WritePng(writer, width, height, channels, pixels, reason);
 }
 
 } // namespace ZentabCli

@@ -7,24 +7,29 @@
 // directory after the rename is reported with the new file in place: without a power cut the
 // new file would read back fine, so success there would hide that it may not be on the disk.
 
-#include "support/LibraryFixtures.h"
-#include "support/PrivateMount.h"
-#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
+#include "support/LibraryFixtures.h"
+#include "support/PrivateMount.h"
+#include "support/SourceImages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/mount.h>
@@ -50,7 +55,7 @@ struct SChild {
 
 /// Starts argv (searched in PATH) with leak checking off: LeakSanitizer cannot stop a
 /// process that strace already traces.
-bool Start(const std::vector<std::string>& args, SChild& child) {
+bool Start(const std::vector<std::string>& args, SChild& child, bool withErrors = false) {
     int fds[2];
     if (pipe(fds) != 0) {
         return false;
@@ -76,6 +81,9 @@ bool Start(const std::vector<std::string>& args, SChild& child) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (withErrors) {
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    }
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     const int started =
@@ -112,9 +120,9 @@ int Finish(SChild& child) {
 }
 
 /// Runs argv to its end and hands back its exit code and output.
-int RunToEnd(const std::vector<std::string>& args, std::string& output) {
+int RunToEnd(const std::vector<std::string>& args, std::string& output, bool withErrors = false) {
     SChild child;
-    if (!Start(args, child)) {
+    if (!Start(args, child, withErrors)) {
         return -1;
     }
     output = ReadOutput(child);
@@ -163,6 +171,13 @@ const std::map<std::string, std::string>& FaultErrors() {
     return errors;
 }
 
+/// The number of an error named in FaultErrors.
+int ErrorNumber(const std::string& name) {
+    static const std::map<std::string, int> numbers = {
+        {"EACCES", EACCES}, {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EPERM", EPERM}};
+    return numbers.at(name);
+}
+
 /// What a failed call means for the save.
 enum class ERole {
     Other,       ///< the save may fail or work around it
@@ -181,7 +196,7 @@ struct SFaultPoint {
 };
 
 std::vector<std::string> StraceArgs(const std::string& log) {
-    std::string traced = "trace=access";
+    std::string traced = "trace=access,flock,fcntl";
     for (const auto& [name, error] : FaultErrors()) {
         traced += "," + name;
     }
@@ -225,7 +240,7 @@ bool IsSync(const std::string& name) {
 /// sanitizer's own pipes) are left alone. The file renamed over target is the one written;
 /// a descriptor opened with O_DIRECTORY is the directory.
 std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& directory,
-                                    const std::string& target) {
+                                    const std::string& target, bool probes = true) {
     static const std::regex line(R"(^\s*\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
     static const std::regex pathArgument(R"re(^(?:AT_FDCWD, )?"([^"]*)")re");
     struct SOpenFile {
@@ -241,7 +256,7 @@ std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& d
     std::map<std::string, SOpenFile> openFiles; // descriptor -> file
     std::vector<SCall> calls;
     std::string written;
-    bool inSave = false;
+    bool inSave = !probes; // without probes every call on the directory's files counts
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
         if (!std::regex_match(text, m, line)) {
@@ -249,6 +264,9 @@ std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& d
         }
         const std::string name = m[1];
         const std::string args = m[2];
+        if (name == "flock" || name == "fcntl") {
+            continue; // traced for the lock check, never failed
+        }
         if (name == "access") {
             if (args.find("zentab-save-begin") != std::string::npos) {
                 inSave = true;
@@ -319,10 +337,92 @@ std::string Leftovers(const std::string& target) {
     return list;
 }
 
-/// The helper's output reports a failure with a reason.
-bool ReportsFailure(const std::string& output) {
+/// The helper's output reports a failure with a reason; zentab's, a line that says what was
+/// not written and why.
+bool ReportsFailure(const std::string& output, bool cli) {
     static const std::regex failed(R"(\nfailed: \S)");
-    return std::regex_search(output, failed);
+    static const std::regex cliFailed(
+        R"((not written: |could not be written \(|cannot write '[^']*': )\S)");
+    return std::regex_search(output, cli ? cliFailed : failed);
+}
+
+/// Empty when the clean trace shows what a safe write owes: the file renamed over target is
+/// flock-ed before it is written, synced (fsync or fdatasync of that very file) before the
+/// rename, and still held by a descriptor at the rename (so that no other writer's sweep
+/// takes it for stale); else what is missing.
+std::string SyncAndLockBeforeRename(const std::string& log, const std::string& target) {
+    static const std::regex line(R"(^\s*\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
+    struct SCall {
+        std::string name, args, result;
+    };
+    std::vector<SCall> calls;
+    std::ifstream in(log);
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_match(text, m, line)) {
+            calls.push_back({m[1], m[2], m[3]});
+        }
+    }
+    size_t rename = calls.size();
+    std::string temporary;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const std::vector<std::string> paths = QuotedPaths(calls[i].args);
+        if (calls[i].name.rfind("rename", 0) == 0 && calls[i].result == "0" && paths.size() == 2 &&
+            paths[1] == target) {
+            rename = i;
+            temporary = paths[0];
+        }
+    }
+    if (rename == calls.size()) {
+        return "no rename over " + target + " in the trace";
+    }
+    size_t open = rename;
+    for (size_t i = 0; i < rename; ++i) {
+        const std::vector<std::string> paths = QuotedPaths(calls[i].args);
+        if (calls[i].name == "openat" && calls[i].result != "-1" && !paths.empty() &&
+            paths[0] == temporary) {
+            open = i;
+        }
+    }
+    if (open == rename) {
+        return "the file renamed over " + target + " (" + temporary + ") was never opened";
+    }
+    std::set<std::string> held = {calls[open].result}; // the descriptors of the file
+    bool locked = false;
+    bool synced = false;
+    bool writtenUnlocked = false;
+    for (size_t i = open + 1; i < rename; ++i) {
+        const SCall& c = calls[i];
+        const std::string first = c.args.substr(0, c.args.find_first_of(",)"));
+        if (held.count(first) == 0) {
+            continue;
+        }
+        if (c.name == "flock" && c.args.find("LOCK_EX") != std::string::npos && c.result == "0") {
+            locked = true;
+        } else if (c.name == "fcntl" && c.args.find("F_DUPFD") != std::string::npos &&
+                   c.result != "-1") {
+            held.insert(c.result);
+        } else if (c.name.rfind("write", 0) == 0 || c.name.rfind("pwrite", 0) == 0) {
+            writtenUnlocked = writtenUnlocked || !locked;
+        } else if (IsSync(c.name) && c.result == "0") {
+            synced = true;
+        } else if (c.name == "close") {
+            held.erase(first);
+        }
+    }
+    std::string missing;
+    if (!locked || writtenUnlocked) {
+        missing += "; " + temporary + " is written before it is flock-ed (LOCK_EX)";
+    }
+    if (!synced) {
+        missing += "; no fsync or fdatasync of " + temporary + " before its rename over " + target;
+    }
+    if (held.empty()) {
+        missing += "; every descriptor of " + temporary +
+                   " is closed before the rename: its lock is gone while it is still a "
+                   "temporary file";
+    }
+    return missing.empty() ? missing : missing.substr(2);
 }
 
 /// The traced lines that strace marked as failed on purpose.
@@ -346,10 +446,60 @@ struct SSafeWrite {
     std::vector<unsigned char> (*writeOld)(const std::string& path);
     /// Called while the old file is in place; the check it returns is empty for the new file.
     std::function<std::string()> (*expectNew)(const std::string& path);
+    /// Written by the real zentab (messages on standard error) instead of the helper, with
+    /// no probes around the write: every call on the target's directory counts.
+    bool cli = false;
 };
 
 void PrintTo(const SSafeWrite& write, std::ostream* out) {
     *out << write.name;
+}
+
+// The writes of the real zentab. The target's directory holds nothing but the output; the
+// sources and the library, built once and up to date in every run, lie beside it in "work".
+
+std::string WorkOf(const std::string& path) {
+    return (fs::path(path).parent_path().parent_path() / "work").string();
+}
+
+/// The work directory of path's writer, made once: a source and the library built from it.
+void PrepareWork(const std::string& path) {
+    const std::string work = WorkOf(path);
+    if (fs::exists(work + "/lib.igcl")) {
+        return;
+    }
+    fs::create_directories(work + "/src");
+    const std::vector<unsigned char> tga = MakeTga(4, 4, 0xFF20C040u);
+    std::ofstream(work + "/src/1.tga", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga.data()), static_cast<std::streamsize>(tga.size()));
+    std::string output;
+    EXPECT_EQ(
+        RunToEnd({ZENTAB_CLI_PATH, "build", work + "/src", work + "/lib.igcl", "-q"}, output, true),
+        0)
+        << output;
+}
+
+/// Writes text as the old file (after the work directory is made) and returns its bytes.
+std::vector<unsigned char> WriteOldText(const std::string& path, const std::string& text) {
+    PrepareWork(path);
+    std::ofstream(path, std::ios::binary) << text;
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+/// The check of a file zentab writes the same in every run: the first call, after the clean
+/// run, takes its bytes; every later call compares with them.
+std::function<std::string()> SameAsTheCleanRun(const std::string& path) {
+    auto expected = std::make_shared<std::optional<std::vector<unsigned char>>>();
+    return [path, expected]() -> std::string {
+        const std::vector<unsigned char> bytes = ReadFileBytes(path);
+        if (!*expected) {
+            *expected = bytes;
+            return bytes.empty() ? "the clean run wrote an empty file" : "";
+        }
+        return bytes == **expected ? std::string()
+                                   : "the file holds " + std::to_string(bytes.size()) +
+                                         " bytes other than the clean run's";
+    };
 }
 
 constexpr int kLogLines = 400;
@@ -387,6 +537,45 @@ const SSafeWrite kSafeWrites[] = {
                         : "the build log holds " + std::to_string(bytes.size()) + " other bytes";
          };
      }},
+    {"Report", "report.json",
+     [](const std::string& path) {
+         const std::string work = WorkOf(path);
+         return std::vector<std::string>{
+             ZENTAB_CLI_PATH, "build", work + "/src", work + "/lib.igcl", "-q", "--threads", "1",
+             "--report",      path};
+     },
+     [](const std::string& path) { return WriteOldText(path, "{\"old\": \"report\"}\n"); },
+     SameAsTheCleanRun, true},
+    {"Depfile", "lib.d",
+     [](const std::string& path) {
+         const std::string work = WorkOf(path);
+         return std::vector<std::string>{
+             ZENTAB_CLI_PATH, "build", work + "/src", work + "/lib.igcl", "-q", "--threads", "1",
+             "--depfile",     path};
+     },
+     [](const std::string& path) { return WriteOldText(path, "old.igcl: old.tga\n"); },
+     SameAsTheCleanRun, true},
+    {"EditsExport", "edits.json",
+     [](const std::string& path) {
+         return std::vector<std::string>{ZENTAB_CLI_PATH, "edits", "export",
+                                         WorkOf(path) + "/lib.igcl", path};
+     },
+     [](const std::string& path) { return WriteOldText(path, "{\"old\": \"edits\"}\n"); },
+     SameAsTheCleanRun, true},
+    {"LintReport", "lint.json",
+     [](const std::string& path) {
+         return std::vector<std::string>{ZENTAB_CLI_PATH, "lint", WorkOf(path) + "/src", "--report",
+                                         path};
+     },
+     [](const std::string& path) { return WriteOldText(path, "{\"old\": \"lint\"}\n"); },
+     SameAsTheCleanRun, true},
+    {"PngExport", "out.png",
+     [](const std::string& path) {
+         return std::vector<std::string>{ZENTAB_CLI_PATH, "convert", WorkOf(path) + "/src/1.tga",
+                                         path};
+     },
+     [](const std::string& path) { return WriteOldText(path, "an old picture"); },
+     SameAsTheCleanRun, true},
 };
 
 class SafeWriteFaults : public ::testing::TestWithParam<SSafeWrite> {};
@@ -408,14 +597,16 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
     std::vector<std::string> args = StraceArgs(log);
     args.insert(args.end(), helper.begin(), helper.end());
     std::string output;
-    const int clean = RunToEnd(args, output);
-    if (clean == -1 || output.find("saving") == std::string::npos) {
+    const int clean = RunToEnd(args, output, subject.cli);
+    if (clean == -1 || (!subject.cli && output.find("saving") == std::string::npos) ||
+        (subject.cli && !fs::exists(log))) {
         GTEST_SKIP() << "strace cannot trace a process here (not installed, or ptrace is not "
                         "allowed)";
     }
     ASSERT_EQ(clean, 0) << output;
     ASSERT_EQ(checkNew(), "");
-    const std::vector<SFaultPoint> points = SavePoints(log, directory, path);
+    EXPECT_EQ(SyncAndLockBeforeRename(log, path), "");
+    const std::vector<SFaultPoint> points = SavePoints(log, directory, path, !subject.cli);
     ASSERT_GT(points.size(), 8u) << "the trace shows too few calls of the save";
     const auto hasRole = [&points](ERole role) {
         return std::any_of(points.begin(), points.end(),
@@ -434,7 +625,7 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
                     {"-e", "inject=" + point.name + ":error=" + FaultErrors().at(point.name) +
                                ":when=" + std::to_string(point.ordinal)});
         args.insert(args.end(), helper.begin(), helper.end());
-        const int code = RunToEnd(args, output);
+        const int code = RunToEnd(args, output, subject.cli);
         const std::string where = point.shown + ") (call " + std::to_string(point.ordinal) +
                                   " of its kind) failed; helper said: " + output;
         const std::vector<std::string> injected = InjectedCalls(log);
@@ -449,19 +640,27 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
             // Without a power cut the new file would read back fine; only the report tells
             // that it may not be on the disk.
             EXPECT_EQ(code, 1) << where;
-            EXPECT_TRUE(ReportsFailure(output)) << where;
+            EXPECT_TRUE(ReportsFailure(output, subject.cli)) << where;
+            // The system's reason is told, not only that the write failed.
+            EXPECT_NE(output.find(std::strerror(ErrorNumber(FaultErrors().at(point.name)))),
+                      std::string::npos)
+                << where;
             EXPECT_TRUE(ReadFileBytes(path) == old) << "the old file changed; " << where;
         } else if (point.role == ERole::Directory) {
             EXPECT_EQ(code, 1) << where;
-            EXPECT_TRUE(ReportsFailure(output)) << where;
+            EXPECT_TRUE(ReportsFailure(output, subject.cli)) << where;
             EXPECT_NE(output.find("directory could not be synced"), std::string::npos) << where;
             EXPECT_EQ(checkNew(), "") << where;
         } else if (code == 0) {
-            EXPECT_EQ(output, "saving\nsaved\n");
+            if (!subject.cli) {
+                EXPECT_EQ(output, "saving\nsaved\n");
+            }
+            EXPECT_FALSE(ReportsFailure(output, subject.cli))
+                << "exit 0 after a failure; " << where;
             EXPECT_EQ(checkNew(), "") << where;
         } else {
             ASSERT_EQ(code, 1) << where;
-            EXPECT_NE(output.find("failed: "), std::string::npos) << where;
+            EXPECT_TRUE(ReportsFailure(output, subject.cli)) << where;
             if (output.find("directory could not be synced") != std::string::npos) {
                 // The rename was done: the new file is in place, and the failure is reported.
                 EXPECT_EQ(checkNew(), "") << where;
