@@ -196,6 +196,10 @@ struct SMalformedCase {
     const char* message; ///< expected in the refusal, after "edits.json:"
 };
 
+void PrintTo(const SMalformedCase& malformed, std::ostream* os) {
+    *os << malformed.name;
+}
+
 class EditsMalformed : public ::testing::TestWithParam<SMalformedCase> {};
 
 // A malformed file is refused as a whole, at its line and column (or place in the file), by

@@ -202,6 +202,10 @@ struct SRefusalCase {
     const char* error; ///< the whole refusal
 };
 
+void PrintTo(const SRefusalCase& refusal, std::ostream* os) {
+    *os << refusal.name;
+}
+
 class EditsRefusal : public ::testing::TestWithParam<SRefusalCase> {};
 
 /// True when text holds a control character other than a space, or bytes that are no UTF-8.
