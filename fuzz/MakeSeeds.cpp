@@ -1,9 +1,11 @@
 // Writes the seed corpora of the fuzzers from the project's fixtures: every valid TGA, KTR
 // and configuration fixture, PNG files of every colour type, the libraries without textures
-// and one with a texture.
+// and one with a texture, and edits files.
 // Usage: zentab_fuzz_seeds <corpus directory>
 
+#include "editor/EditsFile.h"
 #include "support/CorpusFixtures.h"
+#include "support/LibraryFixtures.h"
 #include "support/PngFiles.h"
 
 #include <png.h>
@@ -83,6 +85,39 @@ bool WritePngSeeds(const std::filesystem::path& directory) {
     return true;
 }
 
+/// Edits files: the export of the fuzzer's own fixture library, one entry of every key, and
+/// the entries that are skipped or named (another kind, a duplicate, frames outside).
+bool WriteEditsSeeds(const std::filesystem::path& directory, const std::filesystem::path& work) {
+    std::filesystem::create_directories(directory);
+    const std::string library = (work / "edits_fixture.igcl").string();
+    std::remove(library.c_str());
+    const std::vector<std::pair<const char*, std::string>> seeds = {
+        {"edits_export",
+         EditorBrin::EditsFileText(*ZentabTest::MakeFullLibrary(library, false, 0))},
+        {"edits_empty", "{\"version\": 1, \"objects\": []}\n"},
+        {"edits_every_key",
+         R"({"version": 1, "objects": [{"handle": 2, "kind": "animation", "flags": 1, )"
+         R"("origins": [[1, -2], null], "frames": [{"image": 0, "delay": 40, "colour": )"
+         R"("#FF0080", "alpha": 128, "specular": "#123456", "specularAlpha": 255}, )"
+         R"({"image": "jump", "target": 0}, {"image": "break", "delay": 0}, )"
+         R"({"image": "stop", "delay": 0}]}]})"},
+        {"edits_named",
+         R"({"objects": [{"handle": 5, "kind": "sprite", "flags": 3}, )"
+         R"({"handle": 5, "kind": "sprite", "flags": 4}, {"handle": 2, "kind": "sprite"}, )"
+         R"({"handle": 2, "kind": "animation", "origins": [[0, 0], [1, 1], [2, 2], [3, 3]], )"
+         R"("frames": [{"image": 9, "delay": 1}, {"image": "jump", "target": 7}]}]})"},
+    };
+    for (const auto& [name, text] : seeds) {
+        std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (text.empty() || !out) {
+            std::fprintf(stderr, "cannot write %s\n", (directory / name).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +140,7 @@ int main(int argc, char** argv) {
     auto textured = MakeCorpusFixtures(ECorpusFormat::Library, work, "/tmp", 1);
     textured.resize(1);
     ok = ok && WriteSeeds(root / "library", textured, "_texture");
+    ok = ok && WriteEditsSeeds(root / "edits", work);
     std::filesystem::remove_all(work);
     return ok ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 # build/fuzz and runs them.
 #
 #   scripts/fuzz.sh <target> <seconds> [libFuzzer options...]
-#       fuzz one target (tga, ktr, png, library, configuration) for that many seconds; the
+#       fuzz one target (tga, ktr, png, library, configuration, edits) for that many seconds; the
 #       corpus it grows is kept in build/fuzz/corpus/<target>, inputs that fail go to
 #       build/fuzz/findings/<target>/ (copy them to fuzz/regressions/<target>/ once fixed)
 #   scripts/fuzz.sh replay [target...]
@@ -18,6 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(tga ktr png library configuration)
+targets+=(edits)
 build=build/fuzz
 jobs=${FUZZ_JOBS:-8}
 

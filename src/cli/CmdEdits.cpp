@@ -118,7 +118,11 @@ int ImportEdits(const SEditsOptions& options, SCommandContext& context) {
     }
     err << "zentab edits: "
         << (upToDate ? options.library + " is up to date" : "wrote " + options.library) << ": "
-        << result.valuesChanged << " values changed, " << result.findings.size() << " skipped\n";
+        << result.valuesChanged << " values changed, " << result.skipped << " skipped";
+    if (const size_t warned = result.findings.size() - result.skipped; warned > 0) {
+        err << ", " << warned << (warned == 1 ? " warning" : " warnings") << " on applied edits";
+    }
+    err << "\n";
     // ---- end of the save; the lock is released on return ----
     return 0;
 }

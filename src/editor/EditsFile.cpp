@@ -9,8 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace EditorBrin {
@@ -54,12 +58,296 @@ std::string LineAndColumn(const std::string& text, size_t position) {
 }
 
 /// The description of a parse error without the library's own prefix and position.
-std::string ParseErrorText(const Json::parse_error& error) {
-    const std::string what = error.what();
+std::string ParseErrorText(const std::string& what) {
     const size_t column = what.find("column ");
     const size_t colon = column == std::string::npos ? what.npos : what.find(": ", column);
     return colon == std::string::npos ? what : what.substr(colon + 2);
 }
+
+/// The length of the valid UTF-8 sequence at text[at], or 0 when the bytes there are none
+/// (overlong forms, surrogates and code points past U+10FFFF included).
+size_t Utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    uint32_t low = 0;
+    uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        low = 0x80;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = 0x800;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = 0x10000;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        code = code << 6 | (byte(at + i) & 0x3Fu);
+    }
+    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+/// The longest text of the file a message quotes; a longer one is cut and its size told.
+constexpr size_t kQuotedBytes = 40;
+
+/// text with control characters and bytes that are no UTF-8 escaped; with quoting, also
+/// quotes and backslashes, as text a message puts in quotes needs.
+std::string Escape(std::string_view text, bool quoting) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            if (const size_t length = Utf8Length(text, i); length > 0) {
+                out.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        ++i;
+        switch (byte) {
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\\':
+        case '"':
+            if (quoting) {
+                out += '\\';
+            }
+            out += static_cast<char>(byte);
+            continue;
+        default:
+            break;
+        }
+        if (byte < 0x20 || byte >= 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xFu];
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string EscapedText(std::string_view text) {
+    return Escape(text, false);
+}
+
+namespace {
+
+/// text as a message quotes it: escaped, and cut after kQuotedBytes with its length told.
+std::string Quoted(std::string_view text) {
+    if (text.size() <= kQuotedBytes) {
+        return Escape(text, true);
+    }
+    size_t cut = kQuotedBytes;
+    // Not inside a UTF-8 sequence: the cut one would be shown as bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) {
+        --cut;
+    }
+    return Escape(text.substr(0, cut), true) + "... (" + std::to_string(text.size()) +
+           " characters)";
+}
+
+/// The deepest nesting an edits file may have: it needs five levels (the file, the list of
+/// objects, an object, its frame list, a frame entry), and each level costs memory.
+constexpr size_t kMaxDepth = 16;
+
+/// A char iterator that tells a shared counter how far the parser has read, so that the
+/// places of faults the parser does not locate itself (a repeated key) can be given.
+class CReadPosition {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CReadPosition(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
+    reference operator*() const { return *at_; }
+    CReadPosition& operator++() {
+        *furthest_ = ++at_;
+        return *this;
+    }
+    CReadPosition operator++(int) {
+        CReadPosition before = *this;
+        ++*this;
+        return before;
+    }
+    friend bool operator==(const CReadPosition& a, const CReadPosition& b) {
+        return a.at_ == b.at_;
+    }
+    friend bool operator!=(const CReadPosition& a, const CReadPosition& b) { return !(a == b); }
+
+private:
+    const char* at_;
+    const char** furthest_;
+};
+
+/// Builds the document as nlohmann's own parser does, but refuses what that one would take
+/// silently or throw: a key given twice in one object (the last would win), nesting deeper
+/// than kMaxDepth, and a number beyond a double (an exception out of the parser). Every
+/// refusal names its line and column.
+class CEditsReader : public nlohmann::json_sax<Json> {
+public:
+    explicit CEditsReader(const std::string& text) : text_(text), furthest_(text.data()) {}
+
+    /// Parses the whole text; false with error set.
+    bool Read(Json& document, std::string& error) {
+        const bool read =
+            Json::sax_parse(CReadPosition(text_.data(), &furthest_),
+                            CReadPosition(text_.data() + text_.size(), &furthest_), this);
+        if (!read) {
+            error = error_.empty() ? "the file cannot be read as JSON" : error_;
+            return false;
+        }
+        document = std::move(root_);
+        return true;
+    }
+
+    bool null() override { return Add(nullptr) != nullptr; }
+    bool boolean(bool value) override { return Add(value) != nullptr; }
+    bool number_integer(number_integer_t value) override { return Add(value) != nullptr; }
+    bool number_unsigned(number_unsigned_t value) override { return Add(value) != nullptr; }
+    bool number_float(number_float_t value, const string_t&) override {
+        return Add(value) != nullptr;
+    }
+    bool string(string_t& value) override { return Add(std::move(value)) != nullptr; }
+    bool binary(binary_t& value) override { return Add(Json::binary(std::move(value))) != nullptr; }
+    bool start_object(std::size_t) override { return Open(Json::object()); }
+    bool start_array(std::size_t) override { return Open(Json::array()); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+
+    bool key(string_t& key) override {
+        SLevel& level = levels_.back();
+        if (level.value->contains(key)) {
+            error_ = LineAndColumn(text_, KeyStart()) + ": duplicate key \"" + Quoted(key) +
+                     "\" in " + level.place;
+            return false;
+        }
+        slot_ = &(*level.value)[key];
+        key_ = std::move(key);
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string& lastToken,
+                     const nlohmann::detail::exception& fault) override {
+        if (fault.id == 406) {
+            // The position is past the number; the message points at its first digit.
+            const size_t start = position > lastToken.size() ? position - lastToken.size() : 0;
+            error_ = LineAndColumn(text_, start) + ": the number " + Quoted(lastToken) +
+                     " lies outside the range of a double";
+        } else {
+            error_ = LineAndColumn(text_, position == 0 ? 0 : position - 1) + ": " +
+                     EscapedText(ParseErrorText(fault.what()));
+        }
+        return false;
+    }
+
+private:
+    struct SLevel {
+        Json* value;
+        std::string place; ///< "objects[2].frames", "the file" for the whole document
+    };
+
+    /// Places value in the open array or object (or as the document); its address.
+    template <class TValue> Json* Add(TValue&& value) {
+        if (levels_.empty()) {
+            root_ = Json(std::forward<TValue>(value));
+            return &root_;
+        }
+        Json& open = *levels_.back().value;
+        if (open.is_array()) {
+            return &open.emplace_back(std::forward<TValue>(value));
+        }
+        *slot_ = Json(std::forward<TValue>(value));
+        return slot_;
+    }
+
+    bool Open(Json container) {
+        if (levels_.size() >= kMaxDepth) {
+            error_ = LineAndColumn(text_, Consumed() == 0 ? 0 : Consumed() - 1) +
+                     ": nested deeper than " + std::to_string(kMaxDepth) +
+                     " levels; an edits file needs 5";
+            return false;
+        }
+        std::string place;
+        if (!levels_.empty()) {
+            const SLevel& outer = levels_.back();
+            place = outer.value->is_array()
+                        ? outer.place + "[" + std::to_string(outer.value->size()) + "]"
+                        : (levels_.size() == 1 ? "" : outer.place + ".") + Quoted(key_);
+        } else {
+            place = "the file";
+        }
+        Json* opened = Add(std::move(container));
+        levels_.push_back({opened, std::move(place)});
+        return true;
+    }
+
+    bool Close() {
+        levels_.pop_back();
+        return true;
+    }
+
+    size_t Consumed() const { return static_cast<size_t>(furthest_ - text_.data()); }
+
+    /// The opening quote of the key just read: the parser stops right after its closing one.
+    size_t KeyStart() const {
+        size_t at = Consumed();
+        if (at < 2) {
+            return 0;
+        }
+        at -= 2; // the last character inside the quotes
+        while (at > 0) {
+            if (text_[at] == '"') {
+                size_t backslashes = 0;
+                while (backslashes < at && text_[at - 1 - backslashes] == '\\') {
+                    ++backslashes;
+                }
+                if (backslashes % 2 == 0) {
+                    return at;
+                }
+            }
+            --at;
+        }
+        return 0;
+    }
+
+    const std::string& text_;
+    const char* furthest_;
+    Json root_;
+    std::vector<SLevel> levels_;
+    Json* slot_ = nullptr;
+    std::string key_;
+    std::string error_;
+};
 
 /// A shape fault of the file at a place in it, such as "objects[2].flags".
 struct SShapeError {
@@ -102,7 +390,7 @@ void OnlyKeys(const Json& object, const std::string& where,
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (std::none_of(allowed.begin(), allowed.end(),
                          [&](const char* key) { return it.key() == key; })) {
-            throw SShapeError{where, "unknown key \"" + it.key() + "\""};
+            throw SShapeError{where, "unknown key \"" + Quoted(it.key()) + "\""};
         }
     }
 }
@@ -283,6 +571,69 @@ int64_t ApplyOrigins(const SObjectEdits& edits, GfxBrin::AGfxObject& object,
     return changed;
 }
 
+/// The frame entries a finding names one by one; the rest it counts.
+constexpr size_t kNamedEntries = 5;
+
+/// "entry 3", "entries 3, 5 and 9", "entries 3, 5, 9, 11, 12 and 40 more".
+std::string EntriesText(const std::vector<size_t>& entries) {
+    std::string text = entries.size() == 1 ? "entry " : "entries ";
+    const size_t named = std::min(entries.size(), kNamedEntries);
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0) {
+            text += i + 1 == entries.size() ? " and " : ", ";
+        }
+        text += std::to_string(entries[i]);
+    }
+    if (entries.size() > named) {
+        text += " and " + std::to_string(entries.size() - named) + " more";
+    }
+    return text;
+}
+
+/// Names, with one finding each, the frame entries of edits that show an image the object
+/// does not have and the jumps to a position past the frame list.
+void CheckFrames(const SObjectEdits& edits, int32_t imageCount, const Basic::CCharString& source,
+                 std::vector<SBuildFinding>& findings) {
+    const std::vector<GfxBrin::SFrame>& frames = *edits.frames;
+    std::vector<size_t> images;
+    std::vector<size_t> jumps;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const GfxBrin::SFrame& frame = frames[i];
+        if (frame.image == GfxBrin::FRAME_JUMP) {
+            if (frame.delay < 0 || static_cast<size_t>(frame.delay) >= frames.size()) {
+                jumps.push_back(i);
+            }
+        } else if (frame.image != GfxBrin::FRAME_STOP && frame.image != GfxBrin::FRAME_BREAK &&
+                   (frame.image < 0 || frame.image >= imageCount)) {
+            images.push_back(i);
+        }
+    }
+    const auto add = [&](EFindingCode code, const std::vector<size_t>& entries,
+                         const std::string& what) {
+        if (entries.empty()) {
+            return;
+        }
+        const GfxBrin::SFrame& first = frames[entries.front()];
+        const std::string example = code == EFindingCode::EditsJumpOutside
+                                        ? "jumps to " + std::to_string(first.delay)
+                                        : "shows image " + std::to_string(first.image);
+        SBuildFinding finding = Finding(
+            code, edits.handle,
+            HandleText(edits.handle) + ": frame " + EntriesText(entries) + " " + what + " (entry " +
+                std::to_string(entries.front()) + " " + example + "); applied as given",
+            source);
+        finding.frame = static_cast<int32_t>(std::min<size_t>(entries.front(), kInt32Max));
+        finding.count = entries.size();
+        findings.push_back(std::move(finding));
+    };
+    add(EFindingCode::EditsFrameImageOutside, images,
+        std::string(images.size() == 1 ? "shows an image" : "show images") +
+            " outside the animation's " + std::to_string(imageCount) + " image entries");
+    add(EFindingCode::EditsJumpOutside, jumps,
+        std::string(jumps.size() == 1 ? "jumps" : "jump") + " to a position outside the list's " +
+            std::to_string(frames.size()) + " entries");
+}
+
 } // namespace
 
 std::string EditsFileText(const CGfxBuilder& library) {
@@ -302,11 +653,22 @@ bool WriteEditsFile(const char* path, const CGfxBuilder& library, Basic::CCharSt
 }
 
 bool ParseEdits(const std::string& text, SEdits& edits, std::string& error) {
+    // The parser takes a NUL byte for the end of the text and would call a file of them
+    // empty, or take what stands before one as the whole file.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        error = LineAndColumn(text, nul) + ": a NUL byte; an edits file is JSON text, " +
+                (nul == 0 ? "and this one is not text" : "which holds none");
+        return false;
+    }
     Json json;
     try {
-        json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + ParseErrorText(e);
+        CEditsReader reader(text);
+        if (!reader.Read(json, error)) {
+            return false;
+        }
+    } catch (const Json::exception& e) {
+        // The reader turns the parser's faults into refusals; this is what it did not foresee.
+        error = "1:1: the file cannot be read as JSON (" + EscapedText(e.what()) + ")";
         return false;
     }
     try {
@@ -330,6 +692,9 @@ bool ParseEdits(const std::string& text, SEdits& edits, std::string& error) {
     } catch (const SShapeError& shape) {
         error = shape.where + ": " + shape.what;
         return false;
+    } catch (const Json::exception& e) {
+        error = "the file: a value of an unexpected type (" + EscapedText(e.what()) + ")";
+        return false;
     }
 }
 
@@ -341,13 +706,28 @@ bool ReadEditsFile(const char* path, SEdits& edits, std::string& error) {
                 (std::filesystem::exists(path, failed) ? "not a regular file" : "no such file");
         return false;
     }
+    const auto TooLarge = [path, &error](uint64_t size) {
+        error = std::string(path) + ": " + std::to_string(size) +
+                " bytes, more than the 64 MiB an edits file may hold; nothing of it was read";
+    };
+    // Judged before reading: the parsed document takes many times the file's size.
+    const uintmax_t size = std::filesystem::file_size(path, failed);
+    if (!failed && size > kMaxEditsFileBytes) {
+        TooLarge(size);
+        return false;
+    }
     Basic::CFileStream stream(path, "rb");
     if (!stream.IsOpen()) {
         error = std::string(path) + ": cannot be read";
         return false;
     }
-    std::string text(static_cast<size_t>(stream.GetSize()), '\0');
-    const bool read = text.empty() || stream.Read(text.data(), text.size());
+    const int64_t opened = stream.GetSize();
+    if (opened >= 0 && static_cast<uint64_t>(opened) > kMaxEditsFileBytes) {
+        TooLarge(static_cast<uint64_t>(opened)); // grown since it was judged
+        return false;
+    }
+    std::string text(static_cast<size_t>(std::max<int64_t>(opened, 0)), '\0');
+    const bool read = opened >= 0 && (text.empty() || stream.Read(text.data(), text.size()));
     stream.Close();
     if (!read) {
         error = std::string(path) + ": cannot be read";
@@ -362,48 +742,82 @@ bool ReadEditsFile(const char* path, SEdits& edits, std::string& error) {
 
 SEditsResult ApplyEdits(const SEdits& edits, CGfxBuilder& library,
                         const Basic::CCharString& source) {
-    std::unordered_map<uint32_t, std::vector<GfxBrin::AGfxObject*>> byHandle;
+    // The objects of each handle and kind, in the library's order (the order of its file
+    // and of an exported edits file).
+    std::map<std::pair<uint32_t, bool>, std::vector<GfxBrin::AGfxObject*>> byKey;
+    std::unordered_map<uint32_t, const GfxBrin::AGfxObject*> anyOfHandle;
     for (const auto& object : library.GetObjects()) {
-        byHandle[static_cast<uint32_t>(object->GetHandle())].push_back(object.get());
+        const auto handle = static_cast<uint32_t>(object->GetHandle());
+        anyOfHandle.emplace(handle, object.get());
+        if (GfxBrin::IsAnimationType(object->GetType())) {
+            byKey[{handle, true}].push_back(object.get());
+        } else if (GfxBrin::IsSpriteType(object->GetType())) {
+            byKey[{handle, false}].push_back(object.get());
+        }
     }
-    std::unordered_map<uint32_t, size_t> seen;
+    std::map<std::pair<uint32_t, bool>, size_t> seen;
     SEditsResult result;
-    for (const SObjectEdits& objectEdits : edits.objects) {
-        const size_t occurrence = seen[objectEdits.handle]++;
-        const auto found = byHandle.find(objectEdits.handle);
-        if (found == byHandle.end() || occurrence >= found->second.size()) {
-            result.findings.push_back(Finding(EFindingCode::EditsHandleUnknown, objectEdits.handle,
-                                              HandleText(objectEdits.handle) +
-                                                  ": no object of the library has it; its "
-                                                  "edits were skipped",
-                                              source));
+    const auto skip = [&result](SBuildFinding finding) {
+        result.findings.push_back(std::move(finding));
+        ++result.skipped;
+    };
+    for (size_t entry = 0; entry < edits.objects.size(); ++entry) {
+        const SObjectEdits& objectEdits = edits.objects[entry];
+        const std::pair key{objectEdits.handle, objectEdits.animation};
+        const size_t occurrence = seen[key]++;
+        const auto found = byKey.find(key);
+        const char* kindText = objectEdits.animation ? "animation" : "sprite";
+        if (found != byKey.end() && occurrence >= found->second.size()) {
+            const size_t have = found->second.size();
+            skip(Finding(EFindingCode::EditsEntryDuplicate, objectEdits.handle,
+                         HandleText(objectEdits.handle) + ": duplicate entry objects[" +
+                             std::to_string(entry) + "] for the " + kindText +
+                             "; the library has " +
+                             (have == 1 ? std::string("one ") + kindText
+                                        : std::to_string(have) + " " + kindText + "s") +
+                             " of this handle, given by the earlier " +
+                             (have == 1 ? "entry" : "entries") + "; skipped",
+                         source));
+            continue;
+        }
+        if (found == byKey.end()) {
+            const auto other = anyOfHandle.find(objectEdits.handle);
+            if (other == anyOfHandle.end()) {
+                skip(Finding(EFindingCode::EditsHandleUnknown, objectEdits.handle,
+                             HandleText(objectEdits.handle) +
+                                 ": no object of the library has it; its edits were skipped",
+                             source));
+                continue;
+            }
+            const char* kind = ObjectKindName(other->second->GetType());
+            skip(Finding(EFindingCode::EditsKindMismatch, objectEdits.handle,
+                         HandleText(objectEdits.handle) + ": the edits are for " +
+                             (objectEdits.animation ? "an animation" : "a sprite") +
+                             ", the library holds " +
+                             (kind ? std::string("a ") + kind : "another object") +
+                             "; its edits were skipped",
+                         source));
             continue;
         }
         GfxBrin::AGfxObject& object = *found->second[occurrence];
-        const bool animation = GfxBrin::IsAnimationType(object.GetType());
-        if (animation != objectEdits.animation ||
-            (!animation && !GfxBrin::IsSpriteType(object.GetType()))) {
-            const char* kind = ObjectKindName(object.GetType());
-            result.findings.push_back(Finding(
-                EFindingCode::EditsKindMismatch, objectEdits.handle,
-                HandleText(objectEdits.handle) + ": the edits are for " +
-                    (objectEdits.animation ? "an animation" : "a sprite") + ", the library holds " +
-                    (kind ? std::string("a ") + kind : "another object") +
-                    "; its edits were skipped",
-                source));
-            continue;
-        }
         if (objectEdits.flags && *objectEdits.flags != object.GetFlags()) {
             object.SetFlags(*objectEdits.flags);
             ++result.valuesChanged;
         }
         if (objectEdits.origins) {
+            const size_t before = result.findings.size();
             result.valuesChanged += ApplyOrigins(objectEdits, object, source, result.findings);
+            result.skipped += result.findings.size() - before;
         }
         auto* animated = dynamic_cast<GfxBrin::CAnimation*>(&object);
-        if (objectEdits.frames && animated && animated->GetFrames() != *objectEdits.frames) {
-            animated->SetFrames(*objectEdits.frames);
-            ++result.valuesChanged;
+        if (objectEdits.frames && animated) {
+            // The format holds any index and target, and a player stops at one it cannot
+            // follow; applied as the file gives them, but named.
+            CheckFrames(objectEdits, object.GetImageCount(), source, result.findings);
+            if (animated->GetFrames() != *objectEdits.frames) {
+                animated->SetFrames(*objectEdits.frames);
+                ++result.valuesChanged;
+            }
         }
     }
     return result;

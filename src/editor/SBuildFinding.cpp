@@ -63,6 +63,12 @@ SCodeTraits Traits(EFindingCode code) {
         return {"edits-kind-mismatch", warning, false};
     case EditsEntryUnknown:
         return {"edits-entry-unknown", warning, false};
+    case EditsEntryDuplicate:
+        return {"edits-entry-duplicate", warning, false};
+    case EditsFrameImageOutside:
+        return {"edits-frame-image-outside", warning, false};
+    case EditsJumpOutside:
+        return {"edits-jump-outside", warning, false};
     }
     return {"unknown", error, true};
 }

@@ -37,9 +37,12 @@ enum class EFindingCode : uint8_t {
     FrameCountMismatch, ///< the frames of one animation name different frame counts
     HandleConflict,     ///< sprites and animations share a handle: one kind gets no image
     // Found when an edits file is applied; never logged.
-    EditsHandleUnknown, ///< the edits name a handle no object of the library has; skipped
-    EditsKindMismatch,  ///< the edits' object kind differs from the library's object; skipped
-    EditsEntryUnknown,  ///< an origin for an image entry the object does not have; skipped
+    EditsHandleUnknown,     ///< the edits name a handle no object of the library has; skipped
+    EditsKindMismatch,      ///< the edits' object kind differs from the library's object; skipped
+    EditsEntryUnknown,      ///< an origin for an image entry the object does not have; skipped
+    EditsEntryDuplicate,    ///< a further entry of a handle and kind than the library has; skipped
+    EditsFrameImageOutside, ///< frame entries show an image the animation lacks; applied
+    EditsJumpOutside,       ///< jump entries target a position past the frame list; applied
 };
 
 /// The stable kebab-case name of code, such as "image-unreadable".

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <optional>
 
 using Basic::CCharString;
@@ -1027,7 +1028,14 @@ void TMainForm::mi_file_importeditsClick() {
     }
     EditorBrin::SEdits edits;
     std::string error;
-    if (!EditorBrin::ReadEditsFile(ToBytes(path).GetText(), edits, error)) {
+    bool read = false;
+    // Nothing may leave a slot: an exception there would end the editor with unsaved work.
+    try {
+        read = EditorBrin::ReadEditsFile(ToBytes(path).GetText(), edits, error);
+    } catch (const std::exception& e) {
+        error = ToBytes(path).Str() + ": " + EditorBrin::EscapedText(e.what());
+    }
+    if (!read) {
         ShowError(QStringLiteral("The edits were not imported; the library was not changed. %1")
                       .arg(FromBytes(CCharString(error.c_str()))));
         return;
@@ -1046,7 +1054,9 @@ void TMainForm::mi_file_importeditsClick() {
     statusBar()->showMessage(
         QStringLiteral("Imported %1: %2 values changed").arg(path).arg(result.valuesChanged));
     if (!result.findings.empty()) {
-        QString text = QStringLiteral("These edits were skipped:");
+        QString text = result.skipped == result.findings.size()
+                           ? QStringLiteral("These edits were skipped:")
+                           : QStringLiteral("These edits were skipped or need a look:");
         for (const EditorBrin::SBuildFinding& finding : result.findings) {
             text += QStringLiteral("\n") + FromBytes(finding.text);
         }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -190,9 +192,13 @@ TEST(Edits, ImportSkipsUnknownHandlesAndEntriesPastTheImageList) {
 
 struct SMalformedCase {
     const char* name;
-    const char* text;
+    std::string text;
     const char* message; ///< expected in the refusal, after "edits.json:"
 };
+
+void PrintTo(const SMalformedCase& malformed, std::ostream* os) {
+    *os << malformed.name;
+}
 
 class EditsMalformed : public ::testing::TestWithParam<SMalformedCase> {};
 
@@ -208,6 +214,11 @@ TEST_P(EditsMalformed, IsRefusedAndTheLibraryStaysByteIdentical) {
     const SCliRun import = Zentab(work, {"edits", "import", "lib.igcl", "edits.json"});
     EXPECT_EQ(import.code, 2);
     EXPECT_NE(import.err.find(std::string("edits.json:") + GetParam().message), std::string::npos)
+        << import.err;
+    // What the file holds reaches the terminal escaped.
+    EXPECT_EQ(std::count_if(import.err.begin(), import.err.end(),
+                            [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+              0)
         << import.err;
     EXPECT_NE(import.err.find("lib.igcl was not changed"), std::string::npos) << import.err;
     EXPECT_EQ(ReadFileBytes(work.File("lib.igcl")), before);
@@ -243,7 +254,38 @@ INSTANTIATE_TEST_SUITE_P(
                        "objects[0].frames[0].colour: expected a colour \"#RRGGBB\""},
         SMalformedCase{"HandleTooLarge",
                        "{\"objects\": [{\"handle\": 4294967296, \"kind\": \"sprite\"}]}",
-                       "objects[0].handle: expected a whole number from 0 to 4294967295"}),
+                       "objects[0].handle: expected a whole number from 0 to 4294967295"},
+        // Numbers beyond a double ended the process with an uncaught exception.
+        SMalformedCase{"HandleBeyondADouble",
+                       R"({"version":1,"objects":[{"handle":1e309,"kind":"sprite"}]})",
+                       "1:35: the number 1e309 lies outside the range of a double"},
+        SMalformedCase{
+            "FlagsBeyondADouble",
+            "{\"objects\": [\n {\"handle\": 100, \"kind\": \"sprite\", \"flags\": 1e999}]}",
+            "2:45: the number 1e999 lies outside the range of a double"},
+        SMalformedCase{"BareNumber", "6e383",
+                       "1:1: the number 6e383 lies outside the range of a double"},
+        SMalformedCase{"MillionDigits", std::string(1000000, '9'),
+                       "1:1: the number 9999999999999999999999999999999999999999... (1000000 "
+                       "characters) lies outside the range of a double"},
+        SMalformedCase{"NulBytes", std::string(4096, '\0'),
+                       "1:1: a NUL byte; an edits file is JSON text, and this one is not text"},
+        // The last of two equal keys won without a word.
+        SMalformedCase{"DuplicateKey",
+                       "{\"objects\": [{\"handle\": 100, \"kind\": \"sprite\",\n  \"flags\": "
+                       "1, \"flags\": 2}]}",
+                       "2:15: duplicate key \"flags\" in objects[0]"},
+        SMalformedCase{"MisspeltFrameKey",
+                       R"({"objects": [{"handle": 200, "kind": "animation", "frames": [)"
+                       R"({"image": 0, "delay": 1}, {"image": 1, "delay": 1}, )"
+                       R"({"image": 2, "delay": 1, "colur": "#FF0000"}]}]})",
+                       "objects[0].frames[2]: unknown key \"colur\""},
+        SMalformedCase{"ControlCharactersInAKey",
+                       "{\"objects\": [], \"\\u001b]0;owned\\u0007\\n\": 1}",
+                       "the file: unknown key \"\\x1b]0;owned\\x07\\n\""},
+        SMalformedCase{"InvalidUtf8InAKey", "{\"objects\": [], \"\xff\xfe\x1b\": 1}",
+                       "1:18: syntax error while parsing object key - invalid string: "
+                       "ill-formed UTF-8 byte; last read: '\"\\xff'"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // zentab info --json lists every object sorted by handle, as its schema says; the edits of
@@ -274,4 +316,142 @@ TEST(Edits, InfoJsonFollowsItsSchema) {
     const std::string text = ReadText(work.File("edits.json"));
     EXPECT_NE(text.find("\"origins\": [null]"), std::string::npos) << text;
     EXPECT_EQ(text.find("\"handle\": 300,"), std::string::npos) << text;
+}
+
+// A file past the size limit is refused from its size alone, before a byte is read (a sparse
+// file: reading it would take 64 MiB of zeros and more to parse).
+TEST(Edits, AFileBeyondTheSizeLimitIsRefusedBeforeReading) {
+    CTempDir work;
+    WriteSources(work);
+    ASSERT_EQ(Zentab(work, {"build", "src", "lib.igcl", "-q"}).code, 0);
+    const std::vector<unsigned char> before = ReadFileBytes(work.File("lib.igcl"));
+    work.Write("edits.json", std::string("{\"objects\": []}"));
+    std::filesystem::resize_file(work.File("edits.json"), (uint64_t{64} << 20) + 1);
+
+    const SCliRun import = Zentab(work, {"edits", "import", "lib.igcl", "edits.json"});
+    EXPECT_EQ(import.code, 2);
+    EXPECT_NE(import.err.find("edits.json: 67108865 bytes, more than the 64 MiB an edits file "
+                              "may hold; nothing of it was read; lib.igcl was not changed"),
+              std::string::npos)
+        << import.err;
+    EXPECT_EQ(ReadFileBytes(work.File("lib.igcl")), before);
+    const SCliRun build = Zentab(work, {"build", "src", "new.igcl", "--edits", "edits.json"});
+    EXPECT_EQ(build.code, 2);
+    EXPECT_NE(build.err.find("more than the 64 MiB an edits file may hold"), std::string::npos)
+        << build.err;
+    EXPECT_FALSE(std::filesystem::exists(work.File("new.igcl")));
+
+    // At the limit the file is read (and refused here for its NUL bytes, not its size).
+    std::filesystem::resize_file(work.File("edits.json"), uint64_t{64} << 20);
+    const SCliRun atLimit = Zentab(work, {"edits", "import", "lib.igcl", "edits.json"});
+    EXPECT_EQ(atLimit.code, 2);
+    EXPECT_NE(atLimit.err.find("edits.json:1:16: a NUL byte"), std::string::npos) << atLimit.err;
+    EXPECT_EQ(ReadFileBytes(work.File("lib.igcl")), before);
+}
+
+// A second entry for the same sprite is named as a duplicate (the first one is applied); a
+// frame list that shows an image the animation lacks, or jumps past its end, is applied and
+// named with the handle and the entry.
+TEST(Edits, DuplicateEntriesAndFramesOutsideTheAnimationAreNamed) {
+    CTempDir work;
+    WriteSources(work);
+    ASSERT_EQ(Zentab(work, {"build", "src", "lib.igcl", "-q"}).code, 0);
+    work.Write("edits.json", std::string(R"({"objects": [
+  {"handle": 100, "kind": "sprite", "flags": 1},
+  {"handle": 100, "kind": "sprite", "flags": 2},
+  {"handle": 200, "kind": "animation", "frames": [
+    {"image": 0, "delay": 10},
+    {"image": 3, "delay": 10},
+    {"image": "jump", "target": 3}
+  ]}
+]}
+)"));
+    const SCliRun run = Zentab(work, {"edits", "import", "lib.igcl", "edits.json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("zentab edits: warning edits-entry-duplicate: handle 100: duplicate "
+                           "entry objects[1] for the sprite; the library has one sprite of this "
+                           "handle, given by the earlier entry; skipped\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("edits-handle-unknown"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zentab edits: warning edits-frame-image-outside: handle 200: frame "
+                           "entry 1 shows an image outside the animation's 3 image entries "
+                           "(entry 1 shows image 3); applied as given\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("zentab edits: warning edits-jump-outside: handle 200: frame entry 2 "
+                           "jumps to a position outside the list's 3 entries (entry 2 jumps to "
+                           "3); applied as given\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("wrote lib.igcl: 2 values changed, 1 skipped, 2 warnings on applied "
+                           "edits\n"),
+              std::string::npos)
+        << run.err;
+
+    EditorBrin::CGfxBuilder library;
+    ASSERT_EQ(library.Load(work.File("lib.igcl").c_str(), "").status,
+              EditorBrin::ELoadStatus::Opened);
+    EXPECT_EQ(library.FindObject(100)->GetFlags(), 1u);
+    const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(library.FindObject(200));
+    ASSERT_NE(animation, nullptr);
+    ASSERT_EQ(animation->GetFrames().size(), 3u);
+    EXPECT_EQ(animation->GetFrames()[1].image, 3);
+    EXPECT_EQ(animation->GetFrames()[2].delay, 3);
+
+    // build --edits names them the same way.
+    const SCliRun build = Zentab(work, {"build", "src", "new.igcl", "-q", "--edits", "edits.json"});
+    ASSERT_EQ(build.code, 0) << build.err;
+    EXPECT_NE(build.err.find("zentab build: warning edits-entry-duplicate: handle 100: "),
+              std::string::npos)
+        << build.err;
+    EXPECT_NE(build.err.find("zentab build: warning edits-jump-outside: handle 200: "),
+              std::string::npos)
+        << build.err;
+}
+
+// A running watch whose edits file turns bad reports it at each rebuild and goes on; the
+// library stays as the last good build left it.
+TEST(Edits, WatchReportsABadEditsFileAndGoesOn) {
+    CTempDir work;
+    WriteSources(work);
+    work.Write("edits.json", std::string("{\"objects\": [{\"handle\": 100, \"kind\": "
+                                         "\"sprite\", \"flags\": 1}]}\n"));
+    CCliChild watch({"watch", "src", "lib.igcl", "--settle", "100", "--edits", "edits.json"},
+                    work.Path().string());
+    constexpr int kTimeoutMs = 15000;
+    ASSERT_TRUE(watch.WaitForError("watching src", kTimeoutMs)) << watch.Err();
+    const std::vector<unsigned char> good = ReadFileBytes(work.File("lib.igcl"));
+
+    work.Write("edits.json",
+               std::string(R"({"version":1,"objects":[{"handle":1e309,"kind":"sprite"}]})"));
+    work.Write("src/100.tga", MakeTga(8, 8, 0xFF00FF00u));
+    std::vector<std::string> lines = watch.WaitForLines(2, kTimeoutMs);
+    ASSERT_EQ(lines.size(), 2u) << watch.Out() << watch.Err();
+    EXPECT_NE(lines[1].find("lib.igcl not changed (exit 2)"), std::string::npos) << lines[1];
+    EXPECT_TRUE(watch.WaitForError("--edits edits.json:1:35: the number 1e309 lies outside the "
+                                   "range of a double",
+                                   kTimeoutMs))
+        << watch.Err();
+    EXPECT_EQ(ReadFileBytes(work.File("lib.igcl")), good);
+
+    // The next rebuild reads the file again: still bad, told again; then fixed, built.
+    work.Write("src/7-small.tga", MakeTga(3, 5, 0xFF0000FFu));
+    lines = watch.WaitForLines(3, kTimeoutMs);
+    ASSERT_EQ(lines.size(), 3u) << watch.Out() << watch.Err();
+    EXPECT_NE(lines[2].find("lib.igcl not changed (exit 2)"), std::string::npos) << lines[2];
+    work.Write("edits.json", std::string("{\"objects\": []}\n"));
+    work.Write("src/100.tga", MakeTga(8, 8, 0xFFFFFF00u));
+    lines = watch.WaitForLines(4, kTimeoutMs);
+    ASSERT_EQ(lines.size(), 4u) << watch.Out() << watch.Err();
+    EXPECT_NE(lines[3].find("wrote lib.igcl"), std::string::npos) << lines[3];
+
+    watch.Signal(SIGINT);
+    EXPECT_EQ(watch.WaitForExit(kTimeoutMs), 0) << watch.Err();
+    const std::string err = watch.Err();
+    size_t told = 0;
+    for (size_t at = 0; (at = err.find("lies outside the range", at)) != std::string::npos; ++at) {
+        ++told;
+    }
+    EXPECT_EQ(told, 2u) << err;
 }

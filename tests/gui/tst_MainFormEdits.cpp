@@ -119,6 +119,36 @@ private slots:
         QVERIFY2(h.Messages().Messages()[0].text.contains(QStringLiteral("handle 99")),
                  qPrintable(h.Messages().Messages()[0].text));
     }
+
+    // A file the JSON parser throws on (a number beyond a double) is refused in a message;
+    // the editor keeps running with its unsaved change.
+    void importOfANumberBeyondADoubleShowsAnErrorAndKeepsTheChange() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("overflow")));
+        FillLibrary(h);
+        const QString good = h.Start().File(QStringLiteral("good.json"));
+        h.Start().Write(QStringLiteral("good.json"),
+                        QByteArray("{\"objects\": [{\"handle\": 10, \"kind\": \"sprite\", "
+                                   "\"flags\": 1}]}\n"));
+        ImportEdits(h, good);
+        QVERIFY(h.Form().IsLibraryChanged());
+        QVERIFY(h.Messages().Messages().empty());
+
+        const QString bad = h.Start().File(QStringLiteral("overflow.json"));
+        h.Start().Write(
+            QStringLiteral("overflow.json"),
+            QByteArray(R"({"version":1,"objects":[{"handle":1e309,"kind":"sprite"}]})"));
+        ImportEdits(h, bad);
+        QCOMPARE(h.Messages().Messages().size(), size_t{1});
+        QCOMPARE(h.Messages().Messages()[0].caption, QStringLiteral("Error"));
+        QVERIFY2(h.Messages().Messages()[0].text.contains(
+                     QStringLiteral("overflow.json:1:35: the number 1e309 lies outside the range "
+                                    "of a double")),
+                 qPrintable(h.Messages().Messages()[0].text));
+        QVERIFY(h.Form().isVisible());
+        QVERIFY(h.Form().IsLibraryChanged());
+        QCOMPARE(h.Form().GetLibrary()->FindObject(10)->GetFlags(), 1u);
+    }
 };
 
 ZENTAB_GUI_TEST_MAIN(TestMainFormEdits)
