@@ -237,6 +237,13 @@ TEST_F(BuildLibraryFile, ALibraryThatCannotBeReplacedIsLeftAsItIs) {
              close(fd);
          },
          "bytes after the tables belong to no record"},
+        {"4 bytes appended",
+         [](const std::string& path) {
+             const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+             ASSERT_EQ(write(fd, "\1\2\3\4", 4), 4);
+             close(fd);
+         },
+         "4 of its bytes after the tables belong to no record"},
         {"mode 0444", [](const std::string& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0); },
          "read-only"},
         {"a FIFO",
@@ -266,6 +273,34 @@ TEST_F(BuildLibraryFile, ALibraryThatCannotBeReplacedIsLeftAsItIs) {
         }
         EXPECT_EQ(TemporaryFilesOf(library), std::vector<std::string>());
     }
+}
+
+TEST_F(BuildLibraryFile, AnEditsImportLeavesALibraryWithUnusedBytesAsItIs) {
+    const std::string library = work.File("ui.igcl");
+    const std::string edits = work.File("ui.edits.json");
+    ASSERT_EQ(Build("a", library), 0) << TextOf(ErrorFile());
+    ASSERT_EQ(
+        WaitFor(StartZentab({"edits", "export", library, edits}, work.Path().string(), ErrorFile()),
+                Clock::now() + std::chrono::seconds(10)),
+        0)
+        << TextOf(ErrorFile());
+    std::vector<unsigned char> bytes = ReadFileBytes(library);
+    const size_t end = bytes.size();
+    bytes.insert(bytes.end(), {9, 9, 9, 9});
+    work.Write("ui.igcl", bytes);
+    fs::remove(ErrorFile());
+    EXPECT_EQ(
+        WaitFor(StartZentab({"edits", "import", library, edits}, work.Path().string(), ErrorFile()),
+                Clock::now() + std::chrono::seconds(10)),
+        1);
+    const std::string errors = TextOf(ErrorFile());
+    EXPECT_NE(errors.find("4 of its bytes after the tables belong to no record, the first at "
+                          "offset " +
+                          std::to_string(end)),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ReadFileBytes(library), bytes);
+    EXPECT_EQ(TemporaryFilesOf(library), std::vector<std::string>());
 }
 
 TEST_F(BuildLibraryFile, ALinkedLibraryIsBuiltThroughTheLink) {
