@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -31,6 +32,30 @@ bool IsStillLinked(int fd, const CCharString& path) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+/// Empty when the locked file is one a lock may use: a regular file that is empty, as every
+/// lock file of ours is (a killed holder leaves an empty one). Anything else is someone's
+/// file that happens to have the name, and Release would remove it.
+CCharString NotOurs(int fd, const CCharString& path) {
+    struct stat held {};
+    if (fstat(fd, &held) != 0) {
+        return CCharString("cannot examine the lock file ") + path + ": " + std::strerror(errno);
+    }
+    if (!S_ISREG(held.st_mode)) {
+        return path + " is not a regular file, so it is no lock file; remove it or move it away";
+    }
+    if (held.st_size > 0) {
+        return path + " holds " + CCharString(std::to_string(held.st_size)) +
+               " bytes, so it is no lock file (those are empty); it was left alone: move it " +
+               "away or remove it";
+    }
+    return CCharString();
+}
+
+bool IsSymbolicLink(const CCharString& path) {
+    struct stat named {};
+    return lstat(path.GetText(), &named) == 0 && S_ISLNK(named.st_mode);
+}
+
 } // namespace
 
 CFileLock::~CFileLock() {
@@ -52,6 +77,12 @@ CFileLock::EResult CFileLock::Acquire(const char* path, std::chrono::millisecond
             open(lockPath.GetText(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd < 0) {
             const int error = errno;
+            if (error == ELOOP && IsSymbolicLink(lockPath)) {
+                // A link could point anywhere; the lock file is never followed.
+                SetReason(reason, lockPath + " is a symbolic link; remove it (a lock file is " +
+                                      "never followed through a link)");
+                return EResult::Failed;
+            }
             SetReason(reason, CCharString("cannot create the lock file ") + lockPath + ": " +
                                   std::strerror(error));
             const bool noSaveEither = error == ENOENT || error == ENOTDIR || error == EACCES ||
@@ -60,6 +91,12 @@ CFileLock::EResult CFileLock::Acquire(const char* path, std::chrono::millisecond
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (IsStillLinked(fd, lockPath)) {
+                const CCharString foreign = NotOurs(fd, lockPath);
+                if (foreign.HasText()) {
+                    close(fd);
+                    SetReason(reason, foreign);
+                    return EResult::Failed;
+                }
                 lockPath_ = lockPath;
                 fd_ = fd;
                 return EResult::Locked;

@@ -12,6 +12,8 @@ namespace Basic {
 /// name of one file shares one lock). The lock file is never the file itself, so the rename
 /// of a save cannot take the lock away; it is removed again when the lock is released. The
 /// system drops the lock of a process that dies, so a killed holder never blocks anyone.
+/// Only an empty regular file is taken for a lock file: a file with content, a link or
+/// anything else at that name is someone else's and is refused (Failed) and left alone.
 /// Locks of one process on one file exclude each other as well. On Windows the lock is
 /// LockFileEx on the same file (basic/windows/CFileLock.cpp).
 class CFileLock {

@@ -128,8 +128,8 @@ int Info(const SInfoOptions& options, SCommandContext& context) {
     }
     EditorBrin::CGfxBuilder library;
     EditorBrin::SLoadResult result;
-    if (const int code =
-            LoadLibraryForCommand(options.library, options.passwords, library, result, context.err);
+    if (const int code = LoadLibraryForCommand(options.library, options.passwords, library, result,
+                                               context.err, EditorBrin::ELoadMode::ReadUnused);
         code != 0) {
         return code;
     }

@@ -4,7 +4,7 @@ namespace ZentabCli {
 
 int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
-                          std::ostream& err) {
+                          std::ostream& err, EditorBrin::ELoadMode mode) {
     std::string password;
     std::string defaultPassword = EditorBrin::kDefaultPackagePassword;
     std::string error;
@@ -14,9 +14,12 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
         err << "zentab: " << error << "\n";
         return 2;
     }
-    result = library.Load(path.c_str(), password.c_str(), defaultPassword.c_str());
+    result = library.Load(path.c_str(), password.c_str(), defaultPassword.c_str(), mode);
     switch (result.status) {
     case EditorBrin::ELoadStatus::Opened:
+        if (result.warning.HasText()) {
+            err << "zentab: warning: '" << path << "': " << result.warning.GetText() << "\n";
+        }
         return 0;
     case EditorBrin::ELoadStatus::NewFile:
         err << "zentab: '" << path << "': no such library\n";

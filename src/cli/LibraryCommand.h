@@ -13,9 +13,11 @@ namespace ZentabCli {
 /// package password the options give. Returns 0 when it is loaded, else the command's exit
 /// code with a message on err: 2 when a password option cannot be used (as every command
 /// treats an unusable option value), 1 when there is no such file, the password is wrong or
-/// the file is damaged.
+/// the file is damaged. A command that only reads passes ELoadMode::ReadUnused: a file with
+/// bytes that belong to no record is then read, with a warning on err that names them.
 int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
-                          std::ostream& err);
+                          std::ostream& err,
+                          EditorBrin::ELoadMode mode = EditorBrin::ELoadMode::Whole);
 
 } // namespace ZentabCli

@@ -56,8 +56,15 @@ bool ReadStart(const std::string& path, char* buffer, size_t size, size_t& lengt
     return true;
 }
 
-/// A UTF-8 byte-order mark, which some editors put at the start of every text file.
-constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+/// The byte-order marks some editors put at the start of every text file: UTF-8, UTF-16
+/// little- and big-endian. None of them is part of a password; the configuration reader
+/// passes over them too.
+struct SByteOrderMark {
+    const char* bytes;
+    bool utf16;
+};
+constexpr SByteOrderMark kByteOrderMarks[] = {
+    {"\xEF\xBB\xBF", false}, {"\xFF\xFE", true}, {"\xFE\xFF", true}};
 
 } // namespace
 
@@ -84,11 +91,19 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
         return false;
     }
     text.resize(std::min(end, text.size()));
-    if (text.rfind(kUtf8Mark, 0) == 0) {
-        text.erase(0, sizeof kUtf8Mark - 1);
+    bool utf16Marked = false;
+    for (const SByteOrderMark& mark : kByteOrderMarks) {
+        if (text.rfind(mark.bytes, 0) == 0) {
+            text.erase(0, std::strlen(mark.bytes));
+            utf16Marked = mark.utf16;
+            break;
+        }
     }
     if (text.find('\0') != std::string::npos) {
-        error = "the password file " + path + " holds a 0 byte";
+        // UTF-16 text has a 0 byte beside every ASCII character.
+        error = "the password file " + path +
+                (utf16Marked ? " is UTF-16 text, which is not supported (save it as UTF-8)"
+                             : " holds a 0 byte");
         return false;
     }
     if (!CheckLength(text, path, error)) {

@@ -41,6 +41,22 @@ Basic::CFileStream OpenRegularFile(const char* path, Basic::CCharString& problem
     return file ? Basic::CFileStream(file) : Basic::CFileStream();
 }
 
+/// Skips a UTF-8 byte-order mark before the first word, as the stream skips FF FE (the
+/// UTF-16 one): editors put either at the start of a text file, and the password file's
+/// reader drops the same two.
+void SkipUtf8Mark(Basic::CFileStream& stream) {
+    if (stream.HasBom()) {
+        return;
+    }
+    unsigned char mark[3] = {};
+    const bool marked =
+        stream.Read(mark, sizeof mark) && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF;
+    if (!marked) {
+        stream.Seek(0);
+        std::clearerr(stream.GetHandle());
+    }
+}
+
 } // namespace
 
 SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& startDirectory) {
@@ -51,6 +67,7 @@ SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& sta
     if (!stream.IsOpen()) {
         return configuration;
     }
+    SkipUtf8Mark(stream);
     while (HasMore(stream)) {
         Basic::CCharString key = NextWord(stream);
         key.MakeLower();

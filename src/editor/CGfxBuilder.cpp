@@ -30,6 +30,12 @@ CCharString Number(int64_t value) {
     return CCharString(std::to_string(value));
 }
 
+/// "4 of its bytes after the tables belong to no record, the first at offset 131148".
+CCharString UnusedText(int64_t unused, int64_t first) {
+    return Number(unused) + " of its bytes after the tables belong to no record, the first at " +
+           "offset " + Number(first);
+}
+
 CCharString HandleText(int32_t handle) {
     return Number(static_cast<uint32_t>(handle));
 }
@@ -74,28 +80,41 @@ public:
         return consumed_ <= fileSize_ - tablesEnd_;
     }
 
-    /// Empty when the records fill the bytes after the tables exactly, else why not. The
-    /// format has no padding, so bytes no record uses mean a damaged header or tables (a
+    /// How the records cover the bytes after the tables.
+    struct SFill {
+        CCharString overlap; ///< empty unless records overlap each other or the tables
+        int64_t unused = 0;  ///< bytes no record uses
+        int64_t firstUnused = -1;
+    };
+
+    /// The format has no padding, so bytes no record uses mean a damaged header or tables (a
     /// zeroed header reads as an empty version 0 library otherwise).
-    CCharString CheckFilled() {
+    SFill Check() {
         std::sort(spans_.begin(), spans_.end());
+        SFill fill;
         int64_t cursor = tablesEnd_;
-        int64_t unused = 0;
+        const auto gap = [&](int64_t begin) {
+            if (begin > cursor) {
+                if (fill.firstUnused < 0) {
+                    fill.firstUnused = cursor;
+                }
+                fill.unused += begin - cursor;
+            }
+        };
         for (const auto& [begin, end] : spans_) {
             if (begin < cursor) {
-                return begin < tablesEnd_ ? "a record lies inside its header or tables"
-                                          : "its records overlap";
+                fill.overlap = begin < tablesEnd_ ? "a record lies inside its header or tables"
+                                                  : "its records overlap";
+                return fill;
             }
-            unused += begin - cursor;
+            gap(begin);
             cursor = end;
         }
-        unused += fileSize_ - cursor;
-        if (unused > 0) {
-            return Number(unused) + " of its bytes after the tables belong to no record " +
-                   "(a library file has no padding)";
-        }
-        return CCharString();
+        gap(fileSize_);
+        return fill;
     }
+
+    bool HasRecords() const { return !spans_.empty(); }
 
 private:
     int64_t tablesEnd_;
@@ -256,12 +275,13 @@ void CGfxBuilder::SetPassword(const char* text) {
 // Load
 
 SLoadResult CGfxBuilder::Load(const char* path, const char* password,
-                              const char* defaultPackagePassword) {
+                              const char* defaultPackagePassword, ELoadMode mode) {
     fileName_ = path ? path : "";
     objects_.clear();
     listed_.clear();
     textures_.clear();
     readRefused_ = false;
+    unusedRefusal_ = CCharString();
     fileStamp_ = {};
 
     SLoadResult result;
@@ -340,9 +360,22 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password,
         !ReadTextures(stream, tables.textures, textureRecord, spans, textures, why)) {
         return damaged(why);
     }
-    why = spans.CheckFilled();
-    if (why.HasText()) {
-        return damaged(why);
+    const CRecordSpans::SFill fill = spans.Check();
+    if (fill.overlap.HasText()) {
+        return damaged(fill.overlap);
+    }
+    if (fill.unused > 0) {
+        const CCharString unused = UnusedText(fill.unused, fill.firstUnused);
+        // Without a single record there is nothing to show, and a header that was zeroed
+        // would pass for an empty library.
+        if (mode == ELoadMode::Whole || !spans.HasRecords()) {
+            return damaged(unused + " (a library file has no padding)");
+        }
+        result.unusedBytes = fill.unused;
+        result.firstUnusedOffset = fill.firstUnused;
+        result.warning = unused + "; they are not read (a library file has no padding)";
+        unusedRefusal_ = fileName_ + " is not overwritten: " + unused +
+                         ", and a save would drop them (save the library to a new file instead)";
     }
 
     objects_ = std::move(objects);
@@ -366,12 +399,22 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password,
 // ---------------------------------------------------------------------------------------
 // Save
 
+CCharString CGfxBuilder::SaveRefusal() const {
+    if (readRefused_) {
+        return fileName_ + " could not be read (wrong password or damaged file); it is " +
+               "not overwritten";
+    }
+    return unusedRefusal_;
+}
+
 bool CGfxBuilder::SaveAs(const char* path, AProgressSink& progress, CCharString* reason) {
     const CCharString previousName = fileName_;
     const bool previousRefused = readRefused_;
+    const CCharString previousUnused = unusedRefusal_;
     // The unread file stays guarded: only a new path lifts the refusal.
     if (!(fileName_ == CCharString(path))) {
         readRefused_ = false;
+        unusedRefusal_ = CCharString();
     }
     fileName_ = path;
     if (Save(progress, reason)) {
@@ -379,6 +422,7 @@ bool CGfxBuilder::SaveAs(const char* path, AProgressSink& progress, CCharString*
     }
     fileName_ = previousName;
     readRefused_ = previousRefused;
+    unusedRefusal_ = previousUnused;
     return false;
 }
 
@@ -452,9 +496,9 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
     if (!fileName_.HasText()) {
         return fail("the library has no file name");
     }
-    if (readRefused_) {
-        return fail(fileName_ + " could not be read (wrong password or damaged file); it is " +
-                    "not overwritten");
+    const CCharString refusal = SaveRefusal();
+    if (refusal.HasText()) {
+        return fail(refusal);
     }
     const STextureRecord textureRecord{is32Bit_};
     for (size_t j = 0; j < textures_.size(); ++j) {

@@ -23,9 +23,25 @@ enum class ELoadStatus {
     Damaged,       ///< the file exists but cannot be read as a library; the library stays empty
 };
 
+/// What Load accepts of a file whose records leave bytes unused.
+enum class ELoadMode {
+    /// Every byte after the tables must belong to a record, else the file is Damaged: the
+    /// mode of every command that may save the library again.
+    Whole,
+    /// Bytes that belong to no record are told (SLoadResult::unusedBytes and warning), and the
+    /// library opens; it can then be saved only to another file (SaveAs). A file without a
+    /// single record (such as one with a zeroed header) stays Damaged.
+    ReadUnused,
+};
+
 struct SLoadResult {
     ELoadStatus status = ELoadStatus::NewFile;
     Basic::CCharString reason; ///< for Damaged: what is wrong, for the user
+    /// Opened in ELoadMode::ReadUnused with bytes that belong to no record: how many, where
+    /// the first of them lies, and a sentence for the user naming both.
+    int64_t unusedBytes = 0;
+    int64_t firstUnusedOffset = -1;
+    Basic::CCharString warning;
     /// The file's format version as stored (0 for a file without the magic word); 0 when
     /// there was no file.
     int32_t version = 0;
@@ -45,7 +61,8 @@ public:
     /// version 1 carries no password of its own: the library gets defaultPackagePassword
     /// (at most kMaxPasswordLength characters are kept).
     SLoadResult Load(const char* path, const char* password,
-                     const char* defaultPackagePassword = kDefaultPackagePassword);
+                     const char* defaultPackagePassword = kDefaultPackagePassword,
+                     ELoadMode mode = ELoadMode::Whole);
     /// Writes the library to its path by way of a temporary file beside it, which is renamed
     /// over the file only when it was written completely (through a link, onto the file the
     /// link names). On false the previous file is unchanged and reason (when given) says what
@@ -53,6 +70,9 @@ public:
     /// that would replace the stored library with an empty one. Saves of one file from
     /// several processes are kept apart by the caller (Basic::CFileLock).
     bool Save(AProgressSink& progress, Basic::CCharString* reason = nullptr);
+    /// Why Save would refuse to replace the library's file whatever its content (a wrong
+    /// password, a damaged file, bytes Load left unread); empty when it would not.
+    Basic::CCharString SaveRefusal() const;
     /// Saves to path instead ("Save Library As"), which then becomes the library's file; a
     /// library that stood in for a file Load could not read is written there too. On false
     /// the library keeps its previous path.
@@ -107,6 +127,8 @@ private:
     bool is32Bit_ = false;
     Basic::CCharString fileName_;
     bool readRefused_ = false; ///< Load found a file it could not read
+    /// Load opened a file with bytes no record uses: replacing it would drop them.
+    Basic::CCharString unusedRefusal_;
     Basic::SFileStamp fileStamp_;
 };
 

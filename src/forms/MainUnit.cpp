@@ -889,7 +889,8 @@ void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
     }
     const CCharString password = ToBytes(ui->e_password->text());
     const EditorBrin::SLoadResult result =
-        builder->Load(path.GetText(), password.GetText(), defaultPackagePassword.GetText());
+        builder->Load(path.GetText(), password.GetText(), defaultPackagePassword.GetText(),
+                      EditorBrin::ELoadMode::ReadUnused);
     loadStatus = result.status;
     SetLibraryChanged(false);
 
@@ -908,6 +909,14 @@ void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
     } else if (result.status == ELoadStatus::Damaged) {
         ShowError(QStringLiteral("The library %1 could not be read: %2")
                       .arg(FromBytes(path), FromBytes(result.reason)));
+    } else if (result.warning.HasText()) {
+        const QString text = QStringLiteral("The library %1 was read, but %2. \"Save All\" "
+                                            "does not replace it; \"Save Library As...\" "
+                                            "writes it to a new file.")
+                                 .arg(FromBytes(path), FromBytes(result.warning));
+        statusBar()->showMessage(text);
+        Forms::ShowMessage(this, {QStringLiteral("Warning"), text, Forms::EMessageIcon::Information,
+                                  Forms::EMessageButtons::Ok});
     }
 }
 
@@ -926,6 +935,10 @@ bool TMainForm::SaveAll() {
                                  "saved, so that the file is not replaced by an empty library. "
                                  "\"Save Library As...\" writes it to a new file.")
                       .arg(FromBytes(builder->GetFileName())));
+        return false;
+    }
+    if (const CCharString refusal = builder->SaveRefusal(); refusal.HasText()) {
+        ShowError(QStringLiteral("The library was not saved: %1.").arg(FromBytes(refusal)));
         return false;
     }
     // Another build or editor may have written the file since this one read or wrote it.

@@ -1,6 +1,7 @@
 // The real zentab binary against library files a user may have: several builds of one
 // library at once (some killed), a damaged header, a read-only file, a link, a FIFO.
 
+#include "basic/CFileLock.h"
 #include "editor/CGfxBuilder.h"
 #include "support/LibraryFixtures.h"
 #include "support/SourceImages.h"
@@ -33,10 +34,19 @@ using Clock = std::chrono::steady_clock;
 
 /// Starts zentab with args in directory, its standard output thrown away and its standard
 /// error appended to errorFile; -1 when it cannot be started.
+pid_t StartProgram(std::vector<std::string> copy, const std::string& directory,
+                   const std::string& errorFile);
+
 pid_t StartZentab(const std::vector<std::string>& args, const std::string& directory,
                   const std::string& errorFile) {
     std::vector<std::string> copy = args;
     copy.insert(copy.begin(), ZENTAB_CLI_PATH);
+    return StartProgram(copy, directory, errorFile);
+}
+
+/// Starts the program copy[0] (a path) with the arguments after it, as StartZentab does.
+pid_t StartProgram(std::vector<std::string> copy, const std::string& directory,
+                   const std::string& errorFile) {
     std::vector<char*> argv;
     for (std::string& a : copy) {
         argv.push_back(a.data());
@@ -237,6 +247,13 @@ TEST_F(BuildLibraryFile, ALibraryThatCannotBeReplacedIsLeftAsItIs) {
              close(fd);
          },
          "bytes after the tables belong to no record"},
+        {"4 bytes appended",
+         [](const std::string& path) {
+             const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+             ASSERT_EQ(write(fd, "\1\2\3\4", 4), 4);
+             close(fd);
+         },
+         "4 of its bytes after the tables belong to no record"},
         {"mode 0444", [](const std::string& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0); },
          "read-only"},
         {"a FIFO",
@@ -265,6 +282,149 @@ TEST_F(BuildLibraryFile, ALibraryThatCannotBeReplacedIsLeftAsItIs) {
             EXPECT_EQ(ReadFileBytes(library), before);
         }
         EXPECT_EQ(TemporaryFilesOf(library), std::vector<std::string>());
+    }
+}
+
+TEST_F(BuildLibraryFile, AnEditsImportLeavesALibraryWithUnusedBytesAsItIs) {
+    const std::string library = work.File("ui.igcl");
+    const std::string edits = work.File("ui.edits.json");
+    ASSERT_EQ(Build("a", library), 0) << TextOf(ErrorFile());
+    ASSERT_EQ(
+        WaitFor(StartZentab({"edits", "export", library, edits}, work.Path().string(), ErrorFile()),
+                Clock::now() + std::chrono::seconds(10)),
+        0)
+        << TextOf(ErrorFile());
+    std::vector<unsigned char> bytes = ReadFileBytes(library);
+    const size_t end = bytes.size();
+    bytes.insert(bytes.end(), {9, 9, 9, 9});
+    work.Write("ui.igcl", bytes);
+    fs::remove(ErrorFile());
+    EXPECT_EQ(
+        WaitFor(StartZentab({"edits", "import", library, edits}, work.Path().string(), ErrorFile()),
+                Clock::now() + std::chrono::seconds(10)),
+        1);
+    const std::string errors = TextOf(ErrorFile());
+    EXPECT_NE(errors.find("4 of its bytes after the tables belong to no record, the first at "
+                          "offset " +
+                          std::to_string(end)),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ReadFileBytes(library), bytes);
+    EXPECT_EQ(TemporaryFilesOf(library), std::vector<std::string>());
+}
+
+/// Runs zentab with args under strace, which holds up its rename of the saved library for
+/// 0.7 s: meanwhile its temporary file is there, and a lock of the library from here must be
+/// refused. Empty when it was; else what went wrong.
+std::string LockHeldWhileSaving(const std::vector<std::string>& args, const std::string& library,
+                                const CTempDir& work, const std::string& errorFile) {
+    const char* renames = "rename,renameat,renameat2";
+    std::vector<std::string> traced = {"/usr/bin/strace",
+                                       "-f",
+                                       "-qq",
+                                       "-o",
+                                       "/dev/null",
+                                       "-e",
+                                       std::string("trace=") + renames,
+                                       "-e",
+                                       std::string("inject=") + renames + ":delay_enter=700000"};
+    traced.push_back(ZENTAB_CLI_PATH);
+    traced.insert(traced.end(), args.begin(), args.end());
+    const pid_t pid = StartProgram(traced, work.Path().string(), errorFile);
+    if (pid < 0) {
+        return "strace did not start";
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    std::string problem = "the save's temporary file never appeared";
+    while (Clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return problem + "; the run ended with status " + std::to_string(status) + ": " +
+                   TextOf(errorFile);
+        }
+        if (!TemporaryFilesOf(library).empty()) {
+            Basic::CFileLock probe;
+            Basic::CCharString reason;
+            const Basic::CFileLock::EResult result =
+                probe.Acquire(library.c_str(), std::chrono::milliseconds(0), &reason);
+            problem =
+                result == Basic::CFileLock::EResult::Busy
+                    ? ""
+                    : "the library was not locked while it was being saved: another lock of it was "
+                      "granted";
+            probe.Release();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int code = WaitFor(pid, deadline);
+    if (problem.empty() && code != 0) {
+        problem = "the run exited " + std::to_string(code) + ": " + TextOf(errorFile);
+    }
+    return problem;
+}
+
+TEST_F(BuildLibraryFile, TheLockIsHeldUntilTheLibraryIsSaved) {
+    if (access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const std::string library = work.File("ui.igcl");
+    const std::string edits = work.File("ui.edits.json");
+    EXPECT_EQ(LockHeldWhileSaving({"build", work.File("a"), library, "--threads", "1"}, library,
+                                  work, ErrorFile()),
+              "")
+        << "zentab build";
+    ASSERT_EQ(
+        WaitFor(StartZentab({"edits", "export", library, edits}, work.Path().string(), ErrorFile()),
+                Clock::now() + std::chrono::seconds(10)),
+        0)
+        << TextOf(ErrorFile());
+    // Something to change, so that the import saves.
+    std::string text = TextOf(edits);
+    const size_t flags = text.find("\"flags\": 0");
+    ASSERT_NE(flags, std::string::npos) << text;
+    text.replace(flags, 10, "\"flags\": 3");
+    work.Write("ui.edits.json", text);
+    EXPECT_EQ(LockHeldWhileSaving({"edits", "import", library, edits}, library, work, ErrorFile()),
+              "")
+        << "zentab edits import";
+}
+
+TEST_F(BuildLibraryFile, AFileOfTheUserAtTheLockPathIsLeftAlone) {
+    const std::string library = work.File("ui.igcl");
+    ASSERT_EQ(Build("a", library), 0) << TextOf(ErrorFile());
+    const std::vector<unsigned char> before = ReadFileBytes(library);
+    struct SCase {
+        const char* name;
+        bool link;
+        const char* fragment;
+    };
+    const SCase cases[] = {
+        {"notes of the user", false, "bytes, so it is no lock file"},
+        {"a symbolic link", true, "ui.igcl.lock is a symbolic link; remove it"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string lockPath = library + ".lock";
+        if (c.link) {
+            fs::create_symlink(work.File("notes.txt"), lockPath);
+        } else {
+            work.Write("ui.igcl.lock", std::string("my notes\n"));
+        }
+        fs::remove(ErrorFile());
+        EXPECT_EQ(Build("b", library), 1);
+        const std::string errors = TextOf(ErrorFile());
+        EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+        EXPECT_NE(errors.find("the library was not changed"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Too many levels"), std::string::npos) << errors;
+        EXPECT_EQ(ReadFileBytes(library), before);
+        if (c.link) {
+            EXPECT_TRUE(fs::is_symlink(lockPath));
+            EXPECT_FALSE(fs::exists(work.File("notes.txt")));
+        } else {
+            EXPECT_EQ(TextOf(lockPath), "my notes\n");
+        }
+        fs::remove(lockPath);
     }
 }
 

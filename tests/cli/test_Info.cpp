@@ -1,12 +1,15 @@
 #include "Cli.h"
-#include "support/LibraryFixtures.h"
-#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/LibraryFormat.h"
+#include "support/CliProcess.h"
+#include "support/LibraryFixtures.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,4 +156,69 @@ TEST(InfoCommand, VersionOneLibrariesOpenWithTheDefaultPassword) {
     EXPECT_NE(run.out.find("version: 1\n"), std::string::npos);
     EXPECT_NE(run.out.find("object 3: CSprite"), std::string::npos);
     EXPECT_EQ(run.out.find("house"), std::string::npos);
+}
+
+TEST(InfoCommand, ReadOnlyCommandsReadALibraryWithUnusedBytesAndNameThem) {
+    CTempDir dir;
+    const std::string whole = SaveFullLibrary(dir, "whole.igcl");
+    const std::string password = dir.Write("pw", std::string("secret\n"));
+    const SCliRun reference =
+        RunCliBinary({"info", whole, "--password-file", password}, dir.Path());
+    ASSERT_EQ(reference.code, 0) << reference.err;
+
+    // Four bytes after the last record belong to no record.
+    std::vector<unsigned char> bytes = ReadFileBytes(whole);
+    const size_t end = bytes.size();
+    bytes.insert(bytes.end(), {1, 2, 3, 4});
+    const std::string path = dir.Write("trailing.igcl", bytes);
+    const std::string named = "4 of its bytes after the tables belong to no record, the first at "
+                              "offset " +
+                              std::to_string(end);
+    struct SCase {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const SCase cases[] = {
+        {"info", {"info", path, "--password-file", password}},
+        {"info --json", {"info", "--json", path, "--password-file", password}},
+        {"export", {"export", path, dir.File("out"), "--password-file", password}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SCliRun run = RunCliBinary(c.args, dir.Path());
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("warning"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFileBytes(path), bytes) << "a read-only command changed the library";
+    }
+    // What it reads is the library without the four bytes.
+    const SCliRun info = RunCliBinary({"info", path, "--password-file", password}, dir.Path());
+    std::string expected = reference.out;
+    expected.replace(expected.find(whole), whole.size(), path);
+    EXPECT_EQ(info.out, expected);
+    const SCliRun json =
+        RunCliBinary({"info", "--json", path, "--password-file", password}, dir.Path());
+    const nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << json.out;
+    EXPECT_EQ(parsed["objects"].size(), 7u);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out/texture_1.png")));
+}
+
+TEST(InfoCommand, AZeroedHeaderStaysRefusedForReading) {
+    CTempDir dir;
+    std::vector<unsigned char> bytes = ReadFileBytes(SaveFullLibrary(dir, "whole.igcl"));
+    // Zeroed, the first 12 bytes read as a version 0 library without a single record.
+    std::fill(bytes.begin(), bytes.begin() + 12, 0);
+    const std::string path = dir.Write("zeroed.igcl", bytes);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", path},
+                                                 {"info", "--json", path},
+                                                 {"export", path, dir.File("out")}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const SCliRun run = RunCliBinary(args, dir.Path());
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find("is not a readable library"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("belong to no record"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(ReadFileBytes(path), bytes);
 }

@@ -106,6 +106,42 @@ TEST(PasswordOptions, ExactlyThirtyOneCharactersAndEmptyFilesAreFine) {
     EXPECT_EQ(password, "");
 }
 
+TEST(PasswordOptions, AByteOrderMarkIsNoPartOfThePassword) {
+    CTempDir dir;
+    struct SCase {
+        const char* name;
+        std::string bytes;
+        const char* password; ///< null: refused
+        const char* fragment = "";
+    };
+    const SCase cases[] = {
+        {"no mark", "pw\n", "pw"},
+        {"UTF-8 mark", "\xEF\xBB\xBFpw\r\n", "pw"},
+        {"UTF-16 LE mark", "\xFF\xFEpw\n", "pw"},
+        {"UTF-16 BE mark", "\xFE\xFFpw", "pw"},
+        {"only a mark", "\xEF\xBB\xBF\n", ""},
+        {"a mark is stripped once", "\xEF\xBB\xBF\xEF\xBB\xBFpw", "\xEF\xBB\xBFpw"},
+        {"a mark inside is kept", "p\xFF\xFEw", "p\xFF\xFEw"},
+        {"half a mark is kept", "\xEF\xBBpw", "\xEF\xBBpw"},
+        {"UTF-16 LE text", std::string("\xFF\xFEp\0w\0\r\0\n\0", 10), nullptr, "UTF-16"},
+        {"UTF-16 BE text", std::string("\xFE\xFF\0p\0w", 6), nullptr, "UTF-16"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string password = "kept";
+        std::string error;
+        const bool read = ReadPasswordFile(dir.Write("pw.txt", c.bytes), password, error);
+        if (c.password) {
+            ASSERT_TRUE(read) << error;
+            EXPECT_EQ(password, c.password);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+            EXPECT_EQ(password, "kept");
+        }
+    }
+}
+
 TEST(PasswordOptions, DefaultPasswordOnlyWhenGiven) {
     CTempDir dir;
     std::string password = "built-in";

@@ -64,6 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
         SConfigCase{"lastKeyWins", "interface: KTR true interface: TGA true", false, 0, true},
         SConfigCase{"unknownWordsSkipped", "hello world interface: KTR true", false, 1, true},
         SConfigCase{"byteOrderMark", "\xFF\xFEinterface: KTR true", false, 1, true},
+        // Every byte-order mark the password file's reader drops, before the first key.
+        SConfigCase{"utf8ByteOrderMark",
+                    "\xEF\xBB\xBF"
+                    "defaultpassword: s3cret",
+                    false, 0, false, "s3cret"},
+        SConfigCase{"utf16LeByteOrderMark",
+                    "\xFF\xFE"
+                    "defaultpassword: s3cret",
+                    false, 0, false, "s3cret"},
+        SConfigCase{"utf16BeByteOrderMark",
+                    "\xFE\xFF"
+                    "defaultpassword: s3cret",
+                    false, 0, false, "s3cret"},
+        SConfigCase{"utf8MarkThenKtr", "\xEF\xBB\xBFinterface: KTR true", false, 1, true},
+        SConfigCase{"utf8MarkOnly", "\xEF\xBB\xBF", false, 0, false},
+        SConfigCase{"shortFile", "ab", false, 0, false},
+        // Only at the start is it a mark: elsewhere it is a word like any other.
+        SConfigCase{"utf8MarkLater",
+                    "interface: KTR true \xEF\xBB\xBF"
+                    "defaultpassword: s3cret",
+                    false, 1, true},
         SConfigCase{"defaultPassword", "defaultpassword: s3cret interface: KTR true", false, 1,
                     true, "s3cret"},
         SConfigCase{"noTrailingNewline", "interface: KTR true", false, 1, true}),

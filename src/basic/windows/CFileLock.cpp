@@ -4,7 +4,9 @@
 #include "basic/windows/WindowsFiles.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <windows.h>
 
@@ -32,6 +34,31 @@ bool IsBeingRemoved(HANDLE file) {
            info.DeletePending;
 }
 
+/// Empty when the locked file is one a lock may use: an empty file that is no link, as every
+/// lock file of ours is (a killed holder leaves an empty one). Anything else is someone's
+/// file that happens to have the name, and Release would remove it.
+CCharString NotOurs(HANDLE file, const CCharString& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) {
+        return CCharString("cannot examine the lock file ") + path + ": " +
+               std::strerror(ErrnoOf(GetLastError()));
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return path + " is a symbolic link; remove it (a lock file is never followed through " +
+               "a link)";
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return path + " is not a regular file, so it is no lock file; remove it or move it away";
+    }
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > 0) {
+        return path + " holds " + CCharString(std::to_string(size)) +
+               " bytes, so it is no lock file (those are empty); it was left alone: move it " +
+               "away or remove it";
+    }
+    return CCharString();
+}
+
 } // namespace
 
 CFileLock::~CFileLock() {
@@ -52,9 +79,10 @@ CFileLock::EResult CFileLock::Acquire(const char* path, std::chrono::millisecond
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool waiting = false;
     for (;;) {
-        HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             if (error == ERROR_ACCESS_DENIED && std::chrono::steady_clock::now() < deadline) {
@@ -73,6 +101,12 @@ CFileLock::EResult CFileLock::Acquire(const char* path, std::chrono::millisecond
         if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                        MAXDWORD, &whole)) {
             if (!IsBeingRemoved(file)) {
+                const CCharString foreign = NotOurs(file, lockPath);
+                if (foreign.HasText()) {
+                    CloseHandle(file);
+                    SetReason(reason, foreign);
+                    return EResult::Failed;
+                }
                 lockPath_ = lockPath;
                 fd_ = static_cast<int>(reinterpret_cast<intptr_t>(file));
                 return EResult::Locked;
