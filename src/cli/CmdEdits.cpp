@@ -54,8 +54,8 @@ int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
     }
     EditorBrin::CGfxBuilder library;
     EditorBrin::SLoadResult loaded;
-    if (const int code =
-            LoadLibraryForCommand(options.library, options.passwords, library, loaded, err);
+    if (const int code = LoadLibraryForCommand(options.library, options.passwords, library, loaded,
+                                               err, EditorBrin::ELoadMode::ReadUnused);
         code != 0) {
         return code;
     }

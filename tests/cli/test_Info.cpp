@@ -182,6 +182,8 @@ TEST(InfoCommand, ReadOnlyCommandsReadALibraryWithUnusedBytesAndNameThem) {
         {"info", {"info", path, "--password-file", password}},
         {"info --json", {"info", "--json", path, "--password-file", password}},
         {"export", {"export", path, dir.File("out"), "--password-file", password}},
+        {"edits export",
+         {"edits", "export", path, dir.File("out.edits.json"), "--password-file", password}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
