@@ -273,7 +273,8 @@ int CheckResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBu
     if (!matches) {
         loadBefore(before);
     }
-    run.report.changes = EditorBrin::CompareLibraries(matches ? built : before, built);
+    run.report.changes =
+        EditorBrin::CompareLibraries(matches ? built : before, built, &run.summary.sources);
     const EditorBrin::SLibraryChanges& changes = *run.report.changes;
     const auto list = [&out](const char* label, const std::vector<EditorBrin::SObjectChange>& items,
                              const char* suffix) {
@@ -521,7 +522,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         ApplyEditsOption(command, *edits, options.editsFile, library, err);
     }
     if (!run.summary.failed && run.reportAllowed && !options.check) {
-        report.changes = EditorBrin::CompareLibraries(before, library);
+        report.changes = EditorBrin::CompareLibraries(before, library, &run.summary.sources);
     }
 
     // Before the closing line, whose counts include them.
