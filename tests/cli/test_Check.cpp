@@ -274,6 +274,26 @@ TEST_F(CheckTest, MessagesNameTheCheck) {
     }
 }
 
+// A name with a newline and an escape sequence reaches the terminal escaped, one line.
+TEST_F(CheckTest, NamesWithControlCharactersAreEscapedInMessages) {
+    work_.Write("src/300-a\nb\x1b[2J.tga", std::string("not an image"));
+    const std::string escaped = "src/300-a\\nb\\x1b[2J.tga";
+    struct SCase {
+        std::vector<std::string> args;
+        bool onOut; ///< the finding is on standard output (lint), else standard error
+    };
+    for (const SCase& c :
+         {SCase{{"build", "src", "lib.igcl", "-q"}, false},
+          SCase{{"check", "src", "lib.igcl"}, false}, SCase{{"lint", "src"}, true}}) {
+        SCOPED_TRACE(c.args.front());
+        const SCliRun run = RunCliBinary(c.args, work_.Path().string());
+        const std::string& text = c.onOut ? run.out : run.err;
+        EXPECT_NE(text.find(escaped), std::string::npos) << text;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(CheckTest, UsageErrorsExitTwo) {
     EXPECT_EQ(RunCliBinary({"check", "src"}, work_.Path().string()).code, 2);
     const SCliRun badLevel = Run("check", {"--fail-on", "sometimes"});
