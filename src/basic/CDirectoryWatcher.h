@@ -27,6 +27,8 @@ struct SDirectoryChange {
 
 /// Watches a directory and every sub-directory below it (hidden ones and linked ones left
 /// out, as ListFiles does) for changes of their entries, and waits for them without polling.
+/// A symbolic link to a file is followed to the end of its chain: a change of the file, or
+/// of a link on the way, is reported as a change of the link's path in the tree.
 /// A sub-directory that appears is watched from then on, and the entries it already holds are
 /// reported as added, so a tree moved in at once is seen whole. Where the system offers no
 /// way to watch, Start says so and nothing else happens.

@@ -11,6 +11,7 @@
 #include "basic/CFileLock.h"
 #include "basic/CSafeFileWriter.h"
 #include "basic/Directory.h"
+#include "basic/PrintableText.h"
 #include "basic/SystemFile.h"
 #include "basic/WriteFileSafely.h"
 #include "editor/ABuildLog.h"
@@ -89,7 +90,7 @@ struct SBuildRun {
 /// failure of a run.
 void Complain(const SBuildOptions& options, SBuildRun& run, EditorBrin::EBuildOutcome outcome,
               const std::string& message, std::ostream& err) {
-    err << Prefix(options) << message << "\n";
+    err << Prefix(options) << Basic::PrintableText(message) << "\n";
     run.report.outcome = outcome;
     if (run.report.message.empty()) {
         run.report.message = message;
@@ -107,7 +108,7 @@ void PrintErrors(const std::vector<EditorBrin::SBuildFinding>& findings, const s
         if (!finding.printed) {
             err << "error " << EditorBrin::FindingCodeName(finding.code) << ": ";
         }
-        err << finding.text.GetText() << "\n";
+        err << Basic::PrintableText(finding.text.Str()) << "\n";
     }
 }
 
@@ -160,7 +161,7 @@ void PrintUnloggedFindings(const std::vector<EditorBrin::SBuildFinding>& finding
                                   EditorBrin::FindingSeverityName(group.front()->severity) + " " +
                                   EditorBrin::FindingCodeName(code) + ": ";
         for (size_t i = 0; i < group.size() && i < namedPerCode; ++i) {
-            err << label << group[i]->text.GetText() << "\n";
+            err << label << Basic::PrintableText(group[i]->text.Str()) << "\n";
         }
         if (group.size() > namedPerCode) {
             err << label << (group.size() - namedPerCode) << " more like these\n";
@@ -372,7 +373,8 @@ int CheckResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBu
     if (!matches) {
         loadBefore(before);
     }
-    run.report.changes = EditorBrin::CompareLibraries(matches ? built : before, built);
+    run.report.changes =
+        EditorBrin::CompareLibraries(matches ? built : before, built, &run.summary.sources);
     const EditorBrin::SLibraryChanges& changes = *run.report.changes;
     const auto list = [&out](const char* label, const std::vector<EditorBrin::SObjectChange>& items,
                              const char* suffix) {
@@ -654,7 +656,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         ApplyEditsOption(command, *edits, options.editsFile, library, err);
     }
     if (!run.summary.failed && run.reportAllowed && !options.check) {
-        report.changes = EditorBrin::CompareLibraries(before, library);
+        report.changes = EditorBrin::CompareLibraries(before, library, &run.summary.sources);
     }
 
     // Before the closing line, whose counts include them.

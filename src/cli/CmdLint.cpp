@@ -5,6 +5,7 @@
 #include "SourceOptions.h"
 
 #include "basic/Directory.h"
+#include "basic/PrintableText.h"
 #include "editor/BuildReport.h"
 #include "editor/CConfiguration.h"
 #include "editor/FindingJson.h"
@@ -137,11 +138,13 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
 
     const EditorBrin::SLintResult result = EditorBrin::LintSources(settings, options.use32Bit);
     for (const EditorBrin::SBuildFinding& finding : result.findings) {
-        out << (finding.path.HasText() ? finding.path.Str() : options.sourceDirectory) << ": "
-            << EditorBrin::FindingSeverityName(finding.severity) << " "
-            << EditorBrin::FindingCodeName(finding.code) << ": " << finding.text.GetText() << "\n";
+        out << Basic::PrintableText(finding.path.HasText() ? finding.path.Str()
+                                                           : options.sourceDirectory)
+            << ": " << EditorBrin::FindingSeverityName(finding.severity) << " "
+            << EditorBrin::FindingCodeName(finding.code) << ": "
+            << Basic::PrintableText(finding.text.Str()) << "\n";
         if (finding.hint.HasText()) {
-            out << "  hint: " << finding.hint.GetText() << "\n";
+            out << "  hint: " << Basic::PrintableText(finding.hint.Str()) << "\n";
         }
     }
     out << std::flush;

@@ -6,6 +6,7 @@
 #include "basic/CDirectoryWatcher.h"
 #include "basic/Directory.h"
 #include "basic/FileIdentity.h"
+#include "basic/PrintableText.h"
 #include "editor/SBuildFinding.h"
 
 #include <CLI/CLI.hpp>
@@ -275,7 +276,8 @@ private:
                 line += " and " + std::to_string(fresh.size() - named) + " more";
             }
         }
-        out_ << line << "\n" << std::flush;
+        // Source names may hold a newline or an escape sequence: the line stays one line.
+        out_ << Basic::PrintableText(line) << "\n" << std::flush;
     }
 
     const SWatchOptions& options_;

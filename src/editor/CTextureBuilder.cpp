@@ -890,6 +890,9 @@ void CTextureBuilder::RecordPlacements(const std::vector<SPlacement>& placements
              .y = placement.y,
              .width = record.canvas->GetWidth(),
              .height = record.canvas->GetHeight()});
+        if (libraryKind_ != ELibraryKind::LargeImage) {
+            source.freshOrigin = std::pair{record.originX, record.originY};
+        }
         if (source.outcome == ESourceOutcome::Read) {
             source.outcome = ESourceOutcome::Placed;
         }

@@ -1,11 +1,14 @@
 #include "editor/LibraryChanges.h"
 
 #include "editor/CGfxBuilder.h"
+#include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace EditorBrin {
 
@@ -66,14 +69,52 @@ private:
     std::unordered_map<int32_t, const GfxBrin::AGfxObject*> objects_;
 };
 
+/// The origin a build into a new library gives each image, by (handle, image index), from the
+/// sources whose image went into an object.
+class CFreshOrigins {
+public:
+    explicit CFreshOrigins(const std::vector<SSourceRecord>* sources) {
+        if (!sources) {
+            return;
+        }
+        for (const SSourceRecord& source : *sources) {
+            if (source.outcome != ESourceOutcome::Built || !source.handle || !source.freshOrigin ||
+                source.kind == ESourceObjectKind::LargeImage) {
+                continue;
+            }
+            const int32_t index =
+                source.kind == ESourceObjectKind::Animation ? source.frameIndex : 0;
+            origins_[{static_cast<int32_t>(*source.handle), index}] = *source.freshOrigin;
+        }
+    }
+    std::pair<int32_t, int32_t> Of(int32_t handle, int32_t index) const {
+        const auto found = origins_.find({handle, index});
+        return found == origins_.end() ? std::pair{0, 0} : found->second;
+    }
+
+private:
+    std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> origins_;
+};
+
+/// True when object is an animation whose frame list is not the one a new animation gets.
+bool HasEditedFrames(const GfxBrin::AGfxObject& object) {
+    if (!GfxBrin::IsAnimationType(object.GetType())) {
+        return false;
+    }
+    const auto& frames = static_cast<const GfxBrin::CAnimation&>(object).GetFrames();
+    return !(frames.size() == 1 && frames.front() == GfxBrin::kDefaultFrame);
+}
+
 } // namespace
 
 std::string SObjectChange::Text() const {
     return detail.empty() ? std::to_string(handle) : std::to_string(handle) + ": " + detail;
 }
 
-SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after) {
+SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after,
+                                 const std::vector<SSourceRecord>* sources) {
     SLibraryChanges changes;
+    const CFreshOrigins fresh(sources);
     // Reading every texel costs more than the rest of the comparison; a library compared
     // with itself (a check whose library is up to date) only has its kept edits to find.
     const bool itself = &before == &after;
@@ -101,9 +142,14 @@ SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& a
         if (old->GetImageCount() != object->GetImageCount()) {
             what += " images " + std::to_string(old->GetImageCount()) + " -> " +
                     std::to_string(object->GetImageCount());
-        } else if (old->GetImageCount() > 1) {
+        }
+        if (HasEditedFrames(*object) && HasEditedFrames(*old) &&
+            static_cast<const GfxBrin::CAnimation&>(*old).GetFrames() ==
+                static_cast<const GfxBrin::CAnimation&>(*object).GetFrames()) {
             kept += " frames";
         }
+        // The origins of large-image pieces are their place in the grid, no edit.
+        const bool hasOrigins = object->GetType() != GfxBrin::GFX_LARGEIMAGE;
         bool originsKept = false;
         const int32_t count = std::min(old->GetImageCount(), object->GetImageCount());
         for (int32_t i = 0; i < count; ++i) {
@@ -125,9 +171,10 @@ SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& a
             if (!image.empty()) {
                 what += " image " + std::to_string(i) + ":" + image;
             }
-            originsKept = originsKept || (a->GetOriginX() == b->GetOriginX() &&
-                                          a->GetOriginY() == b->GetOriginY() &&
-                                          (a->GetOriginX() != 0 || a->GetOriginY() != 0));
+            const std::pair origin{b->GetOriginX(), b->GetOriginY()};
+            originsKept = originsKept ||
+                          (hasOrigins && std::pair{a->GetOriginX(), a->GetOriginY()} == origin &&
+                           origin != fresh.Of(object->GetHandle(), i));
         }
         if (originsKept) {
             kept = " origins" + kept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/SSourceRecord.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,13 +26,18 @@ struct SLibraryChanges {
     std::vector<SObjectChange> added;
     std::vector<SObjectChange> removed;
     std::vector<SObjectChange> updated;
-    /// Objects whose hand edits (origins, flags, frame lists) the build kept.
+    /// Objects whose hand edits the build kept: only what differs from what a build of the
+    /// sources into a new library gives (flags other than 0, a frame list other than the one
+    /// entry a new animation has, an origin other than the one its source gives).
     std::vector<SObjectChange> keptEdits;
 
     bool Any() const { return !added.empty() || !removed.empty() || !updated.empty(); }
 };
 
 /// Compares the library as it was loaded (before) with the one a build made of it (after).
-SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after);
+/// sources are the build's records, which tell the origin each image would get anew; without
+/// them every origin but (0, 0) counts as an edit.
+SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& after,
+                                 const std::vector<SSourceRecord>* sources = nullptr);
 
 } // namespace EditorBrin

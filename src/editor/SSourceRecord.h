@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace EditorBrin {
@@ -50,6 +51,10 @@ struct SSourceRecord {
     int32_t frameIndex = 0;           ///< animations only
     int32_t frameCount = 0;           ///< animations only
     std::optional<SCropMargins> crop; ///< set when cropping ran on the image
+    /// The origin a build of the file alone gives its image (the file's own, moved by the
+    /// crop), before the object stage keeps the one of the image it replaces; interface
+    /// libraries only, set once the image is placed.
+    std::optional<std::pair<int32_t, int32_t>> freshOrigin;
     std::vector<SSourcePlacement> placements;
     ESourceOutcome outcome = ESourceOutcome::NotRead;
     /// Why the source was refused, or (Kept) why its file was not used.

@@ -153,7 +153,9 @@ TEST_F(BuildReport, RebuildListsAddedUpdatedAndRemovedObjects) {
                                                           "pixels") != std::string::npos);
     }
     EXPECT_TRUE(pixels) << report["changes"].dump();
-    EXPECT_NE(report["changes"]["kept"], json::array()) << "animation 7 keeps its frames";
+    // Nothing was edited by hand: the cropped sprite's origin and animation 7's frame list are
+    // what a build into a new library gives them, so no edit is told as kept.
+    EXPECT_EQ(report["changes"]["kept"], json::array()) << report["changes"].dump();
 
     // Built again unchanged: the file is left alone and the report says so.
     ASSERT_EQ(Run({"build", "src", "ui.igcl", "--fail-on", "never", "--report", "same.json"}).code,

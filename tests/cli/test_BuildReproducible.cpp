@@ -1,6 +1,11 @@
 #include "Cli.h"
 
+#include "editor/AProgressSink.h"
+#include "editor/CGfxBuilder.h"
 #include "editor/LibraryFormat.h"
+#include "gfx/AGfxObject.h"
+#include "gfx/CImage.h"
+#include "graphics/CCanvas.h"
 #include "support/CliProcess.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
@@ -10,7 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -155,6 +162,133 @@ TEST(BuildReproducible, UnchangedRebuildLeavesTheFileAndAChangedSourceRewritesIt
     EXPECT_NE(fs::last_write_time(library), old);
     EXPECT_NE(ReadFileBytes(library), built);
 }
+
+/// One byte of a library file made different, as a damaged copy or a hand edit could.
+struct SByteCase {
+    const char* name;
+    /// The offset changed, counted from the end of the file when negative.
+    int64_t offset;
+};
+
+void PrintTo(const SByteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpToDateEdge : public testing::TestWithParam<SByteCase> {};
+
+// A file that differs from the build's result in a single byte is not up to date: build
+// writes it again, check says it would change.
+TEST_P(UpToDateEdge, ASingleByteOfDifferenceIsNotUpToDate) {
+    const SByteCase& c = GetParam();
+    CTempDir work;
+    work.Write("zentab_config.txt", std::string("interface: TGA true\n"));
+    work.Write("ui/1.tga", MakeTga(8, 6, 0xFFFF0000u));
+    work.Write("ui/2a2_0.tga", MakeTga(5, 7, 0xFF0000FFu));
+    work.Write("ui/2a2_1.tga", MakeTga(5, 7, 0xFF00FF00u));
+    const std::string library = work.File("ui.igcl");
+    const SCliRun first = RunCliBinary({"build", "ui", "ui.igcl"}, work.Path().string());
+    ASSERT_EQ(first.code, 0) << first.err;
+    const std::vector<unsigned char> built = ReadFileBytes(library);
+    std::vector<unsigned char> changed = built;
+    const int64_t size = static_cast<int64_t>(changed.size());
+    changed[static_cast<size_t>(c.offset < 0 ? size + c.offset : c.offset)] ^= 0x01;
+    work.Write("ui.igcl", changed);
+
+    const SCliRun check = RunCliBinary({"check", "ui", "ui.igcl"}, work.Path().string());
+    EXPECT_EQ(check.code, 3) << "a file differing in " << c.name << " was called up to date\n"
+                             << check.out << check.err;
+    EXPECT_EQ(check.out.find("is up to date"), std::string::npos) << check.out;
+    EXPECT_EQ(ReadFileBytes(library), changed);
+
+    const SCliRun again = RunCliBinary({"build", "ui", "ui.igcl"}, work.Path().string());
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.err.find("zentab build: wrote ui.igcl: "), std::string::npos)
+        << "a file differing in " << c.name << " was left as it was\n"
+        << again.err;
+    EXPECT_EQ(ReadFileBytes(library), built) << "the build's result differs from the first build";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, UpToDateEdge,
+    testing::Values(
+        // The last byte of the file lies in the last texture's pixels.
+        SByteCase{"LastTexel", -1},
+        // With an empty password, the password block after its first byte is filler.
+        SByteCase{"PasswordFiller", EditorBrin::kHeaderLayout.passwordBlock + 7},
+        SByteCase{"PasswordEnd",
+                  EditorBrin::kHeaderLayout.passwordBlock + EditorBrin::kPasswordBlockSize - 1},
+        SByteCase{"LargestHandle", EditorBrin::kHeaderLayout.largestHandle + 3}),
+    [](const testing::TestParamInfo<SByteCase>& param) { return std::string(param.param.name); });
+
+/// A library built from sources and loaded again, then changed in one detail in memory.
+struct SDetailCase {
+    const char* name;
+    std::function<void(EditorBrin::CGfxBuilder&)> change;
+};
+
+void PrintTo(const SDetailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpToDateDetail : public testing::TestWithParam<SDetailCase> {};
+
+// What the build compares with the file covers every part of it: a library that differs from
+// the file in one texel, one origin, the flags or the password is not up to date, and saving
+// it replaces the file.
+TEST_P(UpToDateDetail, OneDetailOfDifferenceIsNotUpToDate) {
+    const SDetailCase& c = GetParam();
+    CTempDir work;
+    work.Write("ui/1.tga", MakeTga(8, 6, 0xFFFF0000u));
+    work.Write("ui/2a2_0.tga", MakeTga(5, 7, 0xFF0000FFu));
+    work.Write("ui/2a2_1.tga", MakeTga(5, 7, 0xFF00FF00u));
+    ASSERT_EQ(RunCliBinary({"build", "ui", "ui.igcl"}, work.Path().string()).code, 0);
+    const std::string path = work.File("ui.igcl");
+    const std::vector<unsigned char> built = ReadFileBytes(path);
+    EditorBrin::CGfxBuilder library;
+    ASSERT_EQ(library.Load(path.c_str(), "").status, EditorBrin::ELoadStatus::Opened);
+    EditorBrin::CNullProgress quiet;
+    bool matches = false;
+    ASSERT_TRUE(library.MatchesFile(quiet, matches));
+    ASSERT_TRUE(matches) << "the library as loaded is what the file holds";
+
+    c.change(library);
+    ASSERT_TRUE(library.MatchesFile(quiet, matches));
+    EXPECT_FALSE(matches) << "a library differing in " << c.name << " matches the file";
+    bool upToDate = true;
+    ASSERT_TRUE(library.SaveIfChanged(quiet, upToDate));
+    EXPECT_FALSE(upToDate) << "a library differing in " << c.name << " was not saved";
+    EXPECT_NE(ReadFileBytes(path), built);
+}
+
+GfxBrin::CImage& FirstImage(EditorBrin::CGfxBuilder& library, int32_t handle, int32_t index) {
+    return *library.FindObject(handle)->GetImageAt(index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Details, UpToDateDetail,
+    testing::Values(
+        SDetailCase{"LastTexel",
+                    [](EditorBrin::CGfxBuilder& library) {
+                        Graphics::CCanvas& texture =
+                            *library.GetTexture(library.GetTextureCount() - 1);
+                        texture.Lock()[texture.GetSize() - 1] ^= 0x01;
+                        texture.Unlock();
+                    }},
+        SDetailCase{"OriginX",
+                    [](EditorBrin::CGfxBuilder& library) {
+                        GfxBrin::CImage& image = FirstImage(library, 2, 1);
+                        image.SetOrigin(image.GetOriginX() + 1, image.GetOriginY());
+                    }},
+        SDetailCase{"OriginY",
+                    [](EditorBrin::CGfxBuilder& library) {
+                        GfxBrin::CImage& image = FirstImage(library, 2, 1);
+                        image.SetOrigin(image.GetOriginX(), image.GetOriginY() + 1);
+                    }},
+        SDetailCase{"Flags",
+                    [](EditorBrin::CGfxBuilder& library) { library.FindObject(1)->SetFlags(1); }},
+        SDetailCase{"Password",
+                    [](EditorBrin::CGfxBuilder& library) { library.SetPassword("a"); }}),
+    [](const testing::TestParamInfo<SDetailCase>& param) { return std::string(param.param.name); });
 
 /// Runs ninja in directory; its output, or nullopt when it could not run or failed.
 std::optional<std::string> RunNinja(const std::string& directory) {

@@ -5,6 +5,7 @@
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "gfx/AGfxObject.h"
+#include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,101 @@ TEST_F(CheckTest, KeepsHandEditsAndSaysSo) {
     EXPECT_EQ(report["result"]["exitCode"], 0);
 }
 
+/// The lines of out that begin with "kept ".
+std::string KeptLines(const std::string& out) {
+    std::string kept;
+    size_t start = 0;
+    while (start < out.size()) {
+        const size_t end = out.find('\n', start);
+        const std::string line = out.substr(start, end == std::string::npos ? end : end - start);
+        if (line.rfind("kept ", 0) == 0) {
+            kept += line + "\n";
+        }
+        start = end == std::string::npos ? out.size() : end + 1;
+    }
+    return kept;
+}
+
+// A library checked right after its build holds no hand edit, whatever its objects are.
+TEST_F(CheckTest, AFreshBuildHasNoKeptEdits) {
+    // A transparent border (the crop moves the origin), an animation, a large image.
+    work_.Write("src/300.tga", MakeTga(10, 8, [](int x, int y) {
+                    return x >= 2 && y >= 1 ? 0xFF20C040u : 0x00000000u;
+                }));
+    for (int frame = 0; frame < 3; ++frame) {
+        work_.Write("src/anim/7a3_" + std::to_string(frame) + ".tga",
+                    MakeTga(4, 4, 0xFF101010u * (frame + 1)));
+    }
+    work_.Write("large/1.tga", MakeTga(600, 300, 0xFF336699u));
+    for (const char* library : {"lib.igcl", "big.lgcl"}) {
+        SCOPED_TRACE(library);
+        const std::string directory = library == std::string("lib.igcl") ? "src" : "large";
+        ASSERT_EQ(RunCliBinary({"build", directory, library}, work_.Path().string()).code, 0);
+        const SCliRun run = RunCliBinary({"check", directory, library, "--report", "check.json"},
+                                         work_.Path().string());
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(KeptLines(run.out), "") << run.out;
+        EXPECT_NE(run.out.find(" is up to date: 0 added, 0 removed, 0 updated\n"),
+                  std::string::npos)
+            << run.out;
+        std::ifstream file(work_.File("check.json"));
+        const nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
+        EXPECT_EQ(report["changes"]["kept"], nlohmann::json::array()) << report.dump();
+    }
+}
+
+struct SEditCase {
+    const char* name;
+    uint32_t handle;
+    int originX; ///< the origin set by hand on the first image
+    int originY;
+    bool frames; ///< the frame list edited as well
+    const char* kept;
+};
+
+void PrintTo(const SEditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CheckKeptEdits : public CheckTest, public testing::WithParamInterface<SEditCase> {};
+
+// Each hand edit is told, an origin with one coordinate 0 too; what a build gives is no edit.
+TEST_P(CheckKeptEdits, TellsEachEditThatDiffersFromAFreshBuild) {
+    const SEditCase& c = GetParam();
+    for (int frame = 0; frame < 2; ++frame) {
+        work_.Write("src/7a2_" + std::to_string(frame) + ".tga", MakeTga(4, 4, 0xFF808080u));
+    }
+    ASSERT_EQ(Run("build").code, 0);
+    {
+        EditorBrin::CGfxBuilder library;
+        ASSERT_EQ(library.Load(work_.File("lib.igcl").c_str(), "").status,
+                  EditorBrin::ELoadStatus::Opened);
+        GfxBrin::AGfxObject* object = library.FindObject(static_cast<int32_t>(c.handle));
+        ASSERT_NE(object, nullptr);
+        object->GetImageAt(0)->SetOrigin(c.originX, c.originY);
+        if (c.frames) {
+            auto* animation = static_cast<GfxBrin::CAnimation*>(object);
+            animation->SetFrames(
+                {{0, 80, 0xFFFFFFFF, 0xFF000000}, {1, 80, 0xFFFFFFFF, 0xFF000000}});
+        }
+        EditorBrin::CNullProgress quiet;
+        ASSERT_TRUE(library.Save(quiet));
+    }
+    const SCliRun run = Run("check");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(KeptLines(run.out), c.kept) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CheckKeptEdits,
+    testing::Values(SEditCase{"OriginXZero", 100, 0, 5, false, "kept 100: origins kept\n"},
+                    SEditCase{"OriginYZero", 100, 5, 0, false, "kept 100: origins kept\n"},
+                    SEditCase{"OriginNegative", 100, -4, -4, false, "kept 100: origins kept\n"},
+                    SEditCase{"OriginAsBuilt", 100, 0, 0, false, ""},
+                    SEditCase{"Frames", 7, 0, 0, true, "kept 7: frames kept\n"},
+                    SEditCase{"FramesAndOrigin", 7, 0, 1, true, "kept 7: origins frames kept\n"}),
+    [](const testing::TestParamInfo<SEditCase>& param) { return std::string(param.param.name); });
+
 struct SFailOnCase {
     const char* name;
     bool tooBig;       ///< adds a picture larger than a texture (an error)
@@ -174,6 +271,26 @@ TEST_F(CheckTest, MessagesNameTheCheck) {
         EXPECT_EQ(run.code, c.code) << c.told << "\n" << run.err;
         EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("zentab build"), std::string::npos) << run.err;
+    }
+}
+
+// A name with a newline and an escape sequence reaches the terminal escaped, one line.
+TEST_F(CheckTest, NamesWithControlCharactersAreEscapedInMessages) {
+    work_.Write("src/300-a\nb\x1b[2J.tga", std::string("not an image"));
+    const std::string escaped = "src/300-a\\nb\\x1b[2J.tga";
+    struct SCase {
+        std::vector<std::string> args;
+        bool onOut; ///< the finding is on standard output (lint), else standard error
+    };
+    for (const SCase& c :
+         {SCase{{"build", "src", "lib.igcl", "-q"}, false},
+          SCase{{"check", "src", "lib.igcl"}, false}, SCase{{"lint", "src"}, true}}) {
+        SCOPED_TRACE(c.args.front());
+        const SCliRun run = RunCliBinary(c.args, work_.Path().string());
+        const std::string& text = c.onOut ? run.out : run.err;
+        EXPECT_NE(text.find(escaped), std::string::npos) << text;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
     }
 }
 

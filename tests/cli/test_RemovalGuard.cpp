@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,50 @@ INSTANTIATE_TEST_SUITE_P(
         SGuardCase{"EmptyDirectoryAllowed", "ui.igcl", 0, true, 0, ""},
         SGuardCase{"AThirdAllowed", "ui.igcl", 3, true, 0, ""}),
     [](const testing::TestParamInfo<SGuardCase>& param) { return std::string(param.param.name); });
+
+struct SFrameCase {
+    const char* name;
+    const char* frame; ///< the one source of animation 7 left
+    int code;
+};
+
+void PrintTo(const SFrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RemovalGuardFrames : public testing::TestWithParam<SFrameCase> {};
+
+// Sprite 1 and an animation 7 of three frames; the rebuild keeps one frame source and loses
+// the sprite. A frame whose index equals the frame count is refused when read: the animation
+// would be emptied as well, so the build would take both objects and is refused.
+TEST_P(RemovalGuardFrames, AFrameIndexEqualToTheCountFeedsNothing) {
+    unsetenv("ZENTAB_PASSWORD");
+    const SFrameCase& c = GetParam();
+    CTempDir work;
+    for (const char* name : {"1", "7a3_0", "7a3_1", "7a3_2"}) {
+        work.Write(std::string("full/") + name + ".tga", MakeTga(4, 4, 0xFF20C040u));
+    }
+    ASSERT_EQ(RunCliBinary({"build", "full", "ui.igcl"}, work.Path().string()).code, 0);
+    const std::vector<unsigned char> before = ReadFileBytes(work.File("ui.igcl"));
+    work.Write(std::string("part/") + c.frame + ".tga", MakeTga(4, 4, 0xFF20C040u));
+    const SCliRun run = RunCliBinary({"build", "part", "ui.igcl"}, work.Path().string());
+    EXPECT_EQ(run.code, c.code) << run.err;
+    const bool refused = run.err.find("the build would remove 2 of the 2 objects of ui.igcl (1 "
+                                      "sprites removed, 1 animations") != std::string::npos;
+    EXPECT_EQ(refused, c.code == 1)
+        << (refused ? "refused although frame " : "not refused although frame ") << c.frame
+        << (refused ? " feeds animation 7\n" : " feeds nothing\n") << run.err;
+    EXPECT_EQ(ReadFileBytes(work.File("ui.igcl")) == before, c.code == 1)
+        << "the library was "
+        << (c.code == 1 ? "changed by a build that takes most objects\n" : "not rebuilt\n")
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundary, RemovalGuardFrames,
+                         testing::Values(SFrameCase{"IndexAtTheCount", "7a3_3", 1},
+                                         SFrameCase{"LastIndex", "7a3_2", 0}),
+                         [](const testing::TestParamInfo<SFrameCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace

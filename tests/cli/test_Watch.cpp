@@ -260,6 +260,121 @@ TEST_F(WatchTest, AStopDuringARebuildLetsItFinishAndSave) {
     EXPECT_EQ(Objects(), 3);
 }
 
+/// Replaces the file or link at path the way an editor saves: made beside it, renamed over it.
+void ReplaceByRename(const CTempDir& work, const std::string& path,
+                     const std::vector<unsigned char>& bytes) {
+    const std::string temporary = path + ".~save";
+    work.Write(temporary, bytes);
+    fs::rename(work.File(temporary), work.File(path));
+}
+
+void RelinkByRename(const CTempDir& work, const std::string& link, const std::string& target) {
+    const std::string temporary = link.substr(0, link.rfind('/') + 1) + ".~link";
+    fs::create_symlink(target, work.File(temporary));
+    fs::rename(work.File(temporary), work.File(link));
+}
+
+TEST_F(WatchTest, FollowsLinkedSourcesTheirTargetsAndRetargets) {
+    // Targets outside the tree: one reached through a relative link, one through an absolute
+    // link to a second link.
+    work_.Write("ext/red.tga", MakeTga(3, 3, 0xFFFF0000u));
+    work_.Write("ext/blue.tga", MakeTga(3, 4, 0xFF0000FFu));
+    work_.Write("ext/green.tga", MakeTga(4, 3, 0xFF00FF00u));
+    work_.Write("ext/yellow.tga", MakeTga(4, 4, 0xFFFFFF00u));
+    fs::create_symlink("blue.tga", work_.File("ext/chain"));
+    fs::create_symlink("../ext/red.tga", work_.File("src/300.tga"));
+    fs::create_symlink(work_.File("ext/chain"), work_.File("src/400.tga"));
+    Start();
+    ASSERT_TRUE(Has(Line(1), "build 1: 4 sources: wrote lib.igcl")) << Line(1);
+    ASSERT_TRUE(watch_->WaitForError("watching src", kLineTimeoutMs)) << watch_->Err();
+
+    work_.Write("ext/red.tga", MakeTga(3, 3, 0xFFFF00FFu));
+    EXPECT_TRUE(Has(Line(2), "0 added, 1 changed (src/300.tga), 0 removed: wrote")) << Line(2);
+    // The end of a chain of two links, saved through a rename.
+    ReplaceByRename(work_, "ext/blue.tga", MakeTga(3, 4, 0xFF00FFFFu));
+    EXPECT_TRUE(Has(Line(3), "0 added, 1 changed (src/400.tga), 0 removed: wrote")) << Line(3);
+
+    // The link on the way retargeted: the new target is followed, the old one no more.
+    fs::remove(work_.File("ext/chain"));
+    fs::create_symlink("green.tga", work_.File("ext/chain"));
+    EXPECT_TRUE(Has(Line(4), "0 added, 1 changed (src/400.tga), 0 removed: wrote")) << Line(4);
+    work_.Write("ext/blue.tga", MakeTga(3, 4, 0xFF102030u));
+    EXPECT_EQ(SettledLineCount(), 4u) << watch_->Out();
+    work_.Write("ext/green.tga", MakeTga(4, 3, 0xFF203040u));
+    EXPECT_TRUE(Has(Line(5), "0 added, 1 changed (src/400.tga), 0 removed: wrote")) << Line(5);
+
+    // The link in the tree replaced by one to another file.
+    RelinkByRename(work_, "src/300.tga", "../ext/green.tga");
+    EXPECT_TRUE(Has(Line(6), "0 added, 1 changed (src/300.tga), 0 removed: wrote")) << Line(6);
+    work_.Write("ext/red.tga", MakeTga(3, 3, 0xFF405060u));
+    EXPECT_EQ(SettledLineCount(), 6u) << watch_->Out();
+    work_.Write("ext/green.tga", MakeTga(4, 3, 0xFF506070u));
+    EXPECT_TRUE(Has(Line(7), "0 added, 2 changed (src/300.tga, src/400.tga), 0 removed: wrote"))
+        << Line(7);
+
+    // A link made while the watch runs is followed from then on.
+    fs::create_symlink("../ext/yellow.tga", work_.File("src/500.tga"));
+    EXPECT_TRUE(Has(Line(8), "1 added (src/500.tga), 0 changed, 0 removed: wrote")) << Line(8);
+    work_.Write("ext/yellow.tga", MakeTga(4, 4, 0xFF607080u));
+    EXPECT_TRUE(Has(Line(9), "0 added, 1 changed (src/500.tga), 0 removed: wrote")) << Line(9);
+    EXPECT_EQ(Objects(), 5);
+    Interrupt();
+}
+
+TEST_F(WatchTest, LinkLoopsAndLinkedDirectoriesLeaveTheWatchWorking) {
+    fs::create_symlink("..", work_.File("src/up"));
+    fs::create_symlink(".", work_.File("src/self"));
+    fs::create_symlink("../src", work_.File("src/loop"));
+    fs::create_directories(work_.File("src/sub"));
+    fs::create_symlink("../..", work_.File("src/sub/root"));
+    fs::create_symlink("b.lnk", work_.File("src/a.lnk"));
+    fs::create_symlink("a.lnk", work_.File("src/b.lnk"));
+    fs::create_symlink("../missing/x.tga", work_.File("src/dangling.lnk"));
+    Start();
+    ASSERT_TRUE(Has(Line(1), "build 1: 2 sources: wrote lib.igcl")) << Line(1);
+    ASSERT_TRUE(watch_->WaitForError("watching src", kLineTimeoutMs)) << watch_->Err();
+    work_.Write("src/200-blue.tga", MakeTga(5, 7, 0xFF00FF00u));
+    EXPECT_TRUE(Has(Line(2), "0 added, 1 changed (src/200-blue.tga), 0 removed: wrote")) << Line(2);
+    // A loop made while watching.
+    fs::remove(work_.File("src/b.lnk"));
+    fs::create_symlink("a.lnk", work_.File("src/b.lnk"));
+    work_.Write("src/sub/300.tga", MakeTga(4, 4, 0xFF808080u));
+    EXPECT_TRUE(Has(Line(3), "1 added (src/sub/300.tga), 0 changed, 0 removed: wrote")) << Line(3);
+    EXPECT_EQ(Objects(), 3);
+    Interrupt();
+}
+
+TEST_F(WatchTest, ASourceRenamedOutOfThePatternLeavesTheLibrary) {
+    Start();
+    ASSERT_TRUE(Has(Line(1), "wrote lib.igcl")) << Line(1);
+    ASSERT_TRUE(watch_->WaitForError("watching src", kLineTimeoutMs)) << watch_->Err();
+    fs::rename(work_.File("src/100-red.tga"), work_.File("src/100-red.tga.bak"));
+    EXPECT_TRUE(Has(Line(2), "0 added, 0 changed, 1 removed (src/100-red.tga): wrote lib.igcl"))
+        << Line(2);
+    EXPECT_EQ(Objects(), 1);
+    fs::rename(work_.File("src/100-red.tga.bak"), work_.File("src/100-red.tga"));
+    EXPECT_TRUE(Has(Line(3), "1 added (src/100-red.tga), 0 changed, 0 removed: wrote lib.igcl"))
+        << Line(3);
+    EXPECT_EQ(Objects(), 2);
+    Interrupt();
+}
+
+TEST_F(WatchTest, ANameWithANewlineOrAnEscapeStaysOnItsLine) {
+    Start();
+    ASSERT_TRUE(Has(Line(1), "wrote lib.igcl")) << Line(1);
+    ASSERT_TRUE(watch_->WaitForError("watching src", kLineTimeoutMs)) << watch_->Err();
+    // 24 bits without alpha: a finding that names the file as well.
+    work_.Write("src/300-a\nb\x1b[2J.tga", MakeTga(4, 4, 0xFF808080u, 24));
+    const std::string line = Line(2);
+    EXPECT_TRUE(Has(line, "1 added (src/300-a\\nb\\x1b[2J.tga), 0 changed, 0 removed: wrote"))
+        << line;
+    EXPECT_TRUE(Has(line, "1 new finding: warning image-invisible src/300-a\\nb\\x1b[2J.tga"))
+        << line;
+    EXPECT_EQ(SettledLineCount(), 2u) << watch_->Out();
+    EXPECT_EQ(watch_->Out().find('\x1b'), std::string::npos) << watch_->Out();
+    Interrupt();
+}
+
 TEST(WatchUsage, ErrorsExitTwoBeforeAnyWatch) {
     unsetenv("ZENTAB_PASSWORD");
     CTempDir work;

@@ -162,6 +162,24 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      0,
                      true},
+        // A frame index equal to the frame count lies outside the animation: refused when
+        // read, it feeds nothing; one below it does.
+        SRebuildCase{"frame at the count",
+                     false,
+                     {"1.tga", "3a2_0.tga", "3a2_1.tga"},
+                     {"1.tga", "3a2_2.tga"},
+                     0,
+                     1,
+                     0,
+                     false},
+        SRebuildCase{"last frame",
+                     false,
+                     {"1.tga", "3a2_0.tga", "3a2_1.tga"},
+                     {"1.tga", "3a2_1.tga"},
+                     0,
+                     0,
+                     0,
+                     false},
         SRebuildCase{
             "large kept", true, {"10.tga:300", "11.tga"}, {"10.tga:40", "11.tga"}, 0, 0, 0, false},
         SRebuildCase{"large gone", true, {"10.tga:300", "11.tga"}, {"12.tga"}, 0, 0, 2, true}));
