@@ -1,6 +1,7 @@
 #include "editor/EditsFile.h"
 
 #include "basic/CFileStream.h"
+#include "basic/PrintableText.h"
 #include "basic/WriteFileSafely.h"
 #include "editor/LibraryJson.h"
 #include "gfx/CAnimation.h"
@@ -64,114 +65,34 @@ std::string ParseErrorText(const std::string& what) {
     return colon == std::string::npos ? what : what.substr(colon + 2);
 }
 
-/// The length of the valid UTF-8 sequence at text[at], or 0 when the bytes there are none
-/// (overlong forms, surrogates and code points past U+10FFFF included).
-size_t Utf8Length(std::string_view text, size_t at) {
-    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    uint32_t low = 0;
-    uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        low = 0x80;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = 0x800;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = 0x10000;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        code = code << 6 | (byte(at + i) & 0x3Fu);
-    }
-    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
 /// The longest text of the file a message quotes; a longer one is cut and its size told.
 constexpr size_t kQuotedBytes = 40;
 
-/// text with control characters and bytes that are no UTF-8 escaped; with quoting, also
-/// quotes and backslashes, as text a message puts in quotes needs.
-std::string Escape(std::string_view text, bool quoting) {
-    static const char* const kHex = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            if (const size_t length = Utf8Length(text, i); length > 0) {
-                out.append(text.substr(i, length));
-                i += length;
-                continue;
-            }
+/// text as a message puts it in quotes: quotes and backslashes escaped, then whatever could
+/// not be shown in one terminal line.
+std::string Escape(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\' || c == '"') {
+            quoted += '\\';
         }
-        ++i;
-        switch (byte) {
-        case '\n':
-            out += "\\n";
-            continue;
-        case '\r':
-            out += "\\r";
-            continue;
-        case '\t':
-            out += "\\t";
-            continue;
-        case '\\':
-        case '"':
-            if (quoting) {
-                out += '\\';
-            }
-            out += static_cast<char>(byte);
-            continue;
-        default:
-            break;
-        }
-        if (byte < 0x20 || byte >= 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xFu];
-        } else {
-            out += static_cast<char>(byte);
-        }
+        quoted += c;
     }
-    return out;
+    return Basic::PrintableText(quoted);
 }
-
-} // namespace
-
-std::string EscapedText(std::string_view text) {
-    return Escape(text, false);
-}
-
-namespace {
 
 /// text as a message quotes it: escaped, and cut after kQuotedBytes with its length told.
 std::string Quoted(std::string_view text) {
     if (text.size() <= kQuotedBytes) {
-        return Escape(text, true);
+        return Escape(text);
     }
     size_t cut = kQuotedBytes;
     // Not inside a UTF-8 sequence: the cut one would be shown as bytes.
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) {
         --cut;
     }
-    return Escape(text.substr(0, cut), true) + "... (" + std::to_string(text.size()) +
-           " characters)";
+    return Escape(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
 }
 
 /// The deepest nesting an edits file may have: it needs five levels (the file, the list of
@@ -265,7 +186,7 @@ public:
                      " lies outside the range of a double";
         } else {
             error_ = LineAndColumn(text_, position == 0 ? 0 : position - 1) + ": " +
-                     EscapedText(ParseErrorText(fault.what()));
+                     Basic::PrintableText(ParseErrorText(fault.what()));
         }
         return false;
     }
@@ -668,7 +589,7 @@ bool ParseEdits(const std::string& text, SEdits& edits, std::string& error) {
         }
     } catch (const Json::exception& e) {
         // The reader turns the parser's faults into refusals; this is what it did not foresee.
-        error = "1:1: the file cannot be read as JSON (" + EscapedText(e.what()) + ")";
+        error = "1:1: the file cannot be read as JSON (" + Basic::PrintableText(e.what()) + ")";
         return false;
     }
     try {
@@ -693,7 +614,7 @@ bool ParseEdits(const std::string& text, SEdits& edits, std::string& error) {
         error = shape.where + ": " + shape.what;
         return false;
     } catch (const Json::exception& e) {
-        error = "the file: a value of an unexpected type (" + EscapedText(e.what()) + ")";
+        error = "the file: a value of an unexpected type (" + Basic::PrintableText(e.what()) + ")";
         return false;
     }
 }

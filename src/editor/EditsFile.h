@@ -42,10 +42,6 @@ struct SEditsResult {
     size_t skipped = 0; ///< the findings whose edits were skipped
 };
 
-/// text as a message may quote it: control characters, quotes, backslashes and bytes that
-/// are no UTF-8 escaped ("\x1b", "\n", "\xff"), valid UTF-8 kept.
-std::string EscapedText(std::string_view text);
-
 /// The edits file of library: every hand-editable value of its sprites and animations (the
 /// origin of each image, the flags, an animation's frame list), sorted by handle; large
 /// images have none. One origin or one frame entry per line, so that a moved origin is a
@@ -59,7 +55,7 @@ bool WriteEditsFile(const char* path, const CGfxBuilder& library, Basic::CCharSt
 /// is refused as a whole: false, with error naming the line and column of a syntax fault (a
 /// NUL byte, a number beyond a double, a key given twice in one object and nesting deeper
 /// than an edits file needs included), or the place in the file ("objects[2].frames[0]") of
-/// a value that does not fit. Text of the file in error is escaped (EscapedText).
+/// a value that does not fit. Text of the file in error is escaped (Basic::PrintableText).
 bool ParseEdits(const std::string& text, SEdits& edits, std::string& error);
 
 /// Reads the file at path with ParseEdits; error also tells when it cannot be read or is

@@ -9,6 +9,7 @@
 #include "basic/CFileLock.h"
 #include "basic/CPoint.h"
 #include "basic/FileIdentity.h"
+#include "basic/PrintableText.h"
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
 #include "editor/CConfiguration.h"
@@ -1046,7 +1047,7 @@ void TMainForm::mi_file_importeditsClick() {
     try {
         read = EditorBrin::ReadEditsFile(ToBytes(path).GetText(), edits, error);
     } catch (const std::exception& e) {
-        error = ToBytes(path).Str() + ": " + EditorBrin::EscapedText(e.what());
+        error = ToBytes(path).Str() + ": " + Basic::PrintableText(e.what());
     }
     if (!read) {
         ShowError(QStringLiteral("The edits were not imported; the library was not changed. %1")

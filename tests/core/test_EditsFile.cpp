@@ -1,6 +1,7 @@
 #include "support/LibraryFixtures.h"
 #include "support/TempDir.h"
 
+#include "basic/PrintableText.h"
 #include "editor/EditsFile.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
@@ -210,7 +211,7 @@ class EditsRefusal : public ::testing::TestWithParam<SRefusalCase> {};
 
 /// True when text holds a control character other than a space, or bytes that are no UTF-8.
 bool HoldsRawBytes(const std::string& text) {
-    return EditorBrin::EscapedText(text) != text;
+    return Basic::PrintableText(text) != text;
 }
 
 // What the JSON parser would throw, take silently or misread is refused, at its line and
@@ -296,29 +297,3 @@ TEST(EditsFile, NestingWithinTheLimitIsRead) {
                   .objects.size(),
               1u);
 }
-
-struct SEscapeCase {
-    std::string text;
-    std::string shown;
-};
-
-class EditsEscape : public ::testing::TestWithParam<SEscapeCase> {};
-
-TEST_P(EditsEscape, ShowsControlCharactersAndInvalidUtf8Escaped) {
-    EXPECT_EQ(EditorBrin::EscapedText(GetParam().text), GetParam().shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EditsEscape,
-    ::testing::Values(SEscapeCase{"plain \"text\" \\ ok", "plain \"text\" \\ ok"},
-                      SEscapeCase{"a\x1b[1mb", "a\\x1b[1mb"},
-                      SEscapeCase{"line\nnext\r\tend", "line\\nnext\\r\\tend"},
-                      SEscapeCase{std::string("nul\0x", 5), "nul\\x00x"},
-                      SEscapeCase{"del\x7f", "del\\x7f"},
-                      SEscapeCase{"gr\xc3\xbcn \xe2\x82\xac \xf0\x9f\x99\x82",
-                                  "gr\xc3\xbcn \xe2\x82\xac \xf0\x9f\x99\x82"},
-                      SEscapeCase{"cut \xc3", "cut \\xc3"},
-                      SEscapeCase{"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
-                      SEscapeCase{"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
-                      SEscapeCase{"beyond \xf4\x90\x80\x80", "beyond \\xf4\\x90\\x80\\x80"},
-                      SEscapeCase{"lone \x80 byte", "lone \\x80 byte"}));

@@ -28,6 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SPrintableCase{"Escape", "\x1b[31mred.tga", "\\x1b[31mred.tga"},
                     SPrintableCase{"NulAndDel", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
                     SPrintableCase{"BackslashStays", "a\\nb", "a\\nb"},
+                    SPrintableCase{"QuotesStay", "say \"hi\"", "say \"hi\""},
                     SPrintableCase{"Utf8Stays", "s\xc3\xa9rie-\xe2\x82\xac-\xf0\x9f\x98\x80.tga",
                                    "s\xc3\xa9rie-\xe2\x82\xac-\xf0\x9f\x98\x80.tga"},
                     SPrintableCase{"C1Control",
