@@ -276,6 +276,9 @@ TEST_F(CheckTest, MessagesNameTheCheck) {
 
 // A name with a newline and an escape sequence reaches the terminal escaped, one line.
 TEST_F(CheckTest, NamesWithControlCharactersAreEscapedInMessages) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold control characters";
+#endif
     work_.Write("src/300-a\nb\x1b[2J.tga", std::string("not an image"));
     const std::string escaped = "src/300-a\\nb\\x1b[2J.tga";
     struct SCase {

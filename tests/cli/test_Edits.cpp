@@ -410,6 +410,7 @@ TEST(Edits, DuplicateEntriesAndFramesOutsideTheAnimationAreNamed) {
         << build.err;
 }
 
+#ifndef _WIN32 // zentab watch needs a directory watcher, which only Linux has so far
 // A running watch whose edits file turns bad reports it at each rebuild and goes on; the
 // library stays as the last good build left it.
 TEST(Edits, WatchReportsABadEditsFileAndGoesOn) {
@@ -455,3 +456,4 @@ TEST(Edits, WatchReportsABadEditsFileAndGoesOn) {
     }
     EXPECT_EQ(told, 2u) << err;
 }
+#endif

@@ -163,7 +163,7 @@ TEST(InfoCommand, ReadOnlyCommandsReadALibraryWithUnusedBytesAndNameThem) {
     const std::string whole = SaveFullLibrary(dir, "whole.igcl");
     const std::string password = dir.Write("pw", std::string("secret\n"));
     const SCliRun reference =
-        RunCliBinary({"info", whole, "--password-file", password}, dir.Path());
+        RunCliBinary({"info", whole, "--password-file", password}, dir.Path().generic_string());
     ASSERT_EQ(reference.code, 0) << reference.err;
 
     // Four bytes after the last record belong to no record.
@@ -187,19 +187,20 @@ TEST(InfoCommand, ReadOnlyCommandsReadALibraryWithUnusedBytesAndNameThem) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SCliRun run = RunCliBinary(c.args, dir.Path());
+        const SCliRun run = RunCliBinary(c.args, dir.Path().generic_string());
         EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_NE(run.err.find("warning"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
         EXPECT_EQ(ReadFileBytes(path), bytes) << "a read-only command changed the library";
     }
     // What it reads is the library without the four bytes.
-    const SCliRun info = RunCliBinary({"info", path, "--password-file", password}, dir.Path());
+    const SCliRun info =
+        RunCliBinary({"info", path, "--password-file", password}, dir.Path().generic_string());
     std::string expected = reference.out;
     expected.replace(expected.find(whole), whole.size(), path);
     EXPECT_EQ(info.out, expected);
-    const SCliRun json =
-        RunCliBinary({"info", "--json", path, "--password-file", password}, dir.Path());
+    const SCliRun json = RunCliBinary({"info", "--json", path, "--password-file", password},
+                                      dir.Path().generic_string());
     const nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
     ASSERT_FALSE(parsed.is_discarded()) << json.out;
     EXPECT_EQ(parsed["objects"].size(), 7u);
@@ -216,7 +217,7 @@ TEST(InfoCommand, AZeroedHeaderStaysRefusedForReading) {
                                                  {"info", "--json", path},
                                                  {"export", path, dir.File("out")}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
-        const SCliRun run = RunCliBinary(args, dir.Path());
+        const SCliRun run = RunCliBinary(args, dir.Path().generic_string());
         EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_NE(run.err.find("is not a readable library"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("belong to no record"), std::string::npos) << run.err;

@@ -28,7 +28,9 @@ foreach(linux_only
         # zentab watch: only Linux has a directory watcher so far (inotify)
         cli/test_Watch.cpp core/test_DirectoryWatcher.cpp
         # the depfiles are read back by the real Make and Ninja
-        cli/test_DepfileNames.cpp)
+        cli/test_DepfileNames.cpp
+        # every fixture of the output guard holds symbolic links, which Wine cannot make
+        cli/test_OutputGuard.cpp)
     list(REMOVE_ITEM ZENTAB_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linux_only})
 endforeach()
 add_executable(zentab_tests ${ZENTAB_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/windows/CliProcess.cpp
