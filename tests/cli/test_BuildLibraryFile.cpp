@@ -319,15 +319,11 @@ TEST_F(BuildLibraryFile, AnEditsImportLeavesALibraryWithUnusedBytesAsItIs) {
 std::string LockHeldWhileSaving(const std::vector<std::string>& args, const std::string& library,
                                 const CTempDir& work, const std::string& errorFile) {
     const char* renames = "rename,renameat,renameat2";
-    std::vector<std::string> traced = {"/usr/bin/strace",
-                                       "-f",
-                                       "-qq",
-                                       "-o",
-                                       "/dev/null",
-                                       "-e",
-                                       std::string("trace=") + renames,
-                                       "-e",
-                                       std::string("inject=") + renames + ":delay_enter=700000"};
+    std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                       std::string("trace=") + renames, "-e",
+                                       std::string("inject=") + renames + ":delay_enter=700000",
+                                       // LeakSanitizer cannot stop a traced process.
+                                       "-E", "ASAN_OPTIONS=detect_leaks=0"};
     traced.push_back(ZENTAB_CLI_PATH);
     traced.insert(traced.end(), args.begin(), args.end());
     const pid_t pid = StartProgram(traced, work.Path().string(), errorFile);
