@@ -204,12 +204,19 @@ struct SSourceLook {
     SSourceHeader header;
 };
 
-/// Reads the header of path, and the whole file when only decoding tells whether it reads.
-SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t canvasFormat) {
+/// Reads the header of path, and the whole file when only decoding tells whether it reads,
+/// unless the header of a PNG shows it too big for an interface texture: the build drops such
+/// a source unread, or crops it (which Cropped reads for).
+SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t canvasFormat,
+                   ELibraryKind libraryKind) {
     SSourceLook look;
     if (format.probe) {
         look.read = format.probe(path.GetText(), look.header, look.reason);
         if (!look.read || look.header.complete) {
+            return look;
+        }
+        if (format.kind == IMAGE_KIND_PNG && libraryKind != ELibraryKind::LargeImage &&
+            (look.header.width > kTextureSize || look.header.height > kTextureSize)) {
             return look;
         }
     }
@@ -289,7 +296,7 @@ SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings, bo
     } else {
         canvasFormat = use32Bit ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
     }
-    const SSourceLook look = LookAt(path, format, canvasFormat);
+    const SSourceLook look = LookAt(path, format, canvasFormat, settings.libraryKind);
     if (!look.read) {
         out.push_back(NameFinding(EFindingCode::ImageUnreadable, path, name,
                                   "the reader refuses it: " + (look.reason.HasText()
@@ -481,7 +488,10 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
     // Only files read whole cost memory while they are worked on.
     auto cost = [&](size_t i) -> int64_t {
         if (format.probe) {
-            return 0;
+            const std::optional<int64_t> decoded =
+                CTextureBuilder::DecodedBytes(files[i].GetText(), format.kind, settings.libraryKind,
+                                              use32Bit, settings.interfaceAnalyse);
+            return decoded.value_or(0) <= kSmallReadFile ? 0 : *decoded;
         }
         std::error_code failed;
         const auto size = static_cast<int64_t>(std::filesystem::file_size(files[i].Str(), failed));
