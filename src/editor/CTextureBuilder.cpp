@@ -633,7 +633,9 @@ std::optional<int64_t> CTextureBuilder::DecodedBytes(const char* path, uint8_t i
     const SSourceFormat& source = SourceFormatOf(imageKind);
     SSourceHeader header;
     CCharString reason;
-    if (!source.probe || !source.probe(path, header, reason)) {
+    // Opening a FIFO would wait for a writer for ever; the read reports what it is.
+    if (!source.probe || Basic::KindOfPath(path) != Basic::EPathKind::Regular ||
+        !source.probe(path, header, reason)) {
         return std::nullopt;
     }
     if (source.kind == IMAGE_KIND_PNG && TooBigByHeader(header, libraryKind, use32Bit, analyse)) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 
 namespace Graphics {
@@ -18,15 +19,14 @@ constexpr int64_t kMaxDeflateRatio = 1032;
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFFu;
-/// A palette of 256 entries; no other critical chunk before the pixels is longer.
-constexpr uint32_t kMaxHeaderChunk = 768;
 
 uint32_t BigEndian(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
            static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
-uint32_t Crc32(const uint8_t* bytes, size_t length) {
+/// Adds bytes to a CRC-32 begun with 0xFFFFFFFF; the checksum is the result inverted.
+uint32_t AddToCrc(uint32_t crc, const uint8_t* bytes, size_t length) {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> entries{};
         for (uint32_t n = 0; n < 256; ++n) {
@@ -38,11 +38,10 @@ uint32_t Crc32(const uint8_t* bytes, size_t length) {
         }
         return entries;
     }();
-    uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < length; ++i) {
         crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     }
-    return crc ^ 0xFFFFFFFFu;
+    return crc;
 }
 
 /// Samples per pixel of an IHDR colour type with a bit depth it allows; 0 for any other pair.
@@ -64,7 +63,43 @@ int ChannelsOf(int colourType, int depth) {
     }
 }
 
+/// One chunk before the pixels: its data (the first bytes of it) and whether its CRC holds.
+struct SChunk {
+    std::string name;
+    uint32_t length = 0;
+    std::array<uint8_t, 16> start{}; ///< the first bytes of the data
+    bool crcHolds = false;
+};
+
+/// Reads the data and the CRC of the chunk whose length and type are head; false when the
+/// file ends first.
+bool ReadChunk(Basic::CFileStream& stream, const uint8_t* head, SChunk& chunk) {
+    uint32_t crc = AddToCrc(0xFFFFFFFFu, head + 4, 4);
+    uint8_t block[4096];
+    for (uint32_t done = 0; done < chunk.length;) {
+        const auto part =
+            static_cast<uint32_t>(std::min<size_t>(sizeof block, chunk.length - done));
+        if (!stream.Read(block, part)) {
+            return false;
+        }
+        if (done < chunk.start.size()) {
+            std::copy(block, block + std::min<size_t>(part, chunk.start.size() - done),
+                      chunk.start.begin() + done);
+        }
+        crc = AddToCrc(crc, block, part);
+        done += part;
+    }
+    uint8_t stored[4] = {};
+    if (!stream.Read(stored, sizeof stored)) {
+        return false;
+    }
+    chunk.crcHolds = (crc ^ 0xFFFFFFFFu) == BigEndian(stored);
+    return true;
+}
+
 /// The chunk walk of ProbePNG; an empty text when the chunks up to the first IDAT are sound.
+/// It follows libpng: a damaged critical chunk spoils the file, a damaged or misplaced
+/// ancillary one is dropped.
 std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
     uint8_t signature[sizeof kSignature] = {};
     if (!stream.Read(signature, sizeof signature) ||
@@ -73,26 +108,35 @@ std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
     }
     const std::string ends = "the file ends inside its PNG data";
     bool sawHeader = false;
-    bool sawPalette = false;
+    uint32_t paletteEntries = 0;
     int colourType = 0;
+    int bitDepth = 0;
     int64_t storedRowBytes = 0;
-    // Type and data of the chunk being checked, then its CRC.
-    std::array<uint8_t, 4 + kMaxHeaderChunk + 4> chunk{};
     for (;;) {
         uint8_t head[8] = {};
         if (!stream.Read(head, sizeof head)) {
             return ends;
         }
-        const uint32_t length = BigEndian(head);
-        const std::string name(reinterpret_cast<const char*>(head + 4), 4);
-        if (length > kMaxChunkLength) {
+        SChunk chunk;
+        chunk.length = BigEndian(head);
+        chunk.name.assign(reinterpret_cast<const char*>(head + 4), 4);
+        const std::string& name = chunk.name;
+        if (chunk.length > kMaxChunkLength) {
             return "damaged PNG data (PNG unsigned integer out of range)";
+        }
+        for (int i = 4; i < 8; ++i) {
+            if (!std::isalpha(head[i])) {
+                return "damaged PNG data (invalid chunk type)";
+            }
         }
         if (!sawHeader && name != "IHDR") {
             return "damaged PNG data (Missing IHDR before " + name + ")";
         }
+        if (name == "IHDR" && chunk.length != 13) {
+            return "damaged PNG data (IHDR: invalid)";
+        }
         if (name == "IDAT") {
-            if (!sawHeader || (colourType == 3 && !sawPalette)) {
+            if (colourType == 3 && paletteEntries == 0) {
                 return "damaged PNG data (Missing PLTE before IDAT)";
             }
             if (const std::string sides = CheckPngSides(info.width, info.height); !sides.empty()) {
@@ -102,59 +146,64 @@ std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
                                       storedRowBytes * static_cast<int64_t>(info.height),
                                       stream.GetSize() - stream.Tell());
         }
-        if (stream.GetSize() - stream.Tell() < int64_t{length} + 4) {
+        if (stream.GetSize() - stream.Tell() < int64_t{chunk.length} + 4) {
             return ends;
         }
         const bool critical = (head[4] & 0x20) == 0;
-        if (!critical) {
-            // A damaged ancillary chunk is dropped; only tRNS matters before the pixels.
-            if (name == "tRNS") {
-                info.hasAlpha = true;
-            }
-            stream.Seek(stream.Tell() + length + 4);
+        if (!critical && name != "tRNS") {
+            stream.Seek(stream.Tell() + chunk.length + 4);
             continue;
         }
-        if (name == "IEND") {
-            return "damaged PNG data (Not enough image data)";
-        }
-        if (name != "IHDR" && name != "PLTE") {
-            return "damaged PNG data (" + name + ": unknown critical chunk)";
-        }
-        if (length > kMaxHeaderChunk) {
-            return "damaged PNG data (" + name + ": invalid)";
-        }
-        std::copy(head + 4, head + 8, chunk.begin());
-        if (!stream.Read(chunk.data() + 4, length + 4)) {
+        if (!ReadChunk(stream, head, chunk)) {
             return ends;
         }
-        const uint8_t* body = chunk.data() + 4;
-        if (Crc32(chunk.data(), length + 4) != BigEndian(body + length)) {
+        if (!chunk.crcHolds) {
+            if (!critical) {
+                continue;
+            }
             return "damaged PNG data (" + name + ": CRC error)";
         }
-        if (name == "PLTE") {
-            sawPalette = true;
-            continue;
+        const uint8_t* body = chunk.start.data();
+        if (name == "IHDR") {
+            if (sawHeader) {
+                return "damaged PNG data (IHDR: out of place)";
+            }
+            sawHeader = true;
+            info.width = BigEndian(body);
+            info.height = BigEndian(body + 4);
+            bitDepth = body[8];
+            colourType = body[9];
+            const int channels = ChannelsOf(colourType, bitDepth);
+            if (info.width == 0 || info.height == 0 || info.width > kMaxChunkLength ||
+                info.height > kMaxChunkLength || channels == 0 || body[10] != 0 || body[11] != 0 ||
+                body[12] > 1) {
+                return "damaged PNG data (IHDR: invalid)";
+            }
+            info.hasAlpha = colourType == 4 || colourType == 6;
+            info.interlaced = body[12] == 1;
+            storedRowBytes = (static_cast<int64_t>(info.width) * bitDepth * channels + 7) / 8;
+        } else if (name == "PLTE") {
+            // Other images may carry a suggested palette, which the build does not use.
+            if (colourType == 3) {
+                if (paletteEntries != 0 || chunk.length == 0 || chunk.length % 3 != 0 ||
+                    chunk.length > 768) {
+                    return "damaged PNG data (PLTE: invalid)";
+                }
+                // Entries beyond what the bit depth can index are dropped.
+                paletteEntries = std::min(chunk.length / 3, 1u << bitDepth);
+            }
+        } else if (name == "tRNS") {
+            // One of the length its colour type takes counts; libpng drops any other.
+            if ((colourType == 0 && chunk.length == 2) || (colourType == 2 && chunk.length == 6) ||
+                (colourType == 3 && paletteEntries != 0 && chunk.length > 0 &&
+                 chunk.length <= paletteEntries)) {
+                info.hasAlpha = true;
+            }
+        } else if (name == "IEND") {
+            return "damaged PNG data (Not enough image data)";
+        } else {
+            return "damaged PNG data (" + name + ": unknown critical chunk)";
         }
-        if (sawHeader) {
-            return "damaged PNG data (IHDR: out of place)";
-        }
-        if (length != 13) {
-            return "damaged PNG data (IHDR: invalid)";
-        }
-        sawHeader = true;
-        info.width = BigEndian(body);
-        info.height = BigEndian(body + 4);
-        const int depth = body[8];
-        colourType = body[9];
-        const int channels = ChannelsOf(colourType, depth);
-        if (info.width == 0 || info.height == 0 || info.width > kMaxChunkLength ||
-            info.height > kMaxChunkLength || channels == 0 || body[10] != 0 || body[11] != 0 ||
-            body[12] > 1) {
-            return "damaged PNG data (IHDR: invalid)";
-        }
-        info.hasAlpha = colourType == 4 || colourType == 6;
-        info.interlaced = body[12] == 1;
-        storedRowBytes = (static_cast<int64_t>(info.width) * depth * channels + 7) / 8;
     }
 }
 
