@@ -1,3 +1,6 @@
+#include "editor/CTextureBuilder.h"
+#include "editor/LibraryKind.h"
+#include "editor/SourceFormats.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PNGReader.h"
 #include "graphics/TGAReader.h"
@@ -10,7 +13,9 @@
 
 #include <png.h>
 
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -391,6 +396,85 @@ TEST(PngReader, TheProbeOfAHugePictureNeedsNoMemoryOfItsSize) {
     EXPECT_FALSE(info.hasAlpha);
     EXPECT_LT(peak, ZentabTest::kHeapSlack);
 }
+
+struct SBudgetCase {
+    const char* name;
+    std::string file; ///< below the case's directory
+    uint8_t imageKind;
+    EditorBrin::ELibraryKind libraryKind;
+    bool use32Bit;
+    bool analyse;
+    std::optional<int64_t> bytes; ///< what the read stage counts against its budget
+};
+
+class PngReadBudget : public testing::TestWithParam<SBudgetCase> {};
+
+// The read stage counts a PNG by the pixels its header claims, not by its small file; one
+// it drops as too big without decoding counts nothing, one a crop may save counts in full.
+TEST_P(PngReadBudget, CountsTheDecodedSizeBeforeDecoding) {
+    const SBudgetCase& c = GetParam();
+    ZentabTest::CTempDir dir;
+    // Only the case's file is made: the huge one takes a moment.
+    const std::string& f = c.file;
+    Bytes bytes;
+    if (f == "rgb.png" || f == "rgba.png" || f == "small.png" || f == "tall.png") {
+        const int width = f == "small.png" ? 100 : f == "tall.png" ? 10 : 300;
+        const int height = f == "small.png" ? 50 : f == "tall.png" ? 257 : 200;
+        bytes = ZentabTest::MakeBlankPng(
+            width, height, f == "rgba.png" ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+    } else if (f == "tRNS.png") {
+        bytes = ZentabTest::MakeBlankPng(300, 200, PNG_COLOR_TYPE_GRAY, true);
+    } else if (f == "huge.png") {
+        bytes = ZentabTest::MakeBlankPng(16384, 16384, PNG_COLOR_TYPE_GRAY);
+    } else if (f == "damaged.png") {
+        bytes = WithSize(1, 65536);
+    } else if (f == "rgb.tga") {
+        const std::vector<unsigned char> tga = ZentabTest::MakeTga(300, 200, 0xFF102030u, 24);
+        bytes.assign(tga.begin(), tga.end());
+    } else if (f == "fifo.png") {
+        ASSERT_EQ(mkfifo(dir.File(f).c_str(), 0600), 0);
+    }
+    if (!bytes.empty()) {
+        dir.Write(f, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    }
+    EXPECT_EQ(EditorBrin::CTextureBuilder::DecodedBytes(dir.File(c.file).c_str(), c.imageKind,
+                                                        c.libraryKind, c.use32Bit, c.analyse),
+              c.bytes);
+}
+
+constexpr auto kInterface = EditorBrin::ELibraryKind::Interface;
+constexpr auto kLarge = EditorBrin::ELibraryKind::LargeImage;
+constexpr uint8_t kPng = EditorBrin::IMAGE_KIND_PNG;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, PngReadBudget,
+    testing::Values(
+        // Too big for a texture whatever the pixels: dropped unread.
+        SBudgetCase{"tooBigUncropped", "rgb.png", kPng, kInterface, false, false, 0},
+        SBudgetCase{"tallUncropped", "tall.png", kPng, kInterface, false, false, 0},
+        SBudgetCase{"tooBigWithAlphaUncropped", "rgba.png", kPng, kInterface, true, false, 0},
+        SBudgetCase{"tooBigOpaqueIn32Bit", "rgb.png", kPng, kInterface, true, true, 0},
+        // The crop may make these fit, so they are decoded.
+        SBudgetCase{"croppedWithoutAlphaIn16Bit", "rgb.png", kPng, kInterface, false, true,
+                    300 * 200 * 2},
+        SBudgetCase{"croppedWithAlpha", "rgba.png", kPng, kInterface, true, true, 300 * 200 * 4},
+        SBudgetCase{"croppedWithTransparency", "tRNS.png", kPng, kInterface, true, true,
+                    300 * 200 * 4},
+        SBudgetCase{"fitsATexture", "small.png", kPng, kInterface, false, false, 100 * 50 * 2},
+        // Large images accept any size: their pixels count in full.
+        SBudgetCase{"largeImage16Bit", "rgb.png", kPng, kLarge, false, false, 300 * 200 * 2},
+        SBudgetCase{"largeImage32Bit", "rgb.png", kPng, kLarge, true, false, 300 * 200 * 4},
+        SBudgetCase{"hugeLargeImage", "huge.png", kPng, kLarge, true, false,
+                    int64_t{16384} * 16384 * 4},
+        SBudgetCase{"hugeInterfaceImage", "huge.png", kPng, kInterface, true, false, 0},
+        // A TGA is always decoded, so it counts even when it is too big.
+        SBudgetCase{"tga", "rgb.tga", EditorBrin::IMAGE_KIND_TGA, kInterface, false, false,
+                    300 * 200 * 2},
+        // The reader refuses these before it allocates; their files count, if anything.
+        SBudgetCase{"refusedHeader", "damaged.png", kPng, kLarge, false, false, std::nullopt},
+        SBudgetCase{"fifo", "fifo.png", kPng, kLarge, false, false, std::nullopt},
+        SBudgetCase{"missing", "none.png", kPng, kLarge, false, false, std::nullopt}),
+    [](const testing::TestParamInfo<SBudgetCase>& param) { return param.param.name; });
 
 TEST(PngReader, FileThatCannotBeOpenedLeavesTheCanvasUntouched) {
     CCanvas canvas;
