@@ -3,13 +3,13 @@
 # build/fuzz and runs them.
 #
 #   scripts/fuzz.sh <target> <seconds> [libFuzzer options...]
-#       fuzz one target (tga, ktr, png, library, configuration) for that many seconds; the
+#       fuzz one target (tga, ktr, png, library, configuration, sourcename) for that many seconds; the
 #       corpus it grows is kept in build/fuzz/corpus/<target>, inputs that fail go to
 #       build/fuzz/findings/<target>/ (copy them to fuzz/regressions/<target>/ once fixed)
 #   scripts/fuzz.sh replay [target...]
 #       run every seed and regression input once (-runs=0)
 #   scripts/fuzz.sh ci <seconds>
-#       replay all targets, then fuzz the five in parallel for that many seconds each
+#       replay all targets, then fuzz them all in parallel for that many seconds each
 #   scripts/fuzz.sh seeds
 #       write the seed corpora fuzz/corpus/<target> again from the project's fixtures
 #
@@ -18,6 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(tga ktr png library configuration)
+targets+=(sourcename) # lists of file names: the name parser and lint's rename hints
 build=build/fuzz
 jobs=${FUZZ_JOBS:-8}
 

@@ -466,7 +466,36 @@ void CheckObjects(const std::vector<CCharString>& files, const std::vector<SFile
     }
 }
 
+/// The findings of checks in file order, each file's own followed by those across files.
+std::vector<SBuildFinding> InFileOrder(std::vector<SFileCheck>& checks,
+                                       std::multimap<size_t, SBuildFinding>& across) {
+    std::vector<SBuildFinding> findings;
+    for (size_t i = 0; i < checks.size(); ++i) {
+        for (SBuildFinding& finding : checks[i].findings) {
+            findings.push_back(std::move(finding));
+        }
+        const auto [begin, end] = across.equal_range(i);
+        for (auto it = begin; it != end; ++it) {
+            findings.push_back(std::move(it->second));
+        }
+    }
+    return findings;
+}
+
 } // namespace
+
+std::vector<SBuildFinding> LintNames(const std::vector<CCharString>& files,
+                                     ELibraryKind libraryKind) {
+    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
+    std::vector<SFileCheck> checks(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        checks[i].name = ParseSourceName(files[i], interfaceLibrary);
+        checks[i].placed = CheckName(files[i], interfaceLibrary, checks[i]);
+    }
+    std::multimap<size_t, SBuildFinding> across;
+    CheckObjects(files, checks, interfaceLibrary, across);
+    return InFileOrder(checks, across);
+}
 
 SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
     const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
@@ -506,14 +535,8 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
 
     std::multimap<size_t, SBuildFinding> across;
     CheckObjects(files, checks, interfaceLibrary, across);
-    for (size_t i = 0; i < checks.size(); ++i) {
-        for (SBuildFinding& finding : checks[i].findings) {
-            result.findings.push_back(std::move(finding));
-        }
-        const auto [begin, end] = across.equal_range(i);
-        for (auto it = begin; it != end; ++it) {
-            result.findings.push_back(std::move(it->second));
-        }
+    for (SBuildFinding& finding : InFileOrder(checks, across)) {
+        result.findings.push_back(std::move(finding));
     }
     return result;
 }
