@@ -38,8 +38,7 @@ bool Placed(const SSourceName& name) {
     }
     return !name.isAnimation ||
            (name.hasFrameCount && name.frameCount <= EditorBrin::kMaxAnimationFrames &&
-            name.frameIndex < EditorBrin::kMaxAnimationFrames &&
-            name.frameIndex < name.frameCount);
+            name.frameIndex < EditorBrin::kMaxAnimationFrames && name.frameIndex < name.frameCount);
 }
 
 /// The texts between backquotes.
@@ -59,8 +58,7 @@ std::vector<std::string> Quoted(const std::string& hint) {
 /// text with the placeholder replaced by value; found tells whether it held one.
 std::string Fill(std::string text, const std::string& placeholder, int32_t value, bool& found) {
     found = false;
-    for (size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder)) {
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder)) {
         text.replace(at, placeholder.size(), std::to_string(value));
         found = true;
     }
@@ -110,11 +108,10 @@ void CheckSuggestion(const std::string& file, const std::string& hint, const std
         Broken(context + " does not leave to the user what it should");
     }
     const SSourceName parsed = EditorBrin::ParseSourceName("src/" + filled, interfaceLibrary);
-    const bool same = parsed.isAnimation == expected.animation &&
-                      parsed.handle == expected.handle &&
-                      (!expected.animation ||
-                       (parsed.hasFrameCount && parsed.frameCount == expected.count &&
-                        parsed.frameIndex == expected.index));
+    const bool same =
+        parsed.isAnimation == expected.animation && parsed.handle == expected.handle &&
+        (!expected.animation || (parsed.hasFrameCount && parsed.frameCount == expected.count &&
+                                 parsed.frameIndex == expected.index));
     if (!same) {
         SSourceName wanted;
         wanted.isAnimation = expected.animation;
@@ -124,13 +121,15 @@ void CheckSuggestion(const std::string& file, const std::string& hint, const std
         Broken(context + " as '" + filled + "' parses to " + Describe(parsed) + ", not " +
                Describe(wanted));
     }
-    // Renamed so, the file passes the checks of its own name.
-    const EditorBrin::ELibraryKind kind = interfaceLibrary
-                                              ? EditorBrin::ELibraryKind::Interface
-                                              : EditorBrin::ELibraryKind::LargeImage;
+    // Renamed so, the file passes the checks of its own name (alone, an animation may miss
+    // frames).
+    const EditorBrin::ELibraryKind kind = interfaceLibrary ? EditorBrin::ELibraryKind::Interface
+                                                           : EditorBrin::ELibraryKind::LargeImage;
     for (const EditorBrin::SBuildFinding& finding :
          EditorBrin::LintNames({CCharString("src/" + filled)}, kind)) {
-        Broken(context + " as '" + filled + "' is found wrong again: " + finding.text.Str());
+        if (finding.code != EFindingCode::FrameMissing) {
+            Broken(context + " as '" + filled + "' is found wrong again: " + finding.text.Str());
+        }
     }
 }
 
@@ -141,9 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const bool interfaceLibrary = (data[0] & 1) == 0;
-    const EditorBrin::ELibraryKind kind = interfaceLibrary
-                                              ? EditorBrin::ELibraryKind::Interface
-                                              : EditorBrin::ELibraryKind::LargeImage;
+    const EditorBrin::ELibraryKind kind = interfaceLibrary ? EditorBrin::ELibraryKind::Interface
+                                                           : EditorBrin::ELibraryKind::LargeImage;
     // Names as a build lists them: below the source directory, with the pattern's extension.
     std::vector<CCharString> files;
     std::string line;
@@ -262,8 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 bool found = false;
                 filled = Fill(filled, "<index>", first, found);
                 if (!found) {
-                    Broken("'" + file->Str() + "': a run of missing frames without <index>: " +
-                           hint);
+                    Broken("'" + file->Str() +
+                           "': a run of missing frames without <index>: " + hint);
                 }
                 CheckSuggestion(file->Str(), hint, filled, frame, interfaceLibrary);
             } else {
