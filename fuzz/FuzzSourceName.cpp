@@ -41,16 +41,35 @@ bool Placed(const SSourceName& name) {
             name.frameIndex < EditorBrin::kMaxAnimationFrames && name.frameIndex < name.frameCount);
 }
 
-/// The texts between backquotes.
+/// The length of the run of backquotes at at.
+size_t RunAt(const std::string& text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && text[end] == '`') {
+        ++end;
+    }
+    return end - at;
+}
+
+/// The code spans of a hint: a run of backquotes up to the next run of the same length;
+/// a blank inside each end is dropped when both are there.
 std::vector<std::string> Quoted(const std::string& hint) {
     std::vector<std::string> names;
     for (size_t open = hint.find('`'); open != std::string::npos;) {
-        const size_t close = hint.find('`', open + 1);
+        const size_t fence = RunAt(hint, open);
+        size_t close = hint.find('`', open + fence);
+        while (close != std::string::npos && RunAt(hint, close) != fence) {
+            close = hint.find('`', close + RunAt(hint, close));
+        }
         if (close == std::string::npos) {
             Broken("a hint with an unclosed quote: " + hint);
         }
-        names.push_back(hint.substr(open + 1, close - open - 1));
-        open = hint.find('`', close + 1);
+        std::string name = hint.substr(open + fence, close - open - fence);
+        if (name.size() >= 2 && name.front() == ' ' && name.back() == ' ' &&
+            name.find_first_not_of(' ') != std::string::npos) {
+            name = name.substr(1, name.size() - 2);
+        }
+        names.push_back(name);
+        open = hint.find('`', close + fence);
     }
     return names;
 }
@@ -147,7 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line;
     for (size_t i = 1; i <= size && files.size() < kMaxNames; ++i) {
         if (i == size || data[i] == '\n') {
-            if (!line.empty()) {
+            // A name that holds a placeholder itself cannot tell it from the hint's.
+            const bool placeholder = line.find("<handle>") != std::string::npos ||
+                                     line.find("<count>") != std::string::npos ||
+                                     line.find("<index>") != std::string::npos;
+            if (!line.empty() && !placeholder) {
                 files.emplace_back("src/" + line + ".tga");
             }
             line.clear();

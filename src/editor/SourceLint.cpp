@@ -38,8 +38,20 @@ std::string Unsigned(int32_t handle) {
     return std::to_string(static_cast<uint32_t>(handle));
 }
 
+/// text as a code span: in backquotes, or, when it holds backquotes itself, in a run of one
+/// more than its longest with a blank inside each end, so that a name with one still reads.
 std::string Quoted(const std::string& text) {
-    return "`" + text + "`";
+    size_t longest = 0;
+    size_t run = 0;
+    for (const char c : text) {
+        run = c == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    if (longest == 0) {
+        return "`" + text + "`";
+    }
+    const std::string fence(longest + 1, '`');
+    return fence + " " + text + " " + fence;
 }
 
 /// The parts of a file name the hints rebuild it from.
@@ -58,6 +70,13 @@ SNameParts NameParts(const CCharString& path) {
     }
     SNameParts parts;
     parts.handle = digits > 0 ? title.substr(0, digits) : "<handle>";
+    // Beyond the ten digits of a 32-bit handle only leading zeros can stand (a larger one is
+    // refused); they go, or a suggested name could lose its frame numbers past the length
+    // of a title.
+    const size_t zeros = parts.handle.find_first_not_of('0');
+    if (digits > 10) {
+        parts.handle.erase(0, std::min(zeros, parts.handle.size() - 1));
+    }
     parts.rest = title.substr(digits);
     if (!parts.rest.empty() && parts.rest[0] == '-') {
         parts.rest.erase(0, 1);

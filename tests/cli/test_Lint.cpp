@@ -290,6 +290,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "zentab lint: --report art/1.tga is a source image"}),
     [](const testing::TestParamInfo<SUsageCase>& param) { return std::string(param.param.name); });
 
+// A name holding a backquote is quoted in a longer run of them, so the suggestion reads whole.
+TEST(Lint, AHintQuotesANameWithABackquoteWhole) {
+    CTempDir work;
+    work.Write("art/sky`s.tga", MakeTga(2, 2, kOpaque));
+    const SCliRun run = RunCliBinary({"lint", "art"}, work.Path().string());
+    const std::vector<SLintLine> lines = FindingLines(run.out);
+    const SLintLine* line = Find(lines, "sky`s.tga", "warning name-without-handle");
+    ASSERT_NE(line, nullptr) << run.out;
+    EXPECT_EQ(line->hint, "rename to `` <handle>-sky`s.tga `` (a sprite) or "
+                          "`` <handle>a<count>_<index>-sky`s.tga `` (an animation frame)");
+}
+
 // The PNG fixtures are written with libpng, which the Windows build of the tests lacks.
 #ifndef _WIN32
 TEST(Lint, ReadsPngSourcesWholeAndTellsTheirDamage) {
