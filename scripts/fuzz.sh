@@ -3,9 +3,10 @@
 # build/fuzz and runs them.
 #
 #   scripts/fuzz.sh <target> <seconds> [libFuzzer options...]
-#       fuzz one target (tga, ktr, png, library, configuration, sourcename) for that many seconds; the
+#       fuzz one target (tga, ktr, png, library, configuration) for that many seconds; the
 #       corpus it grows is kept in build/fuzz/corpus/<target>, inputs that fail go to
 #       build/fuzz/findings/<target>/ (copy them to fuzz/regressions/<target>/ once fixed)
+#       (target sourcename: lists of file names, the name parser and lint's rename hints)
 #   scripts/fuzz.sh replay [target...]
 #       run every seed and regression input once (-runs=0)
 #   scripts/fuzz.sh ci <seconds>
@@ -18,9 +19,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(tga ktr png library configuration)
-targets+=(sourcename) # lists of file names: the name parser and lint's rename hints
 build=build/fuzz
 jobs=${FUZZ_JOBS:-8}
+targets+=(sourcename)
 
 build_fuzzers() {
     cmake --preset fuzz >/dev/null # configures $build
@@ -114,7 +115,7 @@ seeds)
     "$build/fuzz/zentab_fuzz_seeds" fuzz/corpus
     ;;
 "" | -h | --help)
-    sed -n '2,18p' "$0"
+    sed -n '2,17p' "$0"
     exit 2
     ;;
 *)
