@@ -154,6 +154,12 @@ std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
             stream.Seek(stream.Tell() + chunk.length + 4);
             continue;
         }
+        if (name == "IEND") {
+            return "damaged PNG data (Not enough image data)";
+        }
+        if (critical && name != "IHDR" && name != "PLTE") {
+            return "damaged PNG data (" + name + ": unknown critical chunk)";
+        }
         if (!ReadChunk(stream, head, chunk)) {
             return ends;
         }
@@ -192,17 +198,13 @@ std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
                 // Entries beyond what the bit depth can index are dropped.
                 paletteEntries = std::min(chunk.length / 3, 1u << bitDepth);
             }
-        } else if (name == "tRNS") {
-            // One of the length its colour type takes counts; libpng drops any other.
+        } else {
+            // tRNS: one of the length its colour type takes counts; libpng drops any other.
             if ((colourType == 0 && chunk.length == 2) || (colourType == 2 && chunk.length == 6) ||
                 (colourType == 3 && paletteEntries != 0 && chunk.length > 0 &&
                  chunk.length <= paletteEntries)) {
                 info.hasAlpha = true;
             }
-        } else if (name == "IEND") {
-            return "damaged PNG data (Not enough image data)";
-        } else {
-            return "damaged PNG data (" + name + ": unknown critical chunk)";
         }
     }
 }
