@@ -273,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Builds, BuildPngTooBig,
                              return name;
                          });
 
+// The address-space limit needs fork, and no sanitizer reserving its shadow memory.
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
 /// How a run of the binary under an address-space limit ended.
 struct SLimitedRun {
     int code = -1; ///< -1 when it did not end normally
@@ -330,6 +332,7 @@ void WriteHugePng(const CTempDir& work) {
     ASSERT_LT(png.size(), size_t{2} << 20);
     work.Write("big/1.png", std::vector<unsigned char>(png.begin(), png.end()));
 }
+#endif
 
 // Its header shows the picture too big for an interface texture: the build drops it with the
 // line and totals a decoded one gets, in a fraction of the memory its pixels would take.
