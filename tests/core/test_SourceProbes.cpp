@@ -134,8 +134,9 @@ std::vector<std::vector<uint8_t>> PngFixtures() {
     files.push_back(ZentabTest::MakePng(grey));
     files.push_back(ZentabTest::MakeBlankPng(5, 4, PNG_COLOR_TYPE_GRAY, true));
     files.push_back(ZentabTest::MakeBlankPng(5, 4, PNG_COLOR_TYPE_RGB, true));
-    files.push_back(ZentabTest::MakePng(
-        6, 5, [](int x, int y) { return static_cast<uint32_t>(x * 0x01020304 + y * 0x40302010); }));
+    files.push_back(ZentabTest::MakePng(6, 5, [](int x, int y) {
+        return static_cast<uint32_t>(x) * 0x01020304u + static_cast<uint32_t>(y) * 0x40302010u;
+    }));
     return files;
 }
 
