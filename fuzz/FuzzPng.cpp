@@ -2,10 +2,10 @@
 
 #include "FuzzSupport.h"
 #include "basic/CFileStream.h"
-#include "support/HeapMeter.h"
-#include "support/PngFiles.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PNGReader.h"
+#include "support/HeapMeter.h"
+#include "support/PngFiles.h"
 
 #include <cstdio>
 #include <vector>
@@ -27,6 +27,21 @@ uint32_t BigEndian(const uint8_t* b) {
 /// Reads data in every target format and checks what the reader promises.
 void ReadInEveryFormat(const uint8_t* data, size_t size) {
     static uint8_t empty = 0;
+    // The header probe the build and lint trust before decoding: what it refuses, the reader
+    // refuses; where both read, they agree on the size and the alpha.
+    Graphics::SPNGInfo probed;
+    bool probePassed = false;
+    {
+        Basic::CFileStream stream(
+            fmemopen(size == 0 ? &empty : const_cast<uint8_t*>(data), size, "rb"));
+        if (stream.HasBom()) {
+            stream.Seek(0);
+        }
+        Basic::CCharString reason;
+        probePassed = Graphics::ProbePNG(stream, probed, &reason);
+        stream.Close();
+        ZentabFuzz::CheckRefusal("png", probePassed, reason.Str());
+    }
     for (int32_t format : {Graphics::CF_16_OPAQUE, Graphics::CF_16_ALPHA, Graphics::CF_32_OPAQUE,
                            Graphics::CF_32_ALPHA}) {
         Basic::CFileStream stream(
@@ -38,10 +53,11 @@ void ReadInEveryFormat(const uint8_t* data, size_t size) {
         Graphics::CCanvas canvas;
         Basic::CCharString reason;
         bool read = false;
+        bool hasAlpha = false;
         int64_t peak = 0;
         {
             ZentabTest::CHeapMeter meter;
-            read = Graphics::LoadPNG(stream, canvas, format, &reason);
+            read = Graphics::LoadPNG(stream, canvas, format, &reason, &hasAlpha);
             peak = meter.Peak();
         }
         stream.Close();
@@ -56,6 +72,12 @@ void ReadInEveryFormat(const uint8_t* data, size_t size) {
                 canvas.GetBitsPerPixel() != depth ||
                 static_cast<int64_t>(canvas.GetSize()) != width * height * (depth / 8)) {
                 ZentabFuzz::Broken("png", "the canvas does not match the header");
+            }
+            if (!probePassed) {
+                ZentabFuzz::Broken("png", "the probe refused a file the reader reads");
+            }
+            if (probed.width != width || probed.height != height || probed.hasAlpha != hasAlpha) {
+                ZentabFuzz::Broken("png", "the probe and the reader disagree on size or alpha");
             }
         } else if (canvas.GetSize() != 0) {
             ZentabFuzz::Broken("png", "a refused file left pixels in the canvas");

@@ -6,10 +6,11 @@
 #       fuzz one target (tga, ktr, png, library, configuration, edits) for that many seconds; the
 #       corpus it grows is kept in build/fuzz/corpus/<target>, inputs that fail go to
 #       build/fuzz/findings/<target>/ (copy them to fuzz/regressions/<target>/ once fixed)
+#       (target sourcename: lists of file names, the name parser and lint's rename hints)
 #   scripts/fuzz.sh replay [target...]
 #       run every seed and regression input once (-runs=0)
 #   scripts/fuzz.sh ci <seconds>
-#       replay all targets, then fuzz the five in parallel for that many seconds each
+#       replay all targets, then fuzz them all in parallel for that many seconds each
 #   scripts/fuzz.sh seeds
 #       write the seed corpora fuzz/corpus/<target> again from the project's fixtures
 #
@@ -21,6 +22,7 @@ targets=(tga ktr png library configuration)
 targets+=(edits)
 build=build/fuzz
 jobs=${FUZZ_JOBS:-8}
+targets+=(sourcename)
 
 build_fuzzers() {
     cmake --preset fuzz >/dev/null # configures $build
@@ -114,7 +116,7 @@ seeds)
     "$build/fuzz/zentab_fuzz_seeds" fuzz/corpus
     ;;
 "" | -h | --help)
-    sed -n '2,18p' "$0"
+    sed -n '2,17p' "$0"
     exit 2
     ;;
 *)

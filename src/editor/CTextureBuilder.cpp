@@ -345,6 +345,34 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
     } else {
         format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
     }
+    auto invisible = [&](int32_t depth) {
+        return SourceFinding(
+            EFindingCode::ImageInvisible, path, name,
+            CCharString("Image '") + path + "' is a " +
+                (depth > 0 ? CCharString(depth) + "-bit source" : CCharString("source")) +
+                " without alpha: every pixel is invisible in a 16-bit interface library");
+    };
+    auto tooBig = [&] {
+        return SourceFinding(EFindingCode::ImageTooBig, path, name,
+                             CCharString("ERROR:  Image '") + path +
+                                 "' is bigger than a 256x256 texture");
+    };
+    // Only inflating PNG data tells whether it reads, yet its header tells the size: a picture
+    // too big whatever its pixels hold is dropped unread, with what a decoded one would count.
+    if (source.kind == IMAGE_KIND_PNG && source.probe) {
+        SSourceHeader header;
+        CCharString ignored;
+        if (source.probe(path.GetText(), header, ignored) &&
+            TooBigByHeader(header, libraryKind_, use32Bit_, analyse)) {
+            if (!use32Bit_ && !header.info.hasAlpha) {
+                result.findings.push_back(invisible(header.info.depth));
+            }
+            result.readBytes =
+                int64_t{header.width} * header.height * (Graphics::CanvasDepth(format) / 8);
+            result.findings.push_back(tooBig());
+            return true;
+        }
+    }
     SSourceImageInfo info;
     bool read = source.read(path.GetText(), *record->canvas, format, info, reason);
     record->originX = info.originX;
@@ -361,11 +389,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
     }
     // Findings the log does not print: its text stays what every build wrote before.
     if (source.convertsToTarget && interfaceLibrary && !use32Bit_ && !info.hasAlpha) {
-        result.findings.push_back(SourceFinding(
-            EFindingCode::ImageInvisible, path, name,
-            CCharString("Image '") + path + "' is a " +
-                (info.depth > 0 ? CCharString(info.depth) + "-bit source" : CCharString("source")) +
-                " without alpha: every pixel is invisible in a 16-bit interface library"));
+        result.findings.push_back(invisible(info.depth));
     }
     if (info.flipped) {
         result.findings.push_back(SourceFinding(EFindingCode::ImageFlipped, path, name,
@@ -399,9 +423,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         }
         result.accepted.push_back(std::move(record));
     } else if (interfaceLibrary) {
-        result.findings.push_back(SourceFinding(EFindingCode::ImageTooBig, path, name,
-                                                CCharString("ERROR:  Image '") + path +
-                                                    "' is bigger than a 256x256 texture"));
+        result.findings.push_back(tooBig());
         result.analysedBytes = 0;
     } else if (!CutLargeImage(*record, result.accepted, &reason)) {
         return false;
@@ -551,6 +573,11 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
     const int64_t bigFile = std::min(kSmallReadFile, readBudget_ / 4);
     auto share = [&](size_t i) -> int64_t {
         try {
+            // A compressed picture takes the room of its pixels, not of its file.
+            if (const std::optional<int64_t> decoded = DecodedBytes(
+                    files_[i].GetText(), imageKind_, libraryKind, use32Bit_, analyse)) {
+                return *decoded <= bigFile ? 0 : *decoded;
+            }
             std::error_code failed;
             const auto size = static_cast<int64_t>(
                 std::filesystem::file_size(Basic::FsPath(files_[i].Str()), failed));
@@ -587,6 +614,35 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
                               std::to_string(readBytes_ - analysedBytes_) + " bytes");
         buildLog_->AppendLine("");
     }
+}
+
+bool CTextureBuilder::TooBigByHeader(const SSourceHeader& header, ELibraryKind libraryKind,
+                                     bool use32Bit, bool analyse) {
+    if (libraryKind == ELibraryKind::LargeImage ||
+        (header.width <= kTextureSize && header.height <= kTextureSize)) {
+        return false;
+    }
+    // The crop runs on every source but one without alpha in a 32-bit build, which keeps
+    // every pixel visible; it can shrink any other to a texture's size.
+    return !analyse || (use32Bit && !header.info.hasAlpha);
+}
+
+std::optional<int64_t> CTextureBuilder::DecodedBytes(const char* path, uint8_t imageKind,
+                                                     ELibraryKind libraryKind, bool use32Bit,
+                                                     bool analyse) {
+    const SSourceFormat& source = SourceFormatOf(imageKind);
+    SSourceHeader header;
+    CCharString reason;
+    // Opening a FIFO would wait for a writer for ever; the read reports what it is.
+    if (!source.probe || Basic::KindOfPath(path) != Basic::EPathKind::Regular ||
+        !source.probe(path, header, reason)) {
+        return std::nullopt;
+    }
+    if (source.kind == IMAGE_KIND_PNG && TooBigByHeader(header, libraryKind, use32Bit, analyse)) {
+        return 0;
+    }
+    // Readers that do not convert give 16-bit pixels, widened in a 32-bit build.
+    return int64_t{header.width} * header.height * (use32Bit ? 4 : 2);
 }
 
 void CTextureBuilder::NameSources(ELibraryKind libraryKind) {

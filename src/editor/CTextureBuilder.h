@@ -25,6 +25,7 @@ struct SPlacement;
 class ABuildLog;
 class AProgressSink;
 class CGfxBuilder;
+struct SSourceHeader;
 struct SSourceName;
 
 /// One run of "Generate Textures": gathers the source files of a directory, reads (and
@@ -115,6 +116,19 @@ public:
                                 int32_t x, int32_t y);
     /// Widens a 16-bit A4R4G4B4 canvas to 32-bit bytes B, G, R, A (each channel x 17).
     static bool WidenTo32Bit(Graphics::CCanvas& canvas);
+
+    /// The header shows a source too big for an interface texture whatever its pixels hold:
+    /// bigger than 256 x 256, and not cropped by an analysing build (without analysis, or
+    /// a source without alpha in a 32-bit build). Such a PNG is dropped without decoding.
+    static bool TooBigByHeader(const SSourceHeader& header, ELibraryKind libraryKind, bool use32Bit,
+                               bool analyse);
+    /// What the read stage holds while it reads the source at path, of imageKind: the bytes
+    /// of the canvas its header says the reader fills, 0 for a PNG dropped unread; none when
+    /// the format has no header reader or the header is refused (the reader then fails
+    /// before it allocates).
+    static std::optional<int64_t> DecodedBytes(const char* path, uint8_t imageKind,
+                                               ELibraryKind libraryKind, bool use32Bit,
+                                               bool analyse);
 
 private:
     struct SReadResult;

@@ -53,14 +53,25 @@ bool ReadPng(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourc
     return Graphics::LoadPNG(path, canvas, format, &reason, &info.hasAlpha);
 }
 
+bool ProbePng(const char* path, SSourceHeader& header, Basic::CCharString& reason) {
+    Graphics::SPNGInfo png;
+    const bool read = Graphics::ProbePNG(path, png, &reason);
+    // The sides are at most kMaxPngSide once the probe passed.
+    header.width = static_cast<int32_t>(png.width);
+    header.height = static_cast<int32_t>(png.height);
+    header.info.hasAlpha = png.hasAlpha;
+    // A damaged PNG shows only while it is decoded.
+    header.complete = false;
+    return read;
+}
+
 } // namespace
 
 const std::vector<SSourceFormat>& SourceFormats() {
     static const std::vector<SSourceFormat> formats = {
         {IMAGE_KIND_TGA, "TGA", "*.tga", ReadTga, false, true, ProbeTga},
         {IMAGE_KIND_KTR, "KTR", "*.ktr", ReadKtr, true, false, ProbeKtr},
-        // A damaged PNG shows only while it is decoded.
-        {IMAGE_KIND_PNG, "PNG", "*.png", ReadPng, false, true, nullptr},
+        {IMAGE_KIND_PNG, "PNG", "*.png", ReadPng, false, true, ProbePng},
     };
     return formats;
 }

@@ -38,8 +38,20 @@ std::string Unsigned(int32_t handle) {
     return std::to_string(static_cast<uint32_t>(handle));
 }
 
+/// text as a code span: in backquotes, or, when it holds backquotes itself, in a run of one
+/// more than its longest with a blank inside each end, so that a name with one still reads.
 std::string Quoted(const std::string& text) {
-    return "`" + text + "`";
+    size_t longest = 0;
+    size_t run = 0;
+    for (const char c : text) {
+        run = c == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    if (longest == 0) {
+        return "`" + text + "`";
+    }
+    const std::string fence(longest + 1, '`');
+    return fence + " " + text + " " + fence;
 }
 
 /// The parts of a file name the hints rebuild it from.
@@ -58,6 +70,13 @@ SNameParts NameParts(const CCharString& path) {
     }
     SNameParts parts;
     parts.handle = digits > 0 ? title.substr(0, digits) : "<handle>";
+    // Beyond the ten digits of a 32-bit handle only leading zeros can stand (a larger one is
+    // refused); they go, or a suggested name could lose its frame numbers past the length
+    // of a title.
+    const size_t zeros = parts.handle.find_first_not_of('0');
+    if (digits > 10) {
+        parts.handle.erase(0, std::min(zeros, parts.handle.size() - 1));
+    }
     parts.rest = title.substr(digits);
     if (!parts.rest.empty() && parts.rest[0] == '-') {
         parts.rest.erase(0, 1);
@@ -204,12 +223,19 @@ struct SSourceLook {
     SSourceHeader header;
 };
 
-/// Reads the header of path, and the whole file when only decoding tells whether it reads.
-SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t canvasFormat) {
+/// Reads the header of path, and the whole file when only decoding tells whether it reads,
+/// unless the header of a PNG shows it too big for an interface texture: the build drops such
+/// a source unread, or crops it (which Cropped reads for).
+SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t canvasFormat,
+                   ELibraryKind libraryKind) {
     SSourceLook look;
     if (format.probe) {
         look.read = format.probe(path.GetText(), look.header, look.reason);
         if (!look.read || look.header.complete) {
+            return look;
+        }
+        if (format.kind == IMAGE_KIND_PNG && libraryKind != ELibraryKind::LargeImage &&
+            (look.header.width > kTextureSize || look.header.height > kTextureSize)) {
             return look;
         }
     }
@@ -289,7 +315,7 @@ SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings, bo
     } else {
         canvasFormat = use32Bit ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
     }
-    const SSourceLook look = LookAt(path, format, canvasFormat);
+    const SSourceLook look = LookAt(path, format, canvasFormat, settings.libraryKind);
     if (!look.read) {
         out.push_back(NameFinding(EFindingCode::ImageUnreadable, path, name,
                                   "the reader refuses it: " + (look.reason.HasText()
@@ -459,7 +485,36 @@ void CheckObjects(const std::vector<CCharString>& files, const std::vector<SFile
     }
 }
 
+/// The findings of checks in file order, each file's own followed by those across files.
+std::vector<SBuildFinding> InFileOrder(std::vector<SFileCheck>& checks,
+                                       std::multimap<size_t, SBuildFinding>& across) {
+    std::vector<SBuildFinding> findings;
+    for (size_t i = 0; i < checks.size(); ++i) {
+        for (SBuildFinding& finding : checks[i].findings) {
+            findings.push_back(std::move(finding));
+        }
+        const auto [begin, end] = across.equal_range(i);
+        for (auto it = begin; it != end; ++it) {
+            findings.push_back(std::move(it->second));
+        }
+    }
+    return findings;
+}
+
 } // namespace
+
+std::vector<SBuildFinding> LintNames(const std::vector<CCharString>& files,
+                                     ELibraryKind libraryKind) {
+    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
+    std::vector<SFileCheck> checks(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        checks[i].name = ParseSourceName(files[i], interfaceLibrary);
+        checks[i].placed = CheckName(files[i], interfaceLibrary, checks[i]);
+    }
+    std::multimap<size_t, SBuildFinding> across;
+    CheckObjects(files, checks, interfaceLibrary, across);
+    return InFileOrder(checks, across);
+}
 
 SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
     const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
@@ -481,7 +536,10 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
     // Only files read whole cost memory while they are worked on.
     auto cost = [&](size_t i) -> int64_t {
         if (format.probe) {
-            return 0;
+            const std::optional<int64_t> decoded =
+                CTextureBuilder::DecodedBytes(files[i].GetText(), format.kind, settings.libraryKind,
+                                              use32Bit, settings.interfaceAnalyse);
+            return decoded.value_or(0) <= kSmallReadFile ? 0 : *decoded;
         }
         std::error_code failed;
         const auto size = static_cast<int64_t>(std::filesystem::file_size(files[i].Str(), failed));
@@ -496,14 +554,8 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
 
     std::multimap<size_t, SBuildFinding> across;
     CheckObjects(files, checks, interfaceLibrary, across);
-    for (size_t i = 0; i < checks.size(); ++i) {
-        for (SBuildFinding& finding : checks[i].findings) {
-            result.findings.push_back(std::move(finding));
-        }
-        const auto [begin, end] = across.equal_range(i);
-        for (auto it = begin; it != end; ++it) {
-            result.findings.push_back(std::move(it->second));
-        }
+    for (SBuildFinding& finding : InFileOrder(checks, across)) {
+        result.findings.push_back(std::move(finding));
     }
     return result;
 }

@@ -28,4 +28,12 @@ struct SLintResult {
 /// name's count is refused even where an existing animation would take it.
 SLintResult LintSources(const SBuildSettings& settings, bool use32Bit);
 
+/// The findings LintSources gives for the names of files alone (paths as listed, in that
+/// order) in a library of libraryKind, each file's in turn: the naming checks, and the
+/// clashes across the files as if every one of them read and fitted a texture. Touches no
+/// file; each rename hint names the file it suggests in `backquotes`, with <handle>,
+/// <count> or <index> where the user chooses.
+std::vector<SBuildFinding> LintNames(const std::vector<Basic::CCharString>& files,
+                                     ELibraryKind libraryKind);
+
 } // namespace EditorBrin

@@ -30,4 +30,23 @@ bool LoadPNG(const char* path, CCanvas& canvas, int32_t format,
 bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
              Basic::CCharString* reason = nullptr, bool* hasAlpha = nullptr);
 
+/// What the chunks of a PNG before its pixels say.
+struct SPNGInfo {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    /// An alpha channel or a tRNS chunk: what LoadPNG gives as hasAlpha.
+    bool hasAlpha = false;
+    bool interlaced = false;
+};
+
+/// Reads the chunks of the PNG file at path up to its first IDAT into info, without
+/// inflating anything, and makes the checks LoadPNG makes before it allocates: the
+/// signature, a sound IHDR, the checksums of the critical chunks, both sides against
+/// kMaxPngSide and the size the file needs to hold the rows. false, with reason, when one
+/// fails (the texts of LoadPNG for its own checks). Passing says nothing of the pixel data:
+/// only decoding tells whether it inflates.
+bool ProbePNG(const char* path, SPNGInfo& info, Basic::CCharString* reason = nullptr);
+/// The same on an open stream positioned at the start of the PNG data.
+bool ProbePNG(Basic::CFileStream& stream, SPNGInfo& info, Basic::CCharString* reason = nullptr);
+
 } // namespace Graphics

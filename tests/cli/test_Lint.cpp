@@ -290,6 +290,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "zentab lint: --report art/1.tga is a source image"}),
     [](const testing::TestParamInfo<SUsageCase>& param) { return std::string(param.param.name); });
 
+// A name holding a backquote is quoted in a longer run of them, so the suggestion reads whole.
+TEST(Lint, AHintQuotesANameWithABackquoteWhole) {
+    CTempDir work;
+    work.Write("art/sky`s.tga", MakeTga(2, 2, kOpaque));
+    const SCliRun run = RunCliBinary({"lint", "art"}, work.Path().string());
+    const std::vector<SLintLine> lines = FindingLines(run.out);
+    const SLintLine* line = Find(lines, "sky`s.tga", "warning name-without-handle");
+    ASSERT_NE(line, nullptr) << run.out;
+    EXPECT_EQ(line->hint, "rename to `` <handle>-sky`s.tga `` (a sprite) or "
+                          "`` <handle>a<count>_<index>-sky`s.tga `` (an animation frame)");
+}
+
 // The PNG fixtures are written with libpng, which the Windows build of the tests lacks.
 #ifndef _WIN32
 TEST(Lint, ReadsPngSourcesWholeAndTellsTheirDamage) {
@@ -305,6 +317,56 @@ TEST(Lint, ReadsPngSourcesWholeAndTellsTheirDamage) {
     EXPECT_NE(Find(lines, "1.png", "warning image-invisible"), nullptr) << run.out;
     EXPECT_NE(Find(lines, "2.png", "error image-unreadable"), nullptr) << run.out;
 }
+
+struct SLintTooBigCase {
+    const char* name;
+    std::vector<std::string> options;
+    /// The finding the PNG gets: too big from its header, or, where the crop must judge
+    /// its visible part, unreadable from its damaged pixel data.
+    const char* finding;
+};
+
+class LintPngTooBig : public testing::TestWithParam<SLintTooBigCase> {};
+
+// A PNG whose header shows it too big for a texture is judged from the header where the
+// build would drop it unread; only where a crop could make it fit is it decoded.
+TEST_P(LintPngTooBig, IsJudgedFromItsHeaderWhereTheBuildDropsIt) {
+    const SLintTooBigCase& c = GetParam();
+    CTempDir work;
+    // A header of 400 x 300 RGB pixels over data cut short: only decoding sees the damage.
+    std::vector<uint8_t> png = MakePng(
+        400, 300, [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 977 ^ y); },
+        false);
+    png.resize(FindPngChunk(png, "IDAT") + 1000);
+    work.Write("art/1.png", png);
+    work.Write("art/2.png", MakePng(
+                                8, 8, [](int, int) { return kOpaque; }, true));
+    std::vector<std::string> args = {"lint", "art", "--source", "png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const SCliRun run = RunCliBinary(args, work.Path().string());
+    EXPECT_EQ(run.code, 1) << run.err;
+    const std::vector<SLintLine> lines = FindingLines(run.out);
+    const SLintLine* line = Find(lines, "1.png", c.finding);
+    ASSERT_NE(line, nullptr) << run.out;
+    if (std::string(c.finding) == "error image-too-big") {
+        EXPECT_EQ(Find(lines, "1.png", "error image-unreadable"), nullptr) << run.out;
+        EXPECT_NE(run.out.find("art/1.png: error image-too-big: 400 x 300 pixels: bigger than a "
+                               "256x256 texture\n"),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_EQ(Find(lines, "2.png", "error image-unreadable"), nullptr) << run.out;
+    EXPECT_EQ(Find(lines, "2.png", "error image-too-big"), nullptr) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LintPngTooBig,
+    testing::Values(SLintTooBigCase{"uncropped", {}, "error image-too-big"},
+                    SLintTooBigCase{"uncropped32Bit", {"--32bit"}, "error image-too-big"},
+                    SLintTooBigCase{
+                        "croppedOpaque32Bit", {"--32bit", "--crop"}, "error image-too-big"},
+                    SLintTooBigCase{"cropped16Bit", {"--crop"}, "error image-unreadable"}),
+    [](const testing::TestParamInfo<SLintTooBigCase>& param) { return param.param.name; });
 #endif
 
 TEST(Lint, TheReportFollowsItsSchema) {

@@ -1,16 +1,21 @@
+#include "editor/CTextureBuilder.h"
+#include "editor/LibraryKind.h"
+#include "editor/SourceFormats.h"
+#include "graphics/CCanvas.h"
+#include "graphics/PNGReader.h"
+#include "graphics/TGAReader.h"
 #include "support/HeapMeter.h"
 #include "support/PngFiles.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
-#include "graphics/CCanvas.h"
-#include "graphics/PNGReader.h"
-#include "graphics/TGAReader.h"
 
 #include <gtest/gtest.h>
 
 #include <png.h>
 
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -145,6 +150,35 @@ TEST_P(PngExpands, ToTheColourItStandsFor) {
     EXPECT_EQ(read.pixels, expected);
 }
 
+/// What ProbePNG makes of file, with its reason.
+struct SProbe {
+    bool ok = false;
+    Graphics::SPNGInfo info;
+    std::string reason;
+};
+
+SProbe ProbePng(const Bytes& file) {
+    ZentabTest::CTempDir dir;
+    const std::string path = dir.Write("image.png", file);
+    Basic::CCharString reason;
+    SProbe probe;
+    probe.ok = Graphics::ProbePNG(path.c_str(), probe.info, &reason);
+    probe.reason = reason.Str();
+    return probe;
+}
+
+// The header alone gives the size and the alpha the reader gives, for every colour type.
+TEST_P(PngExpands, TheProbeGivesTheSizeAndAlphaOfTheRead) {
+    const SExpandCase& c = GetParam();
+    const Bytes file = ZentabTest::MakePng(c.picture);
+    const SProbe probe = ProbePng(file);
+    ASSERT_TRUE(probe.ok) << probe.reason;
+    EXPECT_EQ(probe.info.width, static_cast<uint32_t>(c.picture.width));
+    EXPECT_EQ(probe.info.height, static_cast<uint32_t>(c.picture.height));
+    EXPECT_EQ(probe.info.hasAlpha, c.hasAlpha);
+    EXPECT_FALSE(probe.info.interlaced);
+}
+
 ZentabTest::SPngPicture Png(int w, int h, int colourType, int depth, Bytes rows, Bytes palette = {},
                             Bytes paletteAlpha = {}) {
     ZentabTest::SPngPicture picture;
@@ -224,6 +258,8 @@ struct SDamageCase {
     const char* name;
     Bytes file;
     const char* reason; ///< a part of the reason
+    /// The chunks before the pixels show it, so ProbePNG refuses it with the same reason.
+    bool inHeader = true;
 };
 
 class PngDamaged : public testing::TestWithParam<SDamageCase> {};
@@ -279,17 +315,166 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SDamageCase{"notAPng", ZentabTest::MakeTga(2, 2, 0xFF102030u), "not a PNG file"},
         SDamageCase{"empty", {}, "not a PNG file"},
-        SDamageCase{"truncatedInsideIdat", Truncated(), "the file ends inside its PNG data"},
-        SDamageCase{"endChunkMissing", WithoutEnd(), "the file ends inside its PNG data"},
+        SDamageCase{"truncatedInsideIdat", Truncated(), "the file ends inside its PNG data", false},
+        SDamageCase{"endChunkMissing", WithoutEnd(), "the file ends inside its PNG data", false},
         SDamageCase{"badHeaderCrc", BadCrc("IHDR"), "IHDR: CRC error"},
-        SDamageCase{"badDataCrc", BadCrc("IDAT"), "IDAT: CRC error"},
-        SDamageCase{"brokenDeflate", BrokenDeflate(), "damaged PNG data (IDAT: "},
+        SDamageCase{"badDataCrc", BadCrc("IDAT"), "IDAT: CRC error", false},
+        SDamageCase{"brokenDeflate", BrokenDeflate(), "damaged PNG data (IDAT: ", false},
         SDamageCase{"widerThanATga", WithSize(65536, 1), "at most 65535 x 65535"},
+        SDamageCase{"higherThanATga", WithSize(1, 65536), "at most 65535 x 65535"},
+        SDamageCase{"absurdHeight", WithSize(1, 2000000000), "at most 65535 x 65535"},
         // libpng would allocate its row buffers for the width claimed.
         SDamageCase{"absurdWidth", WithSize(2000000000, 1), "at most 65535 x 65535"},
         SDamageCase{"absurdSize", WithSize(60000, 60000),
                     "the file is too short for a 60000 x 60000 image"}),
     [](const testing::TestParamInfo<SDamageCase>& param) { return param.param.name; });
+
+// What the chunks before the pixels show the probe refuses as the reader does; damage in the
+// pixel data it cannot see.
+TEST_P(PngDamaged, TheProbeRefusesWhatTheHeaderShows) {
+    const SDamageCase& c = GetParam();
+    const SProbe probe = ProbePng(c.file);
+    if (c.inHeader) {
+        EXPECT_FALSE(probe.ok) << "passed: " << probe.info.width << " x " << probe.info.height;
+        EXPECT_EQ(probe.reason, ReadPng(c.file).reason);
+        EXPECT_NE(probe.reason.find(c.reason), std::string::npos) << probe.reason;
+    } else {
+        EXPECT_TRUE(probe.ok) << probe.reason;
+        EXPECT_EQ(probe.info.width, 32u);
+        EXPECT_EQ(probe.info.height, 32u);
+    }
+}
+
+// Both sides are held to the limit, alone and together, at its edge and far beyond.
+TEST(PngReader, EverySideAboveTheLimitIsRefusedByReaderAndProbe) {
+    const struct {
+        uint32_t width;
+        uint32_t height;
+    } sizes[] = {{65536, 1},      {1, 65536},      {65536, 65536},   {1, Graphics::kMaxPngSide + 1},
+                 {2000000000, 1}, {1, 2000000000}, {1, 0x7FFFFFFFu}, {0x7FFFFFFFu, 1}};
+    for (const auto& size : sizes) {
+        const Bytes file = WithSize(size.width, size.height);
+        const std::string limit = "the image is " + std::to_string(size.width) + " x " +
+                                  std::to_string(size.height) +
+                                  " pixels; at most 65535 x 65535 are supported";
+        const SRead read = ReadPng(file);
+        EXPECT_FALSE(read.ok) << size.width << " x " << size.height;
+        EXPECT_EQ(read.reason, limit);
+        EXPECT_LT(read.peakHeap, ZentabTest::kHeapSlack) << size.width << " x " << size.height;
+        const SProbe probe = ProbePng(file);
+        EXPECT_FALSE(probe.ok) << size.width << " x " << size.height;
+        EXPECT_EQ(probe.reason, limit);
+    }
+    // The limit itself passes the probe on both sides (the short file stops the reader).
+    for (const auto& [width, height] : {std::pair{65535u, 1u}, std::pair{1u, 65535u}}) {
+        const SProbe probe = ProbePng(WithSize(width, height));
+        EXPECT_TRUE(probe.ok) << width << " x " << height << ": " << probe.reason;
+        EXPECT_EQ(probe.info.width, width);
+        EXPECT_EQ(probe.info.height, height);
+    }
+}
+
+// A header that claims a picture of a gigabyte in a file that holds it is read without
+// inflating a byte: the probe's answer costs no memory of the picture's size.
+TEST(PngReader, TheProbeOfAHugePictureNeedsNoMemoryOfItsSize) {
+    const std::vector<uint8_t> file = ZentabTest::MakeBlankPng(16384, 16384, PNG_COLOR_TYPE_GRAY);
+    ASSERT_FALSE(file.empty());
+    ZentabTest::CTempDir dir;
+    const std::string path = dir.Write("big.png", file);
+    Graphics::SPNGInfo info;
+    Basic::CCharString reason;
+    bool ok = false;
+    int64_t peak = 0;
+    {
+        ZentabTest::CHeapMeter meter;
+        ok = Graphics::ProbePNG(path.c_str(), info, &reason);
+        peak = meter.Peak();
+    }
+    ASSERT_TRUE(ok) << reason.Str();
+    EXPECT_EQ(info.width, 16384u);
+    EXPECT_EQ(info.height, 16384u);
+    EXPECT_FALSE(info.hasAlpha);
+    EXPECT_LT(peak, ZentabTest::kHeapSlack);
+}
+
+struct SBudgetCase {
+    const char* name;
+    std::string file; ///< below the case's directory
+    uint8_t imageKind;
+    EditorBrin::ELibraryKind libraryKind;
+    bool use32Bit;
+    bool analyse;
+    std::optional<int64_t> bytes; ///< what the read stage counts against its budget
+};
+
+class PngReadBudget : public testing::TestWithParam<SBudgetCase> {};
+
+// The read stage counts a PNG by the pixels its header claims, not by its small file; one
+// it drops as too big without decoding counts nothing, one a crop may save counts in full.
+TEST_P(PngReadBudget, CountsTheDecodedSizeBeforeDecoding) {
+    const SBudgetCase& c = GetParam();
+    ZentabTest::CTempDir dir;
+    // Only the case's file is made: the huge one takes a moment.
+    const std::string& f = c.file;
+    Bytes bytes;
+    if (f == "rgb.png" || f == "rgba.png" || f == "small.png" || f == "tall.png") {
+        const int width = f == "small.png" ? 100 : f == "tall.png" ? 10 : 300;
+        const int height = f == "small.png" ? 50 : f == "tall.png" ? 257 : 200;
+        bytes = ZentabTest::MakeBlankPng(
+            width, height, f == "rgba.png" ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+    } else if (f == "tRNS.png") {
+        bytes = ZentabTest::MakeBlankPng(300, 200, PNG_COLOR_TYPE_GRAY, true);
+    } else if (f == "huge.png") {
+        bytes = ZentabTest::MakeBlankPng(16384, 16384, PNG_COLOR_TYPE_GRAY);
+    } else if (f == "damaged.png") {
+        bytes = WithSize(1, 65536);
+    } else if (f == "rgb.tga") {
+        const std::vector<unsigned char> tga = ZentabTest::MakeTga(300, 200, 0xFF102030u, 24);
+        bytes.assign(tga.begin(), tga.end());
+    } else if (f == "fifo.png") {
+        ASSERT_EQ(mkfifo(dir.File(f).c_str(), 0600), 0);
+    }
+    if (!bytes.empty()) {
+        dir.Write(f, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    }
+    EXPECT_EQ(EditorBrin::CTextureBuilder::DecodedBytes(dir.File(c.file).c_str(), c.imageKind,
+                                                        c.libraryKind, c.use32Bit, c.analyse),
+              c.bytes);
+}
+
+constexpr auto kInterface = EditorBrin::ELibraryKind::Interface;
+constexpr auto kLarge = EditorBrin::ELibraryKind::LargeImage;
+constexpr uint8_t kPng = EditorBrin::IMAGE_KIND_PNG;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, PngReadBudget,
+    testing::Values(
+        // Too big for a texture whatever the pixels: dropped unread.
+        SBudgetCase{"tooBigUncropped", "rgb.png", kPng, kInterface, false, false, 0},
+        SBudgetCase{"tallUncropped", "tall.png", kPng, kInterface, false, false, 0},
+        SBudgetCase{"tooBigWithAlphaUncropped", "rgba.png", kPng, kInterface, true, false, 0},
+        SBudgetCase{"tooBigOpaqueIn32Bit", "rgb.png", kPng, kInterface, true, true, 0},
+        // The crop may make these fit, so they are decoded.
+        SBudgetCase{"croppedWithoutAlphaIn16Bit", "rgb.png", kPng, kInterface, false, true,
+                    300 * 200 * 2},
+        SBudgetCase{"croppedWithAlpha", "rgba.png", kPng, kInterface, true, true, 300 * 200 * 4},
+        SBudgetCase{"croppedWithTransparency", "tRNS.png", kPng, kInterface, true, true,
+                    300 * 200 * 4},
+        SBudgetCase{"fitsATexture", "small.png", kPng, kInterface, false, false, 100 * 50 * 2},
+        // Large images accept any size: their pixels count in full.
+        SBudgetCase{"largeImage16Bit", "rgb.png", kPng, kLarge, false, false, 300 * 200 * 2},
+        SBudgetCase{"largeImage32Bit", "rgb.png", kPng, kLarge, true, false, 300 * 200 * 4},
+        SBudgetCase{"hugeLargeImage", "huge.png", kPng, kLarge, true, false,
+                    int64_t{16384} * 16384 * 4},
+        SBudgetCase{"hugeInterfaceImage", "huge.png", kPng, kInterface, true, false, 0},
+        // A TGA is always decoded, so it counts even when it is too big.
+        SBudgetCase{"tga", "rgb.tga", EditorBrin::IMAGE_KIND_TGA, kInterface, false, false,
+                    300 * 200 * 2},
+        // The reader refuses these before it allocates; their files count, if anything.
+        SBudgetCase{"refusedHeader", "damaged.png", kPng, kLarge, false, false, std::nullopt},
+        SBudgetCase{"fifo", "fifo.png", kPng, kLarge, false, false, std::nullopt},
+        SBudgetCase{"missing", "none.png", kPng, kLarge, false, false, std::nullopt}),
+    [](const testing::TestParamInfo<SBudgetCase>& param) { return param.param.name; });
 
 TEST(PngReader, FileThatCannotBeOpenedLeavesTheCanvasUntouched) {
     CCanvas canvas;

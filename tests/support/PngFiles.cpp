@@ -43,6 +43,40 @@ bool Encode(const SPngPicture& picture, png_bytepp rows, std::vector<uint8_t>& o
     return true;
 }
 
+/// MakeBlankPng's libpng part; row holds one row of zeros.
+bool EncodeBlank(int width, int height, int colourType, bool transparency, png_bytep row,
+                 std::vector<uint8_t>& out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &out, OnWrite, OnFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // Zeros are small at any level; the fastest keeps a picture of gigabytes quick to make.
+    png_set_compression_level(png, 1);
+    static const png_color black = {0, 0, 0};
+    static const png_byte clear = 0;
+    static const png_color_16 zero = {};
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, &black, 1);
+    }
+    if (transparency) {
+        png_set_tRNS(png, info, &clear, 1, &zero);
+    }
+    png_write_info(png, info);
+    for (int r = 0; r < height; ++r) {
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 uint32_t Crc(const uint8_t* data, size_t size) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) {
@@ -91,6 +125,19 @@ std::vector<uint8_t> MakePng(int w, int h, const PixelFunction& pixel, bool alph
         }
     }
     return MakePng(picture);
+}
+
+std::vector<uint8_t> MakeBlankPng(int width, int height, int colourType, bool transparency) {
+    const int channels = colourType == PNG_COLOR_TYPE_RGB          ? 3
+                         : colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                   : 1;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(channels));
+    std::vector<uint8_t> out;
+    if (!EncodeBlank(width, height, colourType, transparency, row.data(), out)) {
+        out.clear();
+    }
+    return out;
 }
 
 size_t FindPngChunk(const std::vector<uint8_t>& png, const char* type) {

@@ -29,6 +29,11 @@ std::vector<uint8_t> MakePng(const SPngPicture& picture);
 /// RGB with the alpha byte dropped.
 std::vector<uint8_t> MakePng(int w, int h, const PixelFunction& pixel, bool alpha = true);
 
+/// An 8-bit PNG of width x height zero samples of colourType (a palette image gets one black
+/// entry), with a tRNS chunk when transparency is set (colour types 0, 2 and 3), its rows
+/// compressed as they are written: a picture of hundreds of megabytes in a small file.
+std::vector<uint8_t> MakeBlankPng(int width, int height, int colourType, bool transparency = false);
+
 /// Offset of the first byte of the data of the first chunk of type (e.g. "IDAT"), or 0.
 size_t FindPngChunk(const std::vector<uint8_t>& png, const char* type);
 /// Sets the CRC of the chunk whose data begins at dataOffset to match its type and data.
