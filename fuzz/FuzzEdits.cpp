@@ -4,6 +4,7 @@
 // parsed and applied to a fresh copy, give the same library.
 
 #include "FuzzSupport.h"
+#include "basic/PrintableText.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/EditsFile.h"
@@ -64,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!EditorBrin::ParseEdits(text, edits, error)) {
         ZentabFuzz::CheckRefusal(kTarget, false, error);
-        if (EditorBrin::EscapedText(error) != error) {
-            ZentabFuzz::Broken(kTarget, "the refusal holds unescaped bytes: " +
-                                            EditorBrin::EscapedText(error));
+        if (Basic::PrintableText(error) != error) {
+            ZentabFuzz::Broken(kTarget,
+                               "the refusal holds unescaped bytes: " + Basic::PrintableText(error));
         }
         return 0;
     }

@@ -3,10 +3,10 @@
 # build/fuzz and runs them.
 #
 #   scripts/fuzz.sh <target> <seconds> [libFuzzer options...]
-#       fuzz one target (tga, ktr, png, library, configuration, edits) for that many seconds; the
-#       corpus it grows is kept in build/fuzz/corpus/<target>, inputs that fail go to
-#       build/fuzz/findings/<target>/ (copy them to fuzz/regressions/<target>/ once fixed)
-#       (target sourcename: lists of file names, the name parser and lint's rename hints)
+#       fuzz one target (tga, ktr, png, library, configuration, edits, sourcename) for that
+#       many seconds; the corpus it grows is kept in build/fuzz/corpus/<target>, inputs that
+#       fail go to build/fuzz/findings/<target>/ (copy them to fuzz/regressions/<target>/ once
+#       fixed)
 #   scripts/fuzz.sh replay [target...]
 #       run every seed and regression input once (-runs=0)
 #   scripts/fuzz.sh ci <seconds>
@@ -18,11 +18,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(tga ktr png library configuration)
-targets+=(edits)
+targets=(tga ktr png library configuration edits sourcename)
 build=build/fuzz
 jobs=${FUZZ_JOBS:-8}
-targets+=(sourcename)
 
 build_fuzzers() {
     cmake --preset fuzz >/dev/null # configures $build
