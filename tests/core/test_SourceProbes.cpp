@@ -11,12 +11,15 @@
 #include "graphics/TGAReader.h"
 #include "support/CorpusFixtures.h"
 #include "support/DerivedCases.h"
-#include "support/PngFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "support/PngFiles.h"
+
 #include <png.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -113,6 +116,7 @@ TEST(SourceProbes, TheKtrProbeAgreesWithTheReader) {
     std::filesystem::remove(path);
 }
 
+#ifndef _WIN32 // the PNG fixtures are written with libpng, which the Windows tests do not link
 /// Small PNGs of every way to carry alpha, or none, each with chunks before its pixels.
 std::vector<std::vector<uint8_t>> PngFixtures() {
     std::vector<std::vector<uint8_t>> files;
@@ -203,5 +207,6 @@ TEST(SourceProbes, ThePngProbeAgreesWithTheReader) {
     EXPECT_GT(refused, 0);
     EXPECT_GT(agreed, 0);
 }
+#endif
 
 } // namespace
