@@ -75,7 +75,6 @@ public:
     GfxBrin::AGfxObject* GetSelectedAnimation() const { return selectedAnimation; }
     GfxBrin::AGfxObject* GetSelectedLargeImage() const { return selectedLargeImage; }
     const Basic::CCharString& GetOutputPath() const { return outputPath; }
-    const Basic::CCharString& GetStartDirectory() const { return startDirectory; }
     uint8_t GetInterfaceImageKind() const { return interfaceImageKind; }
     bool GetInterfaceAnalyse() const { return interfaceAnalyse; }
     /// The password given to libraries of format version 1 when they are opened.
