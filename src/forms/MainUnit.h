@@ -270,6 +270,7 @@ private:
     Basic::CCharString startDirectory;
     uint8_t interfaceImageKind = 0;
     bool interfaceAnalyse = false;
+    uint8_t largeImageKind = 0;
     Basic::CCharString defaultPackagePassword = EditorBrin::kDefaultPackagePassword;
 
     /// How the open library's file was read; a library read as empty from a file that
