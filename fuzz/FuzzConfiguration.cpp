@@ -3,10 +3,10 @@
 
 #include "FuzzSupport.h"
 #include "basic/Directory.h"
-#include "support/HeapMeter.h"
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
 #include "editor/SourceFormats.h"
+#include "support/HeapMeter.h"
 
 #include <cstdio>
 
@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (configuration.interfaceImageKind >= EditorBrin::SourceFormats().size()) {
         ZentabFuzz::Broken("configuration", "unknown image kind");
+    }
+    if (configuration.largeImageKind >= EditorBrin::SourceFormats().size() ||
+        !EditorBrin::SourceFormats()[configuration.largeImageKind].convertsToTarget) {
+        ZentabFuzz::Broken("configuration", "a large-image source format that cannot build one");
     }
     if (static_cast<size_t>(configuration.defaultPassword.GetLength()) >
         EditorBrin::kMaxPasswordLength) {

@@ -86,7 +86,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                "uses).");
     SCommandContext context{out, err, {}};
     AddBuildCommand(app, context);
-    AddCheckCommand(app, context);
+    AddBuildRun(app, context, true);
     AddWatchCommand(app, context);
     AddLintCommand(app, context);
     AddInfoCommand(app, context);

@@ -6,6 +6,7 @@
 
 #include "basic/Directory.h"
 #include "basic/PrintableText.h"
+#include "basic/SystemFile.h"
 #include "editor/BuildReport.h"
 #include "editor/CConfiguration.h"
 #include "editor/FindingJson.h"
@@ -104,7 +105,7 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
     }
     // The configuration chooses the source format of interface builds, as for build.
     std::error_code ignored;
-    const std::string startDirectory = std::filesystem::current_path(ignored).string();
+    const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
     if (configuration.problem.HasText()) {

@@ -22,7 +22,6 @@ void AddBuildCommand(CLI::App& app, SCommandContext& context);
 void AddInfoCommand(CLI::App& app, SCommandContext& context);
 void AddExportCommand(CLI::App& app, SCommandContext& context);
 void AddConvertCommand(CLI::App& app, SCommandContext& context);
-void AddCheckCommand(CLI::App& app, SCommandContext& context);
 void AddLintCommand(CLI::App& app, SCommandContext& context);
 void AddEditsCommand(CLI::App& app, SCommandContext& context);
 void AddWatchCommand(CLI::App& app, SCommandContext& context);

@@ -69,7 +69,7 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
                 << "\n";
             return false;
         }
-        settings.largeImageKind = large ? large->kind : EditorBrin::IMAGE_KIND_TGA;
+        settings.largeImageKind = large ? uint8_t{large->kind} : configuration.largeImageKind;
     }
     settings.interfaceImageKind = chosen ? uint8_t{chosen->kind} : configuration.interfaceImageKind;
     return true;

@@ -82,6 +82,12 @@ SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& sta
             Basic::CCharString analyse = NextWord(stream);
             analyse.MakeLower();
             configuration.interfaceAnalyse = analyse == "true";
+        } else if (key == "large:") {
+            // Only a format whose reader converts into the target format can build large
+            // images; any other word selects TGA files.
+            const SSourceFormat* format = FindSourceFormat(NextWord(stream).GetText());
+            configuration.largeImageKind =
+                format && format->convertsToTarget ? format->kind : IMAGE_KIND_TGA;
         } else if (key == "dinosaurs:" || key == "vegetation:") {
             // Settings of other tools that share the file; their two values are skipped.
             NextWord(stream);

@@ -11,6 +11,7 @@ struct SConfiguration {
     Basic::CCharString outputPath;  ///< where new libraries are created
     uint8_t interfaceImageKind = 0; ///< EImageKind
     bool interfaceAnalyse = false;
+    uint8_t largeImageKind = 0;         ///< EImageKind of large-image builds, never KTR
     Basic::CCharString defaultPassword; ///< for libraries of format version 1
     /// Why the file, or one of its values, was refused (naming the file, never showing a
     /// password); empty when it was read or is absent. What was refused keeps its default.
@@ -18,8 +19,8 @@ struct SConfiguration {
 };
 
 /// Reads the configuration file at path. Without a file, or for keys it does not hold,
-/// the defaults apply: outputPath = startDirectory, TGA sources, no analysis, the default
-/// package password. A path that is not a regular file (a directory, a FIFO, a device) is
+/// the defaults apply: outputPath = startDirectory, TGA sources of both kinds, no analysis, the
+/// default package password. A path that is not a regular file (a directory, a FIFO, a device) is
 /// refused without waiting for data, and so is a defaultpassword: longer than the library
 /// can hold; both are told in problem.
 SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& startDirectory);

@@ -75,8 +75,6 @@ public:
     /// Gives each gathered file's record the handle, object kind and frames its name makes
     /// in a library of libraryKind; ReadImages does it when it was not done before.
     void NameSources(ELibraryKind libraryKind);
-    /// What the build made of each gathered file so far, in file order.
-    const std::vector<SSourceRecord>& GetSources() const { return sources_; }
     /// Hands the source records over; the builder keeps none.
     std::vector<SSourceRecord> TakeSources() { return std::move(sources_); }
     /// The directories GatherImages listed, the source directory first.

@@ -440,6 +440,7 @@ void TMainForm::ReadConfiguration() {
     outputPath = configuration.outputPath;
     interfaceImageKind = configuration.interfaceImageKind;
     interfaceAnalyse = configuration.interfaceAnalyse;
+    largeImageKind = configuration.largeImageKind;
     if (configuration.defaultPassword.HasText()) {
         defaultPackagePassword = configuration.defaultPassword;
     }
@@ -590,6 +591,7 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
     settings.libraryKind = libraryKind;
     settings.interfaceImageKind = interfaceImageKind;
     settings.interfaceAnalyse = interfaceAnalyse;
+    settings.largeImageKind = largeImageKind;
     bool confirmed = true;
     settings.confirmSources = [&](const std::vector<CCharString>& files) {
         // The gathering's lines are shown before the question that they explain.

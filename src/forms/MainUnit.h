@@ -75,7 +75,6 @@ public:
     GfxBrin::AGfxObject* GetSelectedAnimation() const { return selectedAnimation; }
     GfxBrin::AGfxObject* GetSelectedLargeImage() const { return selectedLargeImage; }
     const Basic::CCharString& GetOutputPath() const { return outputPath; }
-    const Basic::CCharString& GetStartDirectory() const { return startDirectory; }
     uint8_t GetInterfaceImageKind() const { return interfaceImageKind; }
     bool GetInterfaceAnalyse() const { return interfaceAnalyse; }
     /// The password given to libraries of format version 1 when they are opened.
@@ -271,6 +270,7 @@ private:
     Basic::CCharString startDirectory;
     uint8_t interfaceImageKind = 0;
     bool interfaceAnalyse = false;
+    uint8_t largeImageKind = 0;
     Basic::CCharString defaultPackagePassword = EditorBrin::kDefaultPackagePassword;
 
     /// How the open library's file was read; a library read as empty from a file that

@@ -136,6 +136,26 @@ TEST_F(BuildPng, ConfigurationSelectsPngSources) {
               MaskFiller(ReadFileBytes(work.File("tga.igcl"))));
 }
 
+TEST_F(BuildPng, LargeKeySelectsPngSourcesOfLargeImageBuilds) {
+    // interface: chooses the sources of interface builds alone; large: those of large images.
+    work.Write("interface-png.txt", std::string("interface: PNG false\n"));
+    work.Write("large-png.txt", std::string("large: PNG\n"));
+    const SCliRun tga = Run({"build", "tga/large", "tga.lgcl"});
+    const SCliRun unread =
+        Run({"build", "png/large", "unread.lgcl", "--config", "interface-png.txt"});
+    const SCliRun png = Run({"build", "png/large", "png.lgcl", "--config", "large-png.txt"});
+    const SCliRun overridden = Run(
+        {"build", "tga/large", "overridden.lgcl", "--config", "large-png.txt", "--source", "tga"});
+    ASSERT_EQ(tga.code, 0) << tga.err;
+    ASSERT_EQ(png.code, 0) << png.err;
+    ASSERT_EQ(overridden.code, 0) << overridden.err;
+    EXPECT_NE(unread.out.rfind("Number of Images read: 0", 0), std::string::npos) << unread.out;
+    EXPECT_EQ(png.out, tga.out);
+    const std::vector<unsigned char> expected = MaskFiller(ReadFileBytes(work.File("tga.lgcl")));
+    EXPECT_EQ(MaskFiller(ReadFileBytes(work.File("png.lgcl"))), expected);
+    EXPECT_EQ(MaskFiller(ReadFileBytes(work.File("overridden.lgcl"))), expected);
+}
+
 struct SRefusedCase {
     const char* name;
     std::vector<std::string> args;

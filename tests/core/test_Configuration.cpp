@@ -1,5 +1,6 @@
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
+#include "editor/SourceFormats.h"
 
 #include "support/TempDir.h"
 
@@ -90,12 +91,42 @@ INSTANTIATE_TEST_SUITE_P(
         SConfigCase{"noTrailingNewline", "interface: KTR true", false, 1, true}),
     [](const testing::TestParamInfo<SConfigCase>& param) { return param.param.name; });
 
+struct SLargeCase {
+    const char* text;
+    uint8_t largeKind;
+    uint8_t interfaceKind;
+};
+
+TEST(Configuration, LargeKeyChoosesTheSourcesOfLargeImageBuilds) {
+    const SLargeCase cases[] = {
+        {"large: PNG", EditorBrin::IMAGE_KIND_PNG, EditorBrin::IMAGE_KIND_TGA},
+        {"LARGE:\n png", EditorBrin::IMAGE_KIND_PNG, EditorBrin::IMAGE_KIND_TGA},
+        {"large: TGA", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_TGA},
+        // KTR readers give only A4R4G4B4, which a large-image library cannot take.
+        {"large: KTR", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_TGA},
+        {"large: bmp interface: KTR true", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_KTR},
+        {"large: PNG large: TGA", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_TGA},
+        {"interface: PNG true", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_PNG},
+        {"interface: KTR true large: PNG", EditorBrin::IMAGE_KIND_PNG, EditorBrin::IMAGE_KIND_KTR},
+        {"large:", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_TGA},
+    };
+    for (const SLargeCase& c : cases) {
+        ZentabTest::CTempDir dir;
+        const std::string path = dir.Write("zentab_config.txt", std::string(c.text));
+        const SConfiguration configuration = ReadConfiguration(path.c_str(), "/start");
+        EXPECT_EQ(configuration.largeImageKind, c.largeKind) << c.text;
+        EXPECT_EQ(configuration.interfaceImageKind, c.interfaceKind) << c.text;
+        EXPECT_FALSE(configuration.problem.HasText()) << c.text;
+    }
+}
+
 TEST(Configuration, MissingFileGivesDefaults) {
     ZentabTest::CTempDir dir;
     const SConfiguration configuration =
         ReadConfiguration(dir.File("zentab_config.txt").c_str(), "/start");
     EXPECT_EQ(configuration.outputPath.Str(), "/start");
     EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_TGA);
+    EXPECT_EQ(configuration.largeImageKind, EditorBrin::IMAGE_KIND_TGA);
     EXPECT_FALSE(configuration.interfaceAnalyse);
     EXPECT_EQ(configuration.defaultPassword.Str(), EditorBrin::kDefaultPackagePassword);
 }
@@ -153,6 +184,7 @@ TEST_P(ConfigurationNotARegularFile, IsRefusedAndTheDefaultsApply) {
               "the configuration file '" + path + "' is not a regular file");
     EXPECT_EQ(configuration.outputPath.Str(), "/start");
     EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_TGA);
+    EXPECT_EQ(configuration.largeImageKind, EditorBrin::IMAGE_KIND_TGA);
     EXPECT_FALSE(configuration.interfaceAnalyse);
     EXPECT_EQ(configuration.defaultPassword.Str(), EditorBrin::kDefaultPackagePassword);
 }

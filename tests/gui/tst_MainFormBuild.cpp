@@ -4,7 +4,9 @@
 
 #include "editor/CGfxBuilder.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -163,6 +165,41 @@ private slots:
         h.ClickGenerate();
         QCOMPARE(LogLines(h).value(0), QStringLiteral("Number of Images read: 0"));
         QCOMPARE(h.Get<QListWidget>("lb_sprites")->count(), 0);
+    }
+
+    void largeKeyChoosesTheSourcesOfLargeImages_data() {
+        QTest::addColumn<QByteArray>("configuration");
+        QTest::addColumn<bool>("png"); // the library gets the PNG file's picture
+        QTest::newRow("large: PNG") << QByteArray("large: PNG") << true;
+        QTest::newRow("interface: PNG") << QByteArray("interface: PNG true") << false;
+        QTest::newRow("none") << QByteArray() << false;
+    }
+
+    void largeKeyChoosesTheSourcesOfLargeImages() {
+        QFETCH(QByteArray, configuration);
+        QFETCH(bool, png);
+        CMainWindowHarness h(configuration.isEmpty() ? nullptr : configuration.constData());
+        QVERIFY(h.NewLibrary(QStringLiteral("sky"), true));
+        // The same handle in both formats, each in its own colour.
+        h.Start().Write(QStringLiteral("src/7.tga"), MakeTga(300, 10, 0xFF2040F0));
+        QImage pngPicture(260, 20, QImage::Format_RGB32);
+        pngPicture.fill(QColor(240, 64, 32));
+        QVERIFY(pngPicture.save(h.Start().File(QStringLiteral("src/7.png")), "PNG"));
+        h.ChooseDirectory(h.Start().File(QStringLiteral("src")));
+        h.ClickGenerate();
+
+        QCOMPARE(LogLines(h).value(0), QStringLiteral("Number of Images read: 1"));
+        QCOMPARE(Items(h.Get<QListWidget>("lb_large")), QStringList{QStringLiteral("7")});
+        h.Get<QListWidget>("lb_large")->setCurrentRow(0);
+        QCOMPARE(Items(h.Get<QListWidget>("lb_li_pieces")),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        h.Get<QListWidget>("lb_textures")->setCurrentRow(0);
+        const QRgb pixel = h.View().pixel(1, 1);
+        const QString picture = pixel == qRgb(240, 64, 32)   ? QStringLiteral("7.png")
+                                : pixel == qRgb(32, 64, 240) ? QStringLiteral("7.tga")
+                                                             : QStringLiteral("neither file");
+        QCOMPARE(picture, png ? QStringLiteral("7.png") : QStringLiteral("7.tga"));
+        QVERIFY(h.Messages().Messages().empty());
     }
 };
 
