@@ -483,9 +483,43 @@ int OpenLibrary(const SBuildOptions& options, SBuildRun& run, const std::string&
     return 0;
 }
 
-/// Everything of a build or check but the report, which RunBuild writes at the end from run.
-int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, std::ostream& err,
-               SBuildOutcome* outcome) {
+/// Writes the --log and --depfile of a run whose library is saved (or whose save failed) and
+/// returns result, or the exit code of an output that could not be written.
+int WriteBuildOutputs(const SBuildOptions& options, SBuildRun& run, bool libraryInPlace, int result,
+                      std::ostream& err) {
+    // The log file comes after the library, so that the library is safe whatever happens to
+    // the log, and is written whether or not the save worked: it tells what the build found
+    // either way.
+    Basic::CCharString reason;
+    if (!options.logFile.empty() &&
+        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), run.log.GetLines(), &reason)) {
+        Complain(options, run, run.report.outcome, "build log not written: " + reason.Str(), err);
+        result = 1;
+    }
+    // Only for a library in place: after a failed build the old dependencies still hold.
+    bool nameRefused = false;
+    if (libraryInPlace && !options.depFile.empty() &&
+        !WriteDepfile(options, run.summary, reason, nameRefused)) {
+        Complain(options, run, run.report.outcome, "depfile not written: " + reason.Str(), err);
+        result = nameRefused ? 2 : 1;
+    }
+    return result;
+}
+
+/// What the options of a build resolve to before the library is touched.
+struct SResolvedBuild {
+    EditorBrin::ELibraryKind kind = EditorBrin::ELibraryKind::Interface;
+    bool configurationRead = false; ///< a configuration file was there and was read
+    std::string password;
+    std::string defaultPassword;
+    EditorBrin::SBuildSettings settings;
+    std::optional<EditorBrin::SEdits> edits; ///< --edits, read and checked whole
+};
+
+/// Checks the paths and options of a build and resolves them into resolved: 0, or the exit
+/// code (a usage error) with its message printed. Nothing is read of the library yet.
+int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildOutcome* outcome,
+                 std::ostream& err) {
     const std::string prefix = Prefix(options);
     const char* command = options.check ? "check" : "build";
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
@@ -512,6 +546,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     if (!kind) {
         return 2;
     }
+    resolved.kind = *kind;
     std::error_code ignored;
     const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
     const EditorBrin::SConfiguration configuration =
@@ -522,12 +557,14 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     }
     // Checked after the reader, which refuses a FIFO without opening it for a wait.
     const bool configurationRead = Basic::FileExists(options.configFile.c_str());
+    resolved.configurationRead = configurationRead;
     if (options.configGiven && !configurationRead) {
         err << prefix << "configuration file '" << options.configFile << "' cannot be read\n";
         return 2;
     }
-    std::string password;
-    std::string defaultPassword = configuration.defaultPassword.Str();
+    std::string& password = resolved.password;
+    std::string& defaultPassword = resolved.defaultPassword;
+    defaultPassword = configuration.defaultPassword.Str();
     std::string error;
     bool defaultGiven = false;
     if (!ResolvePassword(options.passwords, password, error) ||
@@ -536,7 +573,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         return 2;
     }
 
-    EditorBrin::SBuildSettings settings;
+    EditorBrin::SBuildSettings& settings = resolved.settings;
     settings.directory = options.sourceDirectory;
     settings.libraryKind = *kind;
     if (!ChooseSourceFormats(command, options.source, options.ktr, configuration, settings, err)) {
@@ -577,19 +614,36 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         }
     }
     // ---- --edits: the whole file is read and checked before the build starts ----
-    std::optional<EditorBrin::SEdits> edits;
+    std::optional<EditorBrin::SEdits>& edits = resolved.edits;
     if (!options.editsFile.empty() && !(edits = ReadEditsOption(command, options.editsFile, err))) {
         return 2;
     }
     // ---- end of --edits ----
+    return 0;
+}
+
+/// Everything of a build or check but the report, which RunBuild writes at the end from run.
+int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, std::ostream& err,
+               SBuildOutcome* outcome) {
+    SResolvedBuild resolved;
+    if (const int code = ResolveBuild(options, resolved, outcome, err); code != 0) {
+        return code;
+    }
+    const std::string prefix = Prefix(options);
+    const char* command = options.check ? "check" : "build";
+    const EditorBrin::ELibraryKind kind = resolved.kind;
+    const std::string& password = resolved.password;
+    const std::string& defaultPassword = resolved.defaultPassword;
+    EditorBrin::SBuildSettings& settings = resolved.settings;
+    const std::optional<EditorBrin::SEdits>& edits = resolved.edits;
 
     // ---- from here on every end of the run is told in the report ----
     EditorBrin::SBuildReport& report = run.report;
     report.command = command;
     report.libraryPath = options.libraryFile;
-    report.libraryKind = *kind;
+    report.libraryKind = kind;
     report.sourceDirectory = options.sourceDirectory;
-    if (configurationRead) {
+    if (resolved.configurationRead) {
         report.configurationPath = options.configFile;
     }
     report.failOn = options.failOn;
@@ -685,26 +739,10 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         outcome->saved = libraryInPlace;
         outcome->upToDate = report.outcome == EditorBrin::EBuildOutcome::UpToDate;
         if (libraryInPlace && outcome->onSaved) {
-            outcome->onSaved(library, *kind);
+            outcome->onSaved(library, kind);
         }
     }
-    // The log file comes after the library, so that the library is safe whatever happens to
-    // the log, and is written whether or not the save worked: it tells what the build found
-    // either way.
-    Basic::CCharString reason;
-    if (!options.logFile.empty() &&
-        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), run.log.GetLines(), &reason)) {
-        Complain(options, run, report.outcome, "build log not written: " + reason.Str(), err);
-        result = 1;
-    }
-    // Only for a library in place: after a failed build the old dependencies still hold.
-    bool nameRefused = false;
-    if (libraryInPlace && !options.depFile.empty() &&
-        !WriteDepfile(options, run.summary, reason, nameRefused)) {
-        Complain(options, run, report.outcome, "depfile not written: " + reason.Str(), err);
-        result = nameRefused ? 2 : 1;
-    }
-    return result;
+    return WriteBuildOutputs(options, run, libraryInPlace, result, err);
 }
 
 } // namespace
