@@ -80,9 +80,9 @@ TEST(LibraryTransaction, TheLockIsHeldFromTheLoadThroughTheWorkAndTheSaveUntilTh
         ASSERT_TRUE(transaction.SaveIfChanged(quiet, upToDate).ok);
         EXPECT_FALSE(upToDate);
         // What follows the save (a log, a depfile) is still in the order of the saves.
-        EXPECT_FALSE(LockIsFree(path));
+        EXPECT_FALSE(LockIsFree(path)) << "the lock was dropped by the save";
     }
-    EXPECT_TRUE(LockIsFree(path));
+    EXPECT_TRUE(LockIsFree(path)) << "the lock outlived the transaction";
     EXPECT_FALSE(fs::exists(path + ".lock"));
 }
 
@@ -115,8 +115,8 @@ TEST(LibraryTransaction, ARefusedLoadReleasesTheLockAndTheFileIsNeverReplaced) {
         ASSERT_EQ(transaction.Load(c.password).status, c.status);
         EXPECT_EQ(transaction.GetLoadResult().status, c.status);
         // Nobody need wait for a library that will not be saved.
-        EXPECT_FALSE(transaction.IsLocked());
-        EXPECT_TRUE(LockIsFree(path));
+        EXPECT_FALSE(transaction.IsLocked()) << "a refused load keeps the lock";
+        EXPECT_TRUE(LockIsFree(path)) << "another build still waits for a refused load";
 
         // Whatever the caller does next, the unread file stays as it is.
         EditorBrin::CNullProgress quiet;
@@ -127,7 +127,7 @@ TEST(LibraryTransaction, ARefusedLoadReleasesTheLockAndTheFileIsNeverReplaced) {
         const SResult saved = transaction.Save(quiet);
         EXPECT_FALSE(saved.ok);
         EXPECT_TRUE(saved.reason.HasText());
-        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(ReadBytes(path), before) << "the unread library replaced the file";
         EXPECT_EQ(Basic::StampOfPath(path.c_str()), stampBefore);
     }
 }
@@ -152,7 +152,8 @@ TEST(LibraryTransaction, UpToDateLeavesTheFileAndItsTimeStampAlone) {
     bool upToDate = false;
     ASSERT_TRUE(transaction.SaveIfChanged(quiet, upToDate).ok);
     EXPECT_TRUE(upToDate);
-    EXPECT_EQ(Basic::StampOfPath(path.c_str()), stampBefore);
+    EXPECT_EQ(Basic::StampOfPath(path.c_str()), stampBefore)
+        << "a library that holds the file's bytes rewrote the file";
     EXPECT_EQ(ReadBytes(path), before);
 
     // A change is written, and a save that has nothing to compare writes too.
