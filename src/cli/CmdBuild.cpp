@@ -8,8 +8,6 @@
 #include "PasswordOptions.h"
 #include "SourceOptions.h"
 
-#include "basic/CFileLock.h"
-#include "basic/CSafeFileWriter.h"
 #include "basic/Directory.h"
 #include "basic/PrintableText.h"
 #include "basic/SystemFile.h"
@@ -22,6 +20,7 @@
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryChanges.h"
 #include "editor/LibraryConstants.h"
+#include "editor/LibraryTransaction.h"
 #include "editor/RemovalEstimate.h"
 #include "editor/SourceFormats.h"
 
@@ -29,7 +28,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,9 +65,6 @@ CLI::Validator ThreadCount() {
         },
         "");
 }
-
-/// How long a build waits for another build of the same library before it gives up.
-constexpr std::chrono::seconds kLockWait{60};
 
 /// "zentab build: " or "zentab check: ", which begins every message of the command.
 std::string Prefix(const SBuildOptions& options) {
@@ -353,20 +348,21 @@ void PrintConfiguration(const SBuildOptions& options, const EditorBrin::SBuildRe
 /// would write, 3 when it would change, 1 when the build failed or findings reach --fail-on.
 /// loadBefore loads the library as it is on disk; it is called only when the file differs from
 /// what the build made, since a file that holds exactly that compares as the build's result does.
-int CheckResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBuilder& built,
+int CheckResult(const SBuildOptions& options, SBuildRun& run,
+                EditorBrin::CLibraryTransaction& transaction,
                 const std::function<void(EditorBrin::CGfxBuilder&)>& loadBefore, std::ostream& out,
                 std::ostream& err) {
+    const EditorBrin::CGfxBuilder& built = transaction.GetLibrary();
     if (run.summary.failed) {
         Complain(options, run, EditorBrin::EBuildOutcome::Stopped,
                  "the build stopped (" + run.summary.failure.Str() + ")", err);
         return 1;
     }
     EditorBrin::CNullProgress quiet;
-    Basic::CCharString reason;
     bool matches = false;
-    if (!built.MatchesFile(quiet, matches, &reason)) {
+    if (const EditorBrin::SResult compared = transaction.Matches(quiet, matches); !compared) {
         Complain(options, run, EditorBrin::EBuildOutcome::Stopped,
-                 options.libraryFile + " could not be built (" + reason.Str() + ")", err);
+                 options.libraryFile + " could not be built (" + compared.reason.Str() + ")", err);
         return 1;
     }
     EditorBrin::CGfxBuilder before;
@@ -402,8 +398,8 @@ int CheckResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBu
 
 /// Saves the built library (unless it is up to date) and prints the closing line; the exit
 /// code of the save and the --fail-on policy.
-int SaveResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBuilder& library,
-               std::ostream& err) {
+int SaveResult(const SBuildOptions& options, SBuildRun& run,
+               EditorBrin::CLibraryTransaction& transaction, std::ostream& err) {
     if (run.summary.failed) {
         Complain(options, run, EditorBrin::EBuildOutcome::Stopped,
                  "the build stopped (" + run.summary.failure.Str() + "); " + options.libraryFile +
@@ -411,12 +407,11 @@ int SaveResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBui
                  err);
         return 1;
     }
-    Basic::CCharString reason;
     EditorBrin::CNullProgress quiet;
     bool upToDate = false;
-    if (!library.SaveIfChanged(quiet, upToDate, &reason)) {
+    if (const EditorBrin::SResult saved = transaction.SaveIfChanged(quiet, upToDate); !saved) {
         Complain(options, run, EditorBrin::EBuildOutcome::NotWritten,
-                 options.libraryFile + " could not be written (" + reason.Str() + ")", err);
+                 options.libraryFile + " could not be written (" + saved.reason.Str() + ")", err);
         return 1;
     }
     run.report.outcome =
@@ -431,9 +426,100 @@ int SaveResult(const SBuildOptions& options, SBuildRun& run, EditorBrin::CGfxBui
     return run.report.failedByFindings ? 1 : 0;
 }
 
-/// Everything of a build or check but the report, which RunBuild writes at the end from run.
-int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, std::ostream& err,
-               SBuildOutcome* outcome) {
+/// Locks the library, makes sure its file may be replaced and loads it into the transaction's
+/// library: 0 when the build may go on, else its exit code with the message printed. The
+/// lock is released when the transaction ends.
+int OpenLibrary(const SBuildOptions& options, SBuildRun& run, const std::string& password,
+                const std::string& defaultPassword, EditorBrin::CLibraryTransaction& transaction,
+                std::ostream& err) {
+    const std::string prefix = Prefix(options);
+    const auto sayWaiting = [&err, &options, &prefix] {
+        err << (prefix + "waiting for another build of " + options.libraryFile + " to finish\n");
+    };
+    if (const EditorBrin::SResult locked = transaction.Lock(EditorBrin::kLockWait, sayWaiting);
+        !locked) {
+        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
+                 options.libraryFile + " cannot be locked (" + locked.reason.Str() +
+                     "); the library was not changed",
+                 err);
+        return 1;
+    }
+    if (const EditorBrin::SResult replaceable = transaction.CheckReplaceable(); !replaceable) {
+        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
+                 replaceable.reason.Str() + "; the library was not changed", err);
+        return 1;
+    }
+    EditorBrin::CGfxBuilder& library = transaction.GetLibrary();
+    const EditorBrin::SLoadResult& loaded =
+        transaction.Load(password.c_str(), defaultPassword.c_str());
+    switch (loaded.status) {
+    case EditorBrin::ELoadStatus::WrongPassword:
+        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
+                 options.libraryFile + ": wrong password; the library was not changed", err);
+        return 1;
+    case EditorBrin::ELoadStatus::Damaged:
+        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
+                 options.libraryFile + " cannot be read (" + loaded.reason.Str() +
+                     "); the library was not changed",
+                 err);
+        return 1;
+    case EditorBrin::ELoadStatus::NewFile:
+        // A new library is protected by the password given, or by none.
+        library.SetPassword(password.c_str());
+        if (options.use32Bit) {
+            library.Set32Bit();
+        }
+        break;
+    case EditorBrin::ELoadStatus::Opened:
+        if (options.use32Bit && !library.Is32Bit()) {
+            // A usage error: no report tells of it.
+            run.reportAllowed = false;
+            err << prefix << options.libraryFile
+                << " is a 16-bit library; --32bit applies to new libraries only\n";
+            return 2;
+        }
+        break;
+    }
+    return 0;
+}
+
+/// Writes the --log and --depfile of a run whose library is saved (or whose save failed) and
+/// returns result, or the exit code of an output that could not be written.
+int WriteBuildOutputs(const SBuildOptions& options, SBuildRun& run, bool libraryInPlace, int result,
+                      std::ostream& err) {
+    // The log file comes after the library, so that the library is safe whatever happens to
+    // the log, and is written whether or not the save worked: it tells what the build found
+    // either way.
+    Basic::CCharString reason;
+    if (!options.logFile.empty() &&
+        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), run.log.GetLines(), &reason)) {
+        Complain(options, run, run.report.outcome, "build log not written: " + reason.Str(), err);
+        result = 1;
+    }
+    // Only for a library in place: after a failed build the old dependencies still hold.
+    bool nameRefused = false;
+    if (libraryInPlace && !options.depFile.empty() &&
+        !WriteDepfile(options, run.summary, reason, nameRefused)) {
+        Complain(options, run, run.report.outcome, "depfile not written: " + reason.Str(), err);
+        result = nameRefused ? 2 : 1;
+    }
+    return result;
+}
+
+/// What the options of a build resolve to before the library is touched.
+struct SResolvedBuild {
+    EditorBrin::ELibraryKind kind = EditorBrin::ELibraryKind::Interface;
+    bool configurationRead = false; ///< a configuration file was there and was read
+    std::string password;
+    std::string defaultPassword;
+    EditorBrin::SBuildSettings settings;
+    std::optional<EditorBrin::SEdits> edits; ///< --edits, read and checked whole
+};
+
+/// Checks the paths and options of a build and resolves them into resolved: 0, or the exit
+/// code (a usage error) with its message printed. Nothing is read of the library yet.
+int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildOutcome* outcome,
+                 std::ostream& err) {
     const std::string prefix = Prefix(options);
     const char* command = options.check ? "check" : "build";
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
@@ -460,6 +546,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     if (!kind) {
         return 2;
     }
+    resolved.kind = *kind;
     std::error_code ignored;
     const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
     const EditorBrin::SConfiguration configuration =
@@ -470,12 +557,14 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     }
     // Checked after the reader, which refuses a FIFO without opening it for a wait.
     const bool configurationRead = Basic::FileExists(options.configFile.c_str());
+    resolved.configurationRead = configurationRead;
     if (options.configGiven && !configurationRead) {
         err << prefix << "configuration file '" << options.configFile << "' cannot be read\n";
         return 2;
     }
-    std::string password;
-    std::string defaultPassword = configuration.defaultPassword.Str();
+    std::string& password = resolved.password;
+    std::string& defaultPassword = resolved.defaultPassword;
+    defaultPassword = configuration.defaultPassword.Str();
     std::string error;
     bool defaultGiven = false;
     if (!ResolvePassword(options.passwords, password, error) ||
@@ -484,7 +573,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         return 2;
     }
 
-    EditorBrin::SBuildSettings settings;
+    EditorBrin::SBuildSettings& settings = resolved.settings;
     settings.directory = options.sourceDirectory;
     settings.libraryKind = *kind;
     if (!ChooseSourceFormats(command, options.source, options.ktr, configuration, settings, err)) {
@@ -525,80 +614,49 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         }
     }
     // ---- --edits: the whole file is read and checked before the build starts ----
-    std::optional<EditorBrin::SEdits> edits;
+    std::optional<EditorBrin::SEdits>& edits = resolved.edits;
     if (!options.editsFile.empty() && !(edits = ReadEditsOption(command, options.editsFile, err))) {
         return 2;
     }
     // ---- end of --edits ----
+    return 0;
+}
+
+/// Everything of a build or check but the report, which RunBuild writes at the end from run.
+int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, std::ostream& err,
+               SBuildOutcome* outcome) {
+    SResolvedBuild resolved;
+    if (const int code = ResolveBuild(options, resolved, outcome, err); code != 0) {
+        return code;
+    }
+    const std::string prefix = Prefix(options);
+    const char* command = options.check ? "check" : "build";
+    const EditorBrin::ELibraryKind kind = resolved.kind;
+    const std::string& password = resolved.password;
+    const std::string& defaultPassword = resolved.defaultPassword;
+    EditorBrin::SBuildSettings& settings = resolved.settings;
+    const std::optional<EditorBrin::SEdits>& edits = resolved.edits;
 
     // ---- from here on every end of the run is told in the report ----
     EditorBrin::SBuildReport& report = run.report;
     report.command = command;
     report.libraryPath = options.libraryFile;
-    report.libraryKind = *kind;
+    report.libraryKind = kind;
     report.sourceDirectory = options.sourceDirectory;
-    if (configurationRead) {
+    if (resolved.configurationRead) {
         report.configurationPath = options.configFile;
     }
     report.failOn = options.failOn;
     run.reportAllowed = !options.reportFile.empty();
 
     // ---- one build of a library at a time: the lock is held from the load to the save ----
-    Basic::CFileLock lock;
-    Basic::CCharString lockReason;
-    const auto sayWaiting = [&err, &options, &prefix] {
-        err << (prefix + "waiting for another build of " + options.libraryFile + " to finish\n");
-    };
-    const Basic::CFileLock::EResult locked =
-        lock.Acquire(options.libraryFile.c_str(), kLockWait, &lockReason, sayWaiting);
-    // Without a lock file nobody can save there either; the save says why.
-    if (locked != Basic::CFileLock::EResult::Locked &&
-        locked != Basic::CFileLock::EResult::NoLockFile) {
-        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
-                 options.libraryFile + " cannot be locked (" + lockReason.Str() +
-                     "); the library was not changed",
-                 err);
-        return 1;
-    }
-    if (!Basic::CSafeFileWriter::CheckReplaceable(options.libraryFile.c_str(), &lockReason)) {
-        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
-                 lockReason.Str() + "; the library was not changed", err);
-        return 1;
-    }
-    // ---- end of the lock's set-up; it is released when the build returns ----
-
     EditorBrin::CGfxBuilder library;
-    const EditorBrin::SLoadResult loaded =
-        library.Load(options.libraryFile.c_str(), password.c_str(), defaultPassword.c_str());
-    switch (loaded.status) {
-    case EditorBrin::ELoadStatus::WrongPassword:
-        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
-                 options.libraryFile + ": wrong password; the library was not changed", err);
-        return 1;
-    case EditorBrin::ELoadStatus::Damaged:
-        Complain(options, run, EditorBrin::EBuildOutcome::NotOpened,
-                 options.libraryFile + " cannot be read (" + loaded.reason.Str() +
-                     "); the library was not changed",
-                 err);
-        return 1;
-    case EditorBrin::ELoadStatus::NewFile:
-        // A new library is protected by the password given, or by none.
-        library.SetPassword(password.c_str());
-        if (options.use32Bit) {
-            library.Set32Bit();
-        }
-        break;
-    case EditorBrin::ELoadStatus::Opened:
-        if (options.use32Bit && !library.Is32Bit()) {
-            // A usage error: no report tells of it.
-            run.reportAllowed = false;
-            err << prefix << options.libraryFile
-                << " is a 16-bit library; --32bit applies to new libraries only\n";
-            return 2;
-        }
-        break;
+    EditorBrin::CLibraryTransaction transaction(library, options.libraryFile.c_str());
+    if (const int code = OpenLibrary(options, run, password, defaultPassword, transaction, err);
+        code != 0) {
+        return code;
     }
-
+    const EditorBrin::SLoadResult& loaded = transaction.GetLoadResult();
     // The build changes library in place; the change report compares with the file as it was.
     const auto loadBefore = [&](EditorBrin::CGfxBuilder& before) {
         if (loaded.status == EditorBrin::ELoadStatus::Opened) {
@@ -672,35 +730,19 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         FindingsFail(options.failOn, run.summary.errors, run.summary.warnings);
     // ---- end of the exit policy ----
     if (options.check) {
-        return CheckResult(options, run, library, loadBefore, out, err);
+        return CheckResult(options, run, transaction, loadBefore, out, err);
     }
-    int result = SaveResult(options, run, library, err);
+    int result = SaveResult(options, run, transaction, err);
     const bool libraryInPlace = report.outcome == EditorBrin::EBuildOutcome::Written ||
                                 report.outcome == EditorBrin::EBuildOutcome::UpToDate;
     if (outcome) {
         outcome->saved = libraryInPlace;
         outcome->upToDate = report.outcome == EditorBrin::EBuildOutcome::UpToDate;
         if (libraryInPlace && outcome->onSaved) {
-            outcome->onSaved(library, *kind);
+            outcome->onSaved(library, kind);
         }
     }
-    // The log file comes after the library, so that the library is safe whatever happens to
-    // the log, and is written whether or not the save worked: it tells what the build found
-    // either way.
-    Basic::CCharString reason;
-    if (!options.logFile.empty() &&
-        !EditorBrin::WriteBuildLogFile(options.logFile.c_str(), run.log.GetLines(), &reason)) {
-        Complain(options, run, report.outcome, "build log not written: " + reason.Str(), err);
-        result = 1;
-    }
-    // Only for a library in place: after a failed build the old dependencies still hold.
-    bool nameRefused = false;
-    if (libraryInPlace && !options.depFile.empty() &&
-        !WriteDepfile(options, run.summary, reason, nameRefused)) {
-        Complain(options, run, report.outcome, "depfile not written: " + reason.Str(), err);
-        result = nameRefused ? 2 : 1;
-    }
-    return result;
+    return WriteBuildOutputs(options, run, libraryInPlace, result, err);
 }
 
 } // namespace

@@ -3,14 +3,12 @@
 #include "LibraryCommand.h"
 #include "OutputGuard.h"
 
-#include "basic/CFileLock.h"
-#include "basic/CSafeFileWriter.h"
 #include "editor/AProgressSink.h"
 #include "editor/EditsFile.h"
+#include "editor/LibraryTransaction.h"
 
 #include <CLI/CLI.hpp>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +16,6 @@
 namespace ZentabCli {
 
 namespace {
-
-/// How long an import waits for a build of the same library, as a build waits for another.
-constexpr std::chrono::seconds kLockWait{60};
 
 struct SEditsOptions {
     std::string library;
@@ -79,28 +74,25 @@ int ImportEdits(const SEditsOptions& options, SCommandContext& context) {
         return 2;
     }
     // ---- the library is saved as a build saves it: under its lock, by a safe write ----
-    Basic::CFileLock lock;
-    Basic::CCharString reason;
-    const Basic::CFileLock::EResult locked =
-        lock.Acquire(options.library.c_str(), kLockWait, &reason, [&err, &options] {
-            err << ("zentab edits: waiting for another build of " + options.library +
-                    " to finish\n");
-        });
-    if (locked != Basic::CFileLock::EResult::Locked &&
-        locked != Basic::CFileLock::EResult::NoLockFile) {
-        err << "zentab edits: " << options.library << " cannot be locked (" << reason.GetText()
-            << "); the library was not changed\n";
-        return 1;
-    }
-    if (!Basic::CSafeFileWriter::CheckReplaceable(options.library.c_str(), &reason)) {
-        err << "zentab edits: " << reason.GetText() << "; the library was not changed\n";
-        return 1;
-    }
     EditorBrin::CGfxBuilder library;
-    EditorBrin::SLoadResult loaded;
-    if (const int code =
-            LoadLibraryForCommand(options.library, options.passwords, library, loaded, err);
-        code != 0) {
+    EditorBrin::CLibraryTransaction transaction(library, options.library.c_str());
+    if (const EditorBrin::SResult locked =
+            transaction.Lock(EditorBrin::kLockWait,
+                             [&err, &options] {
+                                 err << ("zentab edits: waiting for another build of " +
+                                         options.library + " to finish\n");
+                             });
+        !locked) {
+        err << "zentab edits: " << options.library << " cannot be locked ("
+            << locked.reason.GetText() << "); the library was not changed\n";
+        return 1;
+    }
+    if (const EditorBrin::SResult replaceable = transaction.CheckReplaceable(); !replaceable) {
+        err << "zentab edits: " << replaceable.reason.GetText()
+            << "; the library was not changed\n";
+        return 1;
+    }
+    if (const int code = LoadLibraryForCommand(options.passwords, transaction, err); code != 0) {
         return code;
     }
     const EditorBrin::SEditsResult result =
@@ -111,9 +103,9 @@ int ImportEdits(const SEditsOptions& options, SCommandContext& context) {
     }
     EditorBrin::CNullProgress quiet;
     bool upToDate = false;
-    if (!library.SaveIfChanged(quiet, upToDate, &reason)) {
-        err << "zentab edits: " << options.library << " could not be written (" << reason.GetText()
-            << ")\n";
+    if (const EditorBrin::SResult saved = transaction.SaveIfChanged(quiet, upToDate); !saved) {
+        err << "zentab edits: " << options.library << " could not be written ("
+            << saved.reason.GetText() << ")\n";
         return 1;
     }
     err << "zentab edits: "

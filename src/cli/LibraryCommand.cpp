@@ -1,10 +1,15 @@
 #include "LibraryCommand.h"
 
+#include <functional>
+
 namespace ZentabCli {
 
-int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
-                          EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
-                          std::ostream& err, EditorBrin::ELoadMode mode) {
+namespace {
+
+/// Resolves the passwords of options, loads the library by load and tells what went wrong.
+int LoadWithPasswords(const std::string& path, const SPasswordOptions& options, std::ostream& err,
+                      const std::function<EditorBrin::SLoadResult(const char*, const char*)>& load,
+                      EditorBrin::SLoadResult& result) {
     std::string password;
     std::string defaultPassword = EditorBrin::kDefaultPackagePassword;
     std::string error;
@@ -14,7 +19,7 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
         err << "zentab: " << error << "\n";
         return 2;
     }
-    result = library.Load(path.c_str(), password.c_str(), defaultPassword.c_str(), mode);
+    result = load(password.c_str(), defaultPassword.c_str());
     switch (result.status) {
     case EditorBrin::ELoadStatus::Opened:
         if (result.warning.HasText()) {
@@ -34,6 +39,30 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
     err << "zentab: '" << path << "' is not a readable library: " << result.reason.GetText()
         << "\n";
     return 1;
+}
+
+} // namespace
+
+int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
+                          EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
+                          std::ostream& err, EditorBrin::ELoadMode mode) {
+    return LoadWithPasswords(
+        path, options, err,
+        [&](const char* password, const char* defaultPassword) {
+            return library.Load(path.c_str(), password, defaultPassword, mode);
+        },
+        result);
+}
+
+int LoadLibraryForCommand(const SPasswordOptions& options,
+                          EditorBrin::CLibraryTransaction& transaction, std::ostream& err) {
+    EditorBrin::SLoadResult result;
+    return LoadWithPasswords(
+        transaction.GetPath().Str(), options, err,
+        [&transaction](const char* password, const char* defaultPassword) {
+            return transaction.Load(password, defaultPassword);
+        },
+        result);
 }
 
 } // namespace ZentabCli

@@ -3,6 +3,7 @@
 #include "PasswordOptions.h"
 
 #include "editor/CGfxBuilder.h"
+#include "editor/LibraryTransaction.h"
 
 #include <ostream>
 #include <string>
@@ -19,5 +20,9 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
                           std::ostream& err,
                           EditorBrin::ELoadMode mode = EditorBrin::ELoadMode::Whole);
+/// The same, for a command that changes the library: it is loaded by the transaction, which
+/// holds the library's lock.
+int LoadLibraryForCommand(const SPasswordOptions& options,
+                          EditorBrin::CLibraryTransaction& transaction, std::ostream& err);
 
 } // namespace ZentabCli

@@ -68,7 +68,7 @@ public:
     /// link names). On false the previous file is unchanged and reason (when given) says what
     /// failed. A library whose Load found a wrong password or a damaged file is never saved:
     /// that would replace the stored library with an empty one. Saves of one file from
-    /// several processes are kept apart by the caller (Basic::CFileLock).
+    /// several processes are kept apart by the caller (CLibraryTransaction).
     bool Save(AProgressSink& progress, Basic::CCharString* reason = nullptr);
     /// Why Save would refuse to replace the library's file whatever its content (a wrong
     /// password, a damaged file, bytes Load left unread); empty when it would not.

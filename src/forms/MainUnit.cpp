@@ -6,7 +6,6 @@
 #include "MessageBoxes.h"
 #include "NewLibUnit.h"
 
-#include "basic/CFileLock.h"
 #include "basic/CPoint.h"
 #include "basic/FileIdentity.h"
 #include "basic/PrintableText.h"
@@ -15,6 +14,7 @@
 #include "editor/CConfiguration.h"
 #include "editor/EditsFile.h"
 #include "editor/LibraryConstants.h"
+#include "editor/LibraryTransaction.h"
 #include "editor/RemovalEstimate.h"
 #include "editor/TextureFormat.h"
 #include "gfx/AGfxObject.h"
@@ -958,8 +958,8 @@ bool TMainForm::SaveAll() {
             Forms::EMessageAnswer::Yes) {
         return false;
     }
-    Basic::CFileLock lock;
-    if (!LockForSaving(path, lock)) {
+    EditorBrin::CLibraryTransaction transaction(*builder, path);
+    if (!LockForSaving(transaction)) {
         return false;
     }
     if (Basic::StampOfPath(path.GetText()) != onDisk) {
@@ -969,7 +969,7 @@ bool TMainForm::SaveAll() {
         return false;
     }
     ShowStage("Saving...");
-    const bool saved = builder->Save(*this);
+    const bool saved = transaction.Save(*this).ok;
     if (!saved) {
         ShowError(QStringLiteral("Error saving file"));
     } else {
@@ -1083,18 +1083,14 @@ void TMainForm::mi_file_importeditsClick() {
 
 // ---- end of edits as text ----
 
-bool TMainForm::LockForSaving(const CCharString& path, Basic::CFileLock& lock) {
+bool TMainForm::LockForSaving(EditorBrin::CLibraryTransaction& transaction) {
     // Held while writing, so that a build of the same library cannot save in between. The
-    // window does not wait for a build: it says so, and the user saves again later. Without
-    // a lock file nobody can save there, and Save reports the failure.
-    CCharString reason;
-    const Basic::CFileLock::EResult locked =
-        lock.Acquire(path.GetText(), std::chrono::milliseconds(0), &reason);
-    if (locked != Basic::CFileLock::EResult::Locked &&
-        locked != Basic::CFileLock::EResult::NoLockFile) {
+    // window does not wait for a build: it says so, and the user saves again later.
+    const EditorBrin::SResult locked = transaction.Lock(std::chrono::milliseconds(0));
+    if (!locked) {
         ShowError(QStringLiteral("The library %1 is being written by another program; it was "
                                  "not saved (%2).")
-                      .arg(FromBytes(path), FromBytes(reason)));
+                      .arg(FromBytes(transaction.GetPath()), FromBytes(locked.reason)));
         return false;
     }
     return true;
@@ -1115,17 +1111,15 @@ bool TMainForm::SaveLibraryAs(const QString& chosen) {
                            QLatin1String(EditorBrin::ExtensionOf(libraryKind))));
         return false;
     }
-    const CCharString target = ToBytes(path);
-    Basic::CFileLock lock;
-    if (!LockForSaving(target, lock)) {
+    EditorBrin::CLibraryTransaction transaction(*builder, ToBytes(path));
+    if (!LockForSaving(transaction)) {
         return false;
     }
-    CCharString reason;
     ShowStage("Saving...");
-    const bool saved = builder->SaveAs(target.GetText(), *this, &reason);
+    const EditorBrin::SResult saved = transaction.SaveAs(*this);
     ShowStage("Done");
     if (!saved) {
-        ShowError(QStringLiteral("Couldn't save %1: %2").arg(path, FromBytes(reason)));
+        ShowError(QStringLiteral("Couldn't save %1: %2").arg(path, FromBytes(saved.reason)));
         return false;
     }
     // The library now stands for the file it was written to.

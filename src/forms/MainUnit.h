@@ -22,8 +22,8 @@
 namespace Ui {
 class TMainForm;
 }
-namespace Basic {
-class CFileLock;
+namespace EditorBrin {
+class CLibraryTransaction;
 }
 namespace GfxBrin {
 class AGfxObject;
@@ -133,9 +133,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    /// Takes the lock of the library at path without waiting; false (with a message) while
-    /// another program writes it.
-    bool LockForSaving(const Basic::CCharString& path, Basic::CFileLock& lock);
+    /// Takes the lock of the transaction's library file without waiting; false (with a
+    /// message) while another program writes it.
+    bool LockForSaving(EditorBrin::CLibraryTransaction& transaction);
     /// The eight value labels of one object panel.
     struct SPanelLabels {
         QLabel* originX;
