@@ -190,4 +190,58 @@ bool SyncDirectory(const char* directory) {
     return synced;
 }
 
+int OpenLockFile(const char* path, ELockOpen& failure, int& error) {
+    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        error = errno;
+        struct stat named {};
+        if (error == ELOOP && lstat(path, &named) == 0 && S_ISLNK(named.st_mode)) {
+            failure = ELockOpen::Link;
+        } else {
+            const bool noSaveEither = error == ENOENT || error == ENOTDIR || error == EACCES ||
+                                      error == EPERM || error == EROFS;
+            failure = noSaveEither ? ELockOpen::NoSaveEither : ELockOpen::Failed;
+        }
+    }
+    return fd;
+}
+
+ELockTry TryLockFile(int handle, int& error) {
+    if (flock(handle, LOCK_EX | LOCK_NB) == 0) {
+        return ELockTry::Locked;
+    }
+    error = errno;
+    return error == EWOULDBLOCK ? ELockTry::Held : ELockTry::Failed;
+}
+
+bool IsStillAtPath(int handle, const char* path) {
+    struct stat held {};
+    struct stat named {};
+    return fstat(handle, &held) == 0 && lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+SLockFileState ExamineLockFile(int handle) {
+    SLockFileState state;
+    struct stat held {};
+    if (fstat(handle, &held) != 0) {
+        state.error = errno;
+    } else if (!S_ISREG(held.st_mode)) {
+        state.kind = ELockFileKind::NotRegular;
+    } else {
+        state.kind = ELockFileKind::Regular;
+        state.size = static_cast<uint64_t>(held.st_size);
+    }
+    return state;
+}
+
+void CloseLockFile(int handle) {
+    close(handle);
+}
+
+void RemoveLockFile(int handle, const char* path) {
+    unlink(path);
+    close(handle);
+}
+
 } // namespace Basic

@@ -2,6 +2,7 @@
 
 #include "basic/FileIdentity.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -86,5 +87,35 @@ bool RenameOverDurably(const char* from, const char* to, const char*& why);
 /// cannot sync a directory counts as synced); Windows has nothing left to do. False with the
 /// reason in errno. An injected fault fails it on Linux.
 bool SyncDirectory(const char* directory);
+
+// The system side of CFileLock: a lock file is an open handle (on Windows a HANDLE, which
+// fits in 32 bits), locked by flock on Linux and by LockFileEx on Windows.
+
+/// Why a lock file could not be opened. Link: it is a symbolic link (never followed).
+/// Vanishing: it is being removed and can be opened again soon (Windows). NoSaveEither: the
+/// directory is missing or cannot be written. Failed: any other reason.
+enum class ELockOpen { Link, Vanishing, NoSaveEither, Failed };
+/// Opens the lock file at path for reading and writing, created when missing, without
+/// waiting and without following a link. -1 with failure and an errno value in error.
+int OpenLockFile(const char* path, ELockOpen& failure, int& error);
+enum class ELockTry { Locked, Held, Failed };
+/// Takes the exclusive lock on the whole file without waiting. Held: someone else has it.
+/// Failed: error is an errno value.
+ELockTry TryLockFile(int handle, int& error);
+/// True while the lock file is still the file at path: a holder that released the lock may
+/// have removed it between the open and the lock, and a lock on a removed file guards nothing.
+bool IsStillAtPath(int handle, const char* path);
+/// What the open lock file is: Unknown with an errno value in error when it cannot be told.
+enum class ELockFileKind { Unknown, Link, NotRegular, Regular };
+struct SLockFileState {
+    ELockFileKind kind = ELockFileKind::Unknown;
+    int error = 0;
+    uint64_t size = 0;
+};
+SLockFileState ExamineLockFile(int handle);
+void CloseLockFile(int handle);
+/// Removes the lock file while it is still locked (whoever opened it meanwhile sees that it
+/// goes), then closes it.
+void RemoveLockFile(int handle, const char* path);
 
 } // namespace Basic

@@ -31,6 +31,11 @@ std::FILE* ReadWriteStreamOf(HANDLE handle, const char* mode) {
     return file;
 }
 
+/// A lock file's HANDLE from the int CFileLock keeps it in.
+HANDLE HandleOf(int handle) {
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+}
+
 } // namespace
 
 std::filesystem::path FsPath(const std::string& path) {
@@ -228,6 +233,72 @@ bool RenameOverDurably(const char* from, const char* to, const char*& why) {
 bool SyncDirectory(const char* /*directory*/) {
     // MOVEFILE_WRITE_THROUGH returned only once the rename was on disk.
     return true;
+}
+
+// The handle of a lock file allows others to open and remove the file, so a released lock
+// file can go while others wait on it.
+int OpenLockFile(const char* path, ELockOpen& failure, int& error) {
+    HANDLE file =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        error = ErrnoOf(code);
+        // A lock file being removed cannot be opened until its last handle closes.
+        failure =
+            code == ERROR_ACCESS_DENIED ? ELockOpen::Vanishing
+            : code == ERROR_PATH_NOT_FOUND || code == ERROR_WRITE_PROTECT || code == ERROR_DIRECTORY
+                ? ELockOpen::NoSaveEither
+                : ELockOpen::Failed;
+        return -1;
+    }
+    return static_cast<int>(reinterpret_cast<intptr_t>(file));
+}
+
+ELockTry TryLockFile(int handle, int& error) {
+    OVERLAPPED whole{};
+    if (LockFileEx(HandleOf(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   MAXDWORD, MAXDWORD, &whole)) {
+        return ELockTry::Locked;
+    }
+    const DWORD code = GetLastError();
+    error = ErrnoOf(code);
+    return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? ELockTry::Held
+                                                                    : ELockTry::Failed;
+}
+
+bool IsStillAtPath(int handle, const char* /*path*/) {
+    // A removed lock file is marked for removal until its last handle closes.
+    FILE_STANDARD_INFO info{};
+    return !GetFileInformationByHandleEx(HandleOf(handle), FileStandardInfo, &info, sizeof info) ||
+           !info.DeletePending;
+}
+
+SLockFileState ExamineLockFile(int handle) {
+    SLockFileState state;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(HandleOf(handle), &info)) {
+        state.error = ErrnoOf(GetLastError());
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        state.kind = ELockFileKind::Link;
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        state.kind = ELockFileKind::NotRegular;
+    } else {
+        state.kind = ELockFileKind::Regular;
+        state.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    }
+    return state;
+}
+
+void CloseLockFile(int handle) {
+    CloseHandle(HandleOf(handle));
+}
+
+void RemoveLockFile(int handle, const char* /*path*/) {
+    FILE_DISPOSITION_INFO remove{TRUE};
+    SetFileInformationByHandle(HandleOf(handle), FileDispositionInfo, &remove, sizeof remove);
+    CloseHandle(HandleOf(handle));
 }
 
 } // namespace Basic
