@@ -1,15 +1,11 @@
 #include "basic/CFileLock.h"
 
 #include "basic/FileIdentity.h"
+#include "basic/SystemFile.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace Basic {
 
@@ -23,37 +19,32 @@ void SetReason(CCharString* reason, const CCharString& text) {
     }
 }
 
-/// True when fd is still the file at path: a holder that released the lock may have removed
-/// the lock file between our open and our flock, and a lock on a removed file guards nothing.
-bool IsStillLinked(int fd, const CCharString& path) {
-    struct stat held {};
-    struct stat named {};
-    return fstat(fd, &held) == 0 && lstat(path.GetText(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+CCharString LinkRefused(const CCharString& path) {
+    return path + " is a symbolic link; remove it (a lock file is never followed through a link)";
 }
 
 /// Empty when the locked file is one a lock may use: a regular file that is empty, as every
 /// lock file of ours is (a killed holder leaves an empty one). Anything else is someone's
 /// file that happens to have the name, and Release would remove it.
-CCharString NotOurs(int fd, const CCharString& path) {
-    struct stat held {};
-    if (fstat(fd, &held) != 0) {
-        return CCharString("cannot examine the lock file ") + path + ": " + std::strerror(errno);
-    }
-    if (!S_ISREG(held.st_mode)) {
+CCharString NotOurs(int handle, const CCharString& path) {
+    const SLockFileState state = ExamineLockFile(handle);
+    switch (state.kind) {
+    case ELockFileKind::Unknown:
+        return CCharString("cannot examine the lock file ") + path + ": " +
+               std::strerror(state.error);
+    case ELockFileKind::Link:
+        return LinkRefused(path);
+    case ELockFileKind::NotRegular:
         return path + " is not a regular file, so it is no lock file; remove it or move it away";
+    case ELockFileKind::Regular:
+        break;
     }
-    if (held.st_size > 0) {
-        return path + " holds " + CCharString(std::to_string(held.st_size)) +
+    if (state.size > 0) {
+        return path + " holds " + CCharString(std::to_string(state.size)) +
                " bytes, so it is no lock file (those are empty); it was left alone: move it " +
                "away or remove it";
     }
     return CCharString();
-}
-
-bool IsSymbolicLink(const CCharString& path) {
-    struct stat named {};
-    return lstat(path.GetText(), &named) == 0 && S_ISLNK(named.st_mode);
 }
 
 } // namespace
@@ -73,27 +64,29 @@ CFileLock::EResult CFileLock::Acquire(const char* path, std::chrono::millisecond
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool waiting = false;
     for (;;) {
-        const int fd =
-            open(lockPath.GetText(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        ELockOpen failure = ELockOpen::Failed;
+        int error = 0;
+        const int fd = OpenLockFile(lockPath.GetText(), failure, error);
         if (fd < 0) {
-            const int error = errno;
-            if (error == ELOOP && IsSymbolicLink(lockPath)) {
-                // A link could point anywhere; the lock file is never followed.
-                SetReason(reason, lockPath + " is a symbolic link; remove it (a lock file is " +
-                                      "never followed through a link)");
+            if (failure == ELockOpen::Vanishing && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(kPollInterval);
+                continue;
+            }
+            if (failure == ELockOpen::Link) {
+                SetReason(reason, LinkRefused(lockPath));
                 return EResult::Failed;
             }
             SetReason(reason, CCharString("cannot create the lock file ") + lockPath + ": " +
                                   std::strerror(error));
-            const bool noSaveEither = error == ENOENT || error == ENOTDIR || error == EACCES ||
-                                      error == EPERM || error == EROFS;
-            return noSaveEither ? EResult::NoLockFile : EResult::Failed;
+            // A lock file that stays in removal is as good as a directory nobody may write.
+            return failure == ELockOpen::Failed ? EResult::Failed : EResult::NoLockFile;
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (IsStillLinked(fd, lockPath)) {
+        const ELockTry tried = TryLockFile(fd, error);
+        if (tried == ELockTry::Locked) {
+            if (IsStillAtPath(fd, lockPath.GetText())) {
                 const CCharString foreign = NotOurs(fd, lockPath);
                 if (foreign.HasText()) {
-                    close(fd);
+                    CloseLockFile(fd);
                     SetReason(reason, foreign);
                     return EResult::Failed;
                 }
@@ -101,12 +94,11 @@ CFileLock::EResult CFileLock::Acquire(const char* path, std::chrono::millisecond
                 fd_ = fd;
                 return EResult::Locked;
             }
-            close(fd); // an earlier holder removed it: lock the one that is there now
+            CloseLockFile(fd); // an earlier holder removed it: lock the one that is there now
             continue;
         }
-        const int error = errno;
-        close(fd);
-        if (error != EWOULDBLOCK) {
+        CloseLockFile(fd);
+        if (tried == ELockTry::Failed) {
             SetReason(reason, CCharString("cannot lock ") + lockPath + ": " + std::strerror(error));
             return EResult::Failed;
         }
@@ -126,9 +118,7 @@ void CFileLock::Release() {
     if (fd_ < 0) {
         return;
     }
-    // Removed while still locked: whoever opened it meanwhile sees that it is gone.
-    unlink(lockPath_.GetText());
-    close(fd_);
+    RemoveLockFile(fd_, lockPath_.GetText());
     fd_ = -1;
 }
 

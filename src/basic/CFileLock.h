@@ -15,7 +15,7 @@ namespace Basic {
 /// Only an empty regular file is taken for a lock file: a file with content, a link or
 /// anything else at that name is someone else's and is refused (Failed) and left alone.
 /// Locks of one process on one file exclude each other as well. On Windows the lock is
-/// LockFileEx on the same file (basic/windows/CFileLock.cpp).
+/// LockFileEx on the same file (the system calls are behind SystemFile.h).
 class CFileLock {
 public:
     CFileLock() = default;

@@ -16,8 +16,9 @@ namespace Basic {
 /// gets the new content. A file without write permission is not replaced (the rename would
 /// not ask for it). Each writer keeps its temporary file flock-ed until the rename, so the
 /// temporary files that writers killed earlier left behind are told apart from those of
-/// writers still at work, and removed by the next Open. (On Windows, basic/windows/, the
-/// temporary file's own handle, which does not share removal, does what the flock does.)
+/// writers still at work, and removed by the next Open. (On Windows the temporary file's own
+/// handle, which does not share removal, does what the flock does: the system calls are
+/// behind SystemFile.h.)
 class CSafeFileWriter {
 public:
     CSafeFileWriter() = default;
@@ -54,7 +55,7 @@ private:
     CCharString path_; ///< the file replaced: path with its links followed
     CCharString tempPath_;
     CFileStream stream_;
-    int lockFd_ = -1; ///< holds the temporary file's flock until the rename is done
+    int lockFd_ = -1; ///< holds the temporary file's flock until the rename (-1 on Windows)
     bool active_ = false;
     SFileStamp committed_;
 };
