@@ -1,4 +1,5 @@
 #include "BuildRun.h"
+#include "CommandPrefix.h"
 #include "Commands.h"
 #include "ConsoleProgress.h"
 #include "EditsOption.h"
@@ -66,9 +67,14 @@ CLI::Validator ThreadCount() {
         "");
 }
 
-/// "zentab build: " or "zentab check: ", which begins every message of the command.
+/// The command a build runs as: "check" or "build".
+const char* CommandName(const SBuildOptions& options) {
+    return options.check ? "check" : "build";
+}
+
+/// The prefix of every message of the command.
 std::string Prefix(const SBuildOptions& options) {
-    return options.check ? "zentab check: " : "zentab build: ";
+    return CommandPrefix(CommandName(options));
 }
 
 /// What one run gathers for its report: the build's log and summary, and the report that
@@ -521,7 +527,7 @@ struct SResolvedBuild {
 int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildOutcome* outcome,
                  std::ostream& err) {
     const std::string prefix = Prefix(options);
-    const char* command = options.check ? "check" : "build";
+    const char* command = CommandName(options);
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
         err << prefix << "source directory '" << options.sourceDirectory << "' does not exist\n";
         return 2;
@@ -630,7 +636,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         return code;
     }
     const std::string prefix = Prefix(options);
-    const char* command = options.check ? "check" : "build";
+    const char* command = CommandName(options);
     const EditorBrin::ELibraryKind kind = resolved.kind;
     const std::string& password = resolved.password;
     const std::string& defaultPassword = resolved.defaultPassword;

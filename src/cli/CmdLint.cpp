@@ -1,3 +1,4 @@
+#include "CommandPrefix.h"
 #include "Commands.h"
 #include "FailOn.h"
 #include "KindOption.h"
@@ -85,14 +86,15 @@ bool WriteReport(const SLintOptions& options, const EditorBrin::SBuildSettings& 
 }
 
 int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string prefix = CommandPrefix("lint");
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
-        err << "zentab lint: source directory '" << options.sourceDirectory << "' does not exist\n";
+        err << prefix << "source directory '" << options.sourceDirectory << "' does not exist\n";
         return 2;
     }
     if (!options.reportFile.empty()) {
         if (const std::optional<std::string> directory =
                 MissingOutputDirectory(options.reportFile)) {
-            err << "zentab lint: the directory '" << *directory << "' for the report "
+            err << prefix << "the directory '" << *directory << "' for the report "
                 << options.reportFile << " does not exist (nothing was read)\n";
             return 2;
         }
@@ -109,11 +111,11 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
     if (configuration.problem.HasText()) {
-        err << "zentab lint: " << configuration.problem.GetText() << "\n";
+        err << prefix << configuration.problem.GetText() << "\n";
         return 2;
     }
     if (options.configGiven && !Basic::FileExists(options.configFile.c_str())) {
-        err << "zentab lint: configuration file '" << options.configFile << "' cannot be read\n";
+        err << prefix << "configuration file '" << options.configFile << "' cannot be read\n";
         return 2;
     }
     EditorBrin::SBuildSettings settings;
@@ -131,7 +133,7 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
         guard.Guard(options.configFile, "the configuration file");
         guard.GuardSources(options.sourceDirectory, format.pattern, "a source image");
         if (const std::optional<std::string> role = guard.Refusal(options.reportFile)) {
-            err << "zentab lint: --report " << options.reportFile << " is " << *role
+            err << prefix << "--report " << options.reportFile << " is " << *role
                 << "; choose another file for the report (nothing was written)\n";
             return 2;
         }
@@ -155,11 +157,11 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.reportFile.empty()) {
         Basic::CCharString reason;
         if (!WriteReport(options, settings, format, result, totals, reason)) {
-            err << "zentab lint: report not written: " << reason.GetText() << "\n";
+            err << prefix << "report not written: " << reason.GetText() << "\n";
             code = 1;
         }
     }
-    err << "zentab lint: " << options.sourceDirectory << ": " << result.files.size() << " sources, "
+    err << prefix << options.sourceDirectory << ": " << result.files.size() << " sources, "
         << totals.errors << " errors, " << totals.warnings << " warnings"
         << (FindingsFail(options.failOn, totals.errors, totals.warnings)
                 ? "; exit 1 by --fail-on " + options.failOn

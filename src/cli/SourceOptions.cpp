@@ -1,5 +1,7 @@
 #include "SourceOptions.h"
 
+#include "CommandPrefix.h"
+
 #include "editor/SourceFormats.h"
 
 #include <CLI/CLI.hpp>
@@ -48,7 +50,7 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
         const EditorBrin::SSourceFormat& flagged = EditorBrin::SourceFormatOf(
             *ktr ? EditorBrin::IMAGE_KIND_KTR : EditorBrin::IMAGE_KIND_TGA);
         if (chosen && chosen != &flagged) {
-            err << "zentab " << command << ": --source " << source << " contradicts "
+            err << CommandPrefix(command) << "--source " << source << " contradicts "
                 << (*ktr ? "--ktr" : "--tga") << "\n";
             return false;
         }
@@ -64,7 +66,7 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
                     usable += (usable.empty() ? "" : " or ") + SourceName(format);
                 }
             }
-            err << "zentab " << command << ": " << large->name
+            err << CommandPrefix(command) << large->name
                 << " sources cannot build a large-image library; choose --source " << usable
                 << "\n";
             return false;
