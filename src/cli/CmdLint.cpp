@@ -1,15 +1,12 @@
 #include "CommandPrefix.h"
 #include "Commands.h"
 #include "FailOn.h"
-#include "KindOption.h"
 #include "OutputGuard.h"
 #include "SourceOptions.h"
 
 #include "basic/Directory.h"
 #include "basic/PrintableText.h"
-#include "basic/SystemFile.h"
 #include "editor/BuildReport.h"
-#include "editor/CConfiguration.h"
 #include "editor/FindingJson.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceLint.h"
@@ -17,25 +14,17 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace ZentabCli {
 
 namespace {
 
-struct SLintOptions {
-    std::string sourceDirectory;
-    std::string kind = "interface";
-    std::string source;
-    std::optional<bool> ktr;
-    std::optional<bool> crop;
-    bool use32Bit = false;
-    std::string configFile = "zentab_config.txt";
-    bool configGiven = false;
+struct SLintOptions : SSourceOptions {
+    // No library file: the kind is the --kind value, interface unless told.
+    SLintOptions() { kind = "interface"; }
     std::string failOn = "error";
     std::string reportFile;
 };
@@ -99,35 +88,16 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
-    // No library file: the kind is the --kind value, interface unless told.
-    const std::optional<EditorBrin::ELibraryKind> kind =
-        ResolveLibraryKind("lint", "", options.kind, err);
-    if (!kind) {
-        return 2;
-    }
     // The configuration chooses the source format of interface builds, as for build.
-    std::error_code ignored;
-    const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
-    const EditorBrin::SConfiguration configuration =
-        EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
-    if (configuration.problem.HasText()) {
-        err << prefix << configuration.problem.GetText() << "\n";
-        return 2;
-    }
-    if (options.configGiven && !Basic::FileExists(options.configFile.c_str())) {
-        err << prefix << "configuration file '" << options.configFile << "' cannot be read\n";
-        return 2;
-    }
+    SResolvedSources resolved;
     EditorBrin::SBuildSettings settings;
-    settings.directory = options.sourceDirectory;
-    settings.libraryKind = *kind;
-    if (!ChooseSourceFormats("lint", options.source, options.ktr, configuration, settings, err)) {
+    if (!ResolveSourceConfiguration("lint", options, "", resolved, err) ||
+        !ChooseSourceSettings("lint", options, resolved, settings, err)) {
         return 2;
     }
-    settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(
-        *kind == EditorBrin::ELibraryKind::LargeImage ? settings.largeImageKind
-                                                      : settings.interfaceImageKind);
+        resolved.kind == EditorBrin::ELibraryKind::LargeImage ? settings.largeImageKind
+                                                              : settings.interfaceImageKind);
     if (!options.reportFile.empty()) {
         COutputGuard guard;
         guard.Guard(options.configFile, "the configuration file");
