@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PasswordOptions.h"
+#include "SourceOptions.h"
 
 #include "editor/BuildDriver.h"
 #include "editor/LibraryKind.h"
@@ -24,19 +25,11 @@ class CGfxBuilder;
 namespace ZentabCli {
 
 /// The options of one build, as zentab build, check and watch take them.
-struct SBuildOptions {
-    std::string sourceDirectory;
+struct SBuildOptions : SSourceOptions {
     std::string libraryFile;
-    std::string kind;
-    std::string source;
-    std::optional<bool> ktr;
-    std::optional<bool> crop;
-    bool use32Bit = false;
     std::string logFile;
     std::string depFile;
     std::string reportFile;
-    std::string configFile = "zentab_config.txt";
-    bool configGiven = false;
     int threads = 0;
     SPasswordOptions passwords;
     std::string failOn = "error";

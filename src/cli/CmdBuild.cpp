@@ -1,4 +1,5 @@
 #include "BuildRun.h"
+#include "CommandPrefix.h"
 #include "Commands.h"
 #include "ConsoleProgress.h"
 #include "EditsOption.h"
@@ -10,7 +11,6 @@
 
 #include "basic/Directory.h"
 #include "basic/PrintableText.h"
-#include "basic/SystemFile.h"
 #include "basic/WriteFileSafely.h"
 #include "editor/ABuildLog.h"
 #include "editor/BuildDriver.h"
@@ -29,7 +29,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,9 +65,14 @@ CLI::Validator ThreadCount() {
         "");
 }
 
-/// "zentab build: " or "zentab check: ", which begins every message of the command.
+/// The command a build runs as: "check" or "build".
+const char* CommandName(const SBuildOptions& options) {
+    return options.check ? "check" : "build";
+}
+
+/// The prefix of every message of the command.
 std::string Prefix(const SBuildOptions& options) {
-    return options.check ? "zentab check: " : "zentab build: ";
+    return CommandPrefix(CommandName(options));
 }
 
 /// What one run gathers for its report: the build's log and summary, and the report that
@@ -508,8 +512,7 @@ int WriteBuildOutputs(const SBuildOptions& options, SBuildRun& run, bool library
 
 /// What the options of a build resolve to before the library is touched.
 struct SResolvedBuild {
-    EditorBrin::ELibraryKind kind = EditorBrin::ELibraryKind::Interface;
-    bool configurationRead = false; ///< a configuration file was there and was read
+    SResolvedSources sources; ///< the kind and the configuration
     std::string password;
     std::string defaultPassword;
     EditorBrin::SBuildSettings settings;
@@ -521,7 +524,7 @@ struct SResolvedBuild {
 int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildOutcome* outcome,
                  std::ostream& err) {
     const std::string prefix = Prefix(options);
-    const char* command = options.check ? "check" : "build";
+    const char* command = CommandName(options);
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
         err << prefix << "source directory '" << options.sourceDirectory << "' does not exist\n";
         return 2;
@@ -541,27 +544,12 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
             << "; choose another file (nothing was read)\n";
         return 2;
     }
-    const std::optional<EditorBrin::ELibraryKind> kind =
-        ResolveLibraryKind(command, options.libraryFile, options.kind, err);
-    if (!kind) {
+    if (!ResolveSourceConfiguration(command, options, options.libraryFile, resolved.sources, err)) {
         return 2;
     }
-    resolved.kind = *kind;
-    std::error_code ignored;
-    const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
-    const EditorBrin::SConfiguration configuration =
-        EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
-    if (configuration.problem.HasText()) {
-        err << prefix << configuration.problem.GetText() << "\n";
-        return 2;
-    }
-    // Checked after the reader, which refuses a FIFO without opening it for a wait.
-    const bool configurationRead = Basic::FileExists(options.configFile.c_str());
-    resolved.configurationRead = configurationRead;
-    if (options.configGiven && !configurationRead) {
-        err << prefix << "configuration file '" << options.configFile << "' cannot be read\n";
-        return 2;
-    }
+    const EditorBrin::ELibraryKind kind = resolved.sources.kind;
+    const EditorBrin::SConfiguration& configuration = resolved.sources.configuration;
+    const bool configurationRead = resolved.sources.configurationRead;
     std::string& password = resolved.password;
     std::string& defaultPassword = resolved.defaultPassword;
     defaultPassword = configuration.defaultPassword.Str();
@@ -574,16 +562,13 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
     }
 
     EditorBrin::SBuildSettings& settings = resolved.settings;
-    settings.directory = options.sourceDirectory;
-    settings.libraryKind = *kind;
-    if (!ChooseSourceFormats(command, options.source, options.ktr, configuration, settings, err)) {
+    if (!ChooseSourceSettings(command, options, resolved.sources, settings, err)) {
         return 2;
     }
-    settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     settings.threads = options.threads;
     if (outcome) {
         outcome->sourcePattern =
-            EditorBrin::SourceFormatOf(*kind == EditorBrin::ELibraryKind::LargeImage
+            EditorBrin::SourceFormatOf(kind == EditorBrin::ELibraryKind::LargeImage
                                            ? settings.largeImageKind
                                            : settings.interfaceImageKind)
                 .pattern;
@@ -630,8 +615,8 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
         return code;
     }
     const std::string prefix = Prefix(options);
-    const char* command = options.check ? "check" : "build";
-    const EditorBrin::ELibraryKind kind = resolved.kind;
+    const char* command = CommandName(options);
+    const EditorBrin::ELibraryKind kind = resolved.sources.kind;
     const std::string& password = resolved.password;
     const std::string& defaultPassword = resolved.defaultPassword;
     EditorBrin::SBuildSettings& settings = resolved.settings;
@@ -643,7 +628,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     report.libraryPath = options.libraryFile;
     report.libraryKind = kind;
     report.sourceDirectory = options.sourceDirectory;
-    if (resolved.configurationRead) {
+    if (resolved.sources.configurationRead) {
         report.configurationPath = options.configFile;
     }
     report.failOn = options.failOn;

@@ -1,3 +1,4 @@
+#include "CommandPrefix.h"
 #include "Commands.h"
 #include "EditsOption.h"
 #include "LibraryCommand.h"
@@ -25,9 +26,10 @@ struct SEditsOptions {
 };
 
 int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
+    const std::string prefix = CommandPrefix("edits");
     std::ostream& err = context.err;
     if (const std::optional<std::string> directory = MissingOutputDirectory(options.editsFile)) {
-        err << "zentab edits: the directory '" << *directory << "' for " << options.editsFile
+        err << prefix << "the directory '" << *directory << "' for " << options.editsFile
             << " does not exist\n";
         return 2;
     }
@@ -36,14 +38,14 @@ int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
     guard.Guard(options.passwords.passwordFile, "the password file");
     guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
     if (const std::optional<std::string> role = guard.Refusal(options.editsFile)) {
-        err << "zentab edits: " << options.editsFile << " is " << *role
+        err << prefix << options.editsFile << " is " << *role
             << "; choose another file for the edits (nothing was written)\n";
         return 2;
     }
     if (const std::optional<std::string> foreign =
             ForeignFileRefusal(options.editsFile, EOutputKind::EditsFile);
         foreign && !options.force) {
-        err << "zentab edits: " << options.editsFile << " is " << *foreign
+        err << prefix << options.editsFile << " is " << *foreign
             << "; --force replaces it with the edits (nothing was written)\n";
         return 2;
     }
@@ -56,21 +58,22 @@ int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
     }
     Basic::CCharString reason;
     if (!EditorBrin::WriteEditsFile(options.editsFile.c_str(), library, &reason)) {
-        err << "zentab edits: " << options.editsFile << " could not be written ("
-            << reason.GetText() << ")\n";
+        err << prefix << options.editsFile << " could not be written (" << reason.GetText()
+            << ")\n";
         return 1;
     }
-    err << "zentab edits: wrote " << options.editsFile << "\n";
+    err << prefix << "wrote " << options.editsFile << "\n";
     return 0;
 }
 
 int ImportEdits(const SEditsOptions& options, SCommandContext& context) {
+    const std::string prefix = CommandPrefix("edits");
     std::ostream& err = context.err;
     // The whole file is read and checked before the library is touched.
     EditorBrin::SEdits edits;
     std::string error;
     if (!EditorBrin::ReadEditsFile(options.editsFile.c_str(), edits, error)) {
-        err << "zentab edits: " << error << "; " << options.library << " was not changed\n";
+        err << prefix << error << "; " << options.library << " was not changed\n";
         return 2;
     }
     // ---- the library is saved as a build saves it: under its lock, by a safe write ----
@@ -78,18 +81,17 @@ int ImportEdits(const SEditsOptions& options, SCommandContext& context) {
     EditorBrin::CLibraryTransaction transaction(library, options.library.c_str());
     if (const EditorBrin::SResult locked =
             transaction.Lock(EditorBrin::kLockWait,
-                             [&err, &options] {
-                                 err << ("zentab edits: waiting for another build of " +
+                             [&err, &options, &prefix] {
+                                 err << (prefix + "waiting for another build of " +
                                          options.library + " to finish\n");
                              });
         !locked) {
-        err << "zentab edits: " << options.library << " cannot be locked ("
-            << locked.reason.GetText() << "); the library was not changed\n";
+        err << prefix << options.library << " cannot be locked (" << locked.reason.GetText()
+            << "); the library was not changed\n";
         return 1;
     }
     if (const EditorBrin::SResult replaceable = transaction.CheckReplaceable(); !replaceable) {
-        err << "zentab edits: " << replaceable.reason.GetText()
-            << "; the library was not changed\n";
+        err << prefix << replaceable.reason.GetText() << "; the library was not changed\n";
         return 1;
     }
     if (const int code = LoadLibraryForCommand(options.passwords, transaction, err); code != 0) {
@@ -98,19 +100,18 @@ int ImportEdits(const SEditsOptions& options, SCommandContext& context) {
     const EditorBrin::SEditsResult result =
         EditorBrin::ApplyEdits(edits, library, Basic::CCharString(options.editsFile.c_str()));
     for (const EditorBrin::SBuildFinding& finding : result.findings) {
-        err << "zentab edits: " << EditorBrin::FindingSeverityName(finding.severity) << " "
+        err << prefix << EditorBrin::FindingSeverityName(finding.severity) << " "
             << EditorBrin::FindingCodeName(finding.code) << ": " << finding.text.GetText() << "\n";
     }
     EditorBrin::CNullProgress quiet;
     bool upToDate = false;
     if (const EditorBrin::SResult saved = transaction.SaveIfChanged(quiet, upToDate); !saved) {
-        err << "zentab edits: " << options.library << " could not be written ("
-            << saved.reason.GetText() << ")\n";
+        err << prefix << options.library << " could not be written (" << saved.reason.GetText()
+            << ")\n";
         return 1;
     }
-    err << "zentab edits: "
-        << (upToDate ? options.library + " is up to date" : "wrote " + options.library) << ": "
-        << result.valuesChanged << " values changed, " << result.skipped << " skipped";
+    err << prefix << (upToDate ? options.library + " is up to date" : "wrote " + options.library)
+        << ": " << result.valuesChanged << " values changed, " << result.skipped << " skipped";
     if (const size_t warned = result.findings.size() - result.skipped; warned > 0) {
         err << ", " << warned << (warned == 1 ? " warning" : " warnings") << " on applied edits";
     }

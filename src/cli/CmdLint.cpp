@@ -1,14 +1,12 @@
+#include "CommandPrefix.h"
 #include "Commands.h"
 #include "FailOn.h"
-#include "KindOption.h"
 #include "OutputGuard.h"
 #include "SourceOptions.h"
 
 #include "basic/Directory.h"
 #include "basic/PrintableText.h"
-#include "basic/SystemFile.h"
 #include "editor/BuildReport.h"
-#include "editor/CConfiguration.h"
 #include "editor/FindingJson.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceLint.h"
@@ -16,25 +14,17 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace ZentabCli {
 
 namespace {
 
-struct SLintOptions {
-    std::string sourceDirectory;
-    std::string kind = "interface";
-    std::string source;
-    std::optional<bool> ktr;
-    std::optional<bool> crop;
-    bool use32Bit = false;
-    std::string configFile = "zentab_config.txt";
-    bool configGiven = false;
+struct SLintOptions : SSourceOptions {
+    // No library file: the kind is the --kind value, interface unless told.
+    SLintOptions() { kind = "interface"; }
     std::string failOn = "error";
     std::string reportFile;
 };
@@ -85,53 +75,35 @@ bool WriteReport(const SLintOptions& options, const EditorBrin::SBuildSettings& 
 }
 
 int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string prefix = CommandPrefix("lint");
     if (!Basic::DirectoryExists(options.sourceDirectory.c_str())) {
-        err << "zentab lint: source directory '" << options.sourceDirectory << "' does not exist\n";
+        err << prefix << "source directory '" << options.sourceDirectory << "' does not exist\n";
         return 2;
     }
     if (!options.reportFile.empty()) {
         if (const std::optional<std::string> directory =
                 MissingOutputDirectory(options.reportFile)) {
-            err << "zentab lint: the directory '" << *directory << "' for the report "
+            err << prefix << "the directory '" << *directory << "' for the report "
                 << options.reportFile << " does not exist (nothing was read)\n";
             return 2;
         }
     }
-    // No library file: the kind is the --kind value, interface unless told.
-    const std::optional<EditorBrin::ELibraryKind> kind =
-        ResolveLibraryKind("lint", "", options.kind, err);
-    if (!kind) {
-        return 2;
-    }
     // The configuration chooses the source format of interface builds, as for build.
-    std::error_code ignored;
-    const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
-    const EditorBrin::SConfiguration configuration =
-        EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
-    if (configuration.problem.HasText()) {
-        err << "zentab lint: " << configuration.problem.GetText() << "\n";
-        return 2;
-    }
-    if (options.configGiven && !Basic::FileExists(options.configFile.c_str())) {
-        err << "zentab lint: configuration file '" << options.configFile << "' cannot be read\n";
-        return 2;
-    }
+    SResolvedSources resolved;
     EditorBrin::SBuildSettings settings;
-    settings.directory = options.sourceDirectory;
-    settings.libraryKind = *kind;
-    if (!ChooseSourceFormats("lint", options.source, options.ktr, configuration, settings, err)) {
+    if (!ResolveSourceConfiguration("lint", options, "", resolved, err) ||
+        !ChooseSourceSettings("lint", options, resolved, settings, err)) {
         return 2;
     }
-    settings.interfaceAnalyse = options.crop.value_or(configuration.interfaceAnalyse);
     const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(
-        *kind == EditorBrin::ELibraryKind::LargeImage ? settings.largeImageKind
-                                                      : settings.interfaceImageKind);
+        resolved.kind == EditorBrin::ELibraryKind::LargeImage ? settings.largeImageKind
+                                                              : settings.interfaceImageKind);
     if (!options.reportFile.empty()) {
         COutputGuard guard;
         guard.Guard(options.configFile, "the configuration file");
         guard.GuardSources(options.sourceDirectory, format.pattern, "a source image");
         if (const std::optional<std::string> role = guard.Refusal(options.reportFile)) {
-            err << "zentab lint: --report " << options.reportFile << " is " << *role
+            err << prefix << "--report " << options.reportFile << " is " << *role
                 << "; choose another file for the report (nothing was written)\n";
             return 2;
         }
@@ -155,11 +127,11 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.reportFile.empty()) {
         Basic::CCharString reason;
         if (!WriteReport(options, settings, format, result, totals, reason)) {
-            err << "zentab lint: report not written: " << reason.GetText() << "\n";
+            err << prefix << "report not written: " << reason.GetText() << "\n";
             code = 1;
         }
     }
-    err << "zentab lint: " << options.sourceDirectory << ": " << result.files.size() << " sources, "
+    err << prefix << options.sourceDirectory << ": " << result.files.size() << " sources, "
         << totals.errors << " errors, " << totals.warnings << " warnings"
         << (FindingsFail(options.failOn, totals.errors, totals.warnings)
                 ? "; exit 1 by --fail-on " + options.failOn

@@ -1,4 +1,5 @@
 #include "BuildRun.h"
+#include "CommandPrefix.h"
 #include "Commands.h"
 #include "OutputGuard.h"
 #include "TextureExport.h"
@@ -359,15 +360,16 @@ bool LiesBelow(const std::string& path, const std::string& directory) {
 }
 
 int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string prefix = CommandPrefix("watch");
     const std::string& directory = options.build->sourceDirectory;
     if (!Basic::DirectoryExists(directory.c_str())) {
-        err << "zentab watch: source directory '" << directory << "' does not exist\n";
+        err << prefix << "source directory '" << directory << "' does not exist\n";
         return 2;
     }
     if (!options.exportDirectory.empty() && LiesBelow(options.exportDirectory, directory)) {
         // Its pictures would be changes to build again, and PNG sources of the next build.
-        err << "zentab watch: --export " << options.exportDirectory
-            << " lies in the source directory " << directory << "; choose one outside it\n";
+        err << prefix << "--export " << options.exportDirectory << " lies in the source directory "
+            << directory << "; choose one outside it\n";
         return 2;
     }
     // Every build writes these again; inside the watched tree each write would be a change,
@@ -376,8 +378,8 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
                                        std::pair{"--depfile", &options.build->depFile},
                                        std::pair{"--report", &options.build->reportFile}}) {
         if (!path->empty() && OutputLiesBelow(*path, directory)) {
-            err << "zentab watch: " << option << " " << *path << " lies in the source directory "
-                << directory << "; choose a file outside it (nothing was written)\n";
+            err << prefix << option << " " << *path << " lies in the source directory " << directory
+                << "; choose a file outside it (nothing was written)\n";
             return 2;
         }
     }
@@ -385,7 +387,7 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
     Basic::CCharString reason;
     // Watching starts before the first build, so that nothing saved during it is missed.
     if (!watcher.Start(directory.c_str(), &reason)) {
-        err << "zentab watch: " << reason.GetText() << "\n";
+        err << prefix << reason.GetText() << "\n";
         return 1;
     }
     CStopSignals signals(watcher);
@@ -397,7 +399,7 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
     }
     KeepMatching(stamps, session.Pattern());
     const std::chrono::milliseconds settle{options.settleMs};
-    err << "zentab watch: watching " << directory << " (changes settle for " << options.settleMs
+    err << prefix << "watching " << directory << " (changes settle for " << options.settleMs
         << " ms; Ctrl+C stops)\n"
         << std::flush;
 
@@ -409,13 +411,12 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
             break;
         }
         if (settled == ESettled::Failed) {
-            err << "zentab watch: " << reason.GetText() << "\n";
+            err << prefix << reason.GetText() << "\n";
             return 1;
         }
         if (settled == ESettled::Gone || !Basic::DirectoryExists(directory.c_str())) {
             watcher.Stop();
-            err << "zentab watch: " << directory << " is gone; watching for it to come back\n"
-                << std::flush;
+            err << prefix << directory << " is gone; watching for it to come back\n" << std::flush;
             std::vector<SDirectoryChange> none;
             while (!signals.Stopped() && !(Basic::DirectoryExists(directory.c_str()) &&
                                            watcher.Start(directory.c_str(), &reason))) {
@@ -424,7 +425,7 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
             if (signals.Stopped()) {
                 break;
             }
-            err << "zentab watch: " << directory << " is back\n" << std::flush;
+            err << prefix << directory << " is back\n" << std::flush;
             // What it holds may still be coming: the quiet time first.
             pending = true;
             continue;
@@ -440,7 +441,7 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
         session.Build(&sources);
         KeepMatching(stamps, session.Pattern());
     }
-    err << "zentab watch: stopped\n";
+    err << prefix << "stopped\n";
     return 0;
 }
 

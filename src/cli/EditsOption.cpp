@@ -1,5 +1,7 @@
 #include "EditsOption.h"
 
+#include "CommandPrefix.h"
+
 #include <CLI/CLI.hpp>
 
 namespace ZentabCli {
@@ -16,7 +18,7 @@ std::optional<EditorBrin::SEdits> ReadEditsOption(const std::string& command,
     EditorBrin::SEdits edits;
     std::string error;
     if (!EditorBrin::ReadEditsFile(editsFile.c_str(), edits, error)) {
-        err << "zentab " << command << ": --edits " << error << " (nothing was read or written)\n";
+        err << CommandPrefix(command) << "--edits " << error << " (nothing was read or written)\n";
         return std::nullopt;
     }
     return edits;
@@ -28,9 +30,8 @@ void ApplyEditsOption(const std::string& command, const EditorBrin::SEdits& edit
     const EditorBrin::SEditsResult result =
         EditorBrin::ApplyEdits(edits, library, Basic::CCharString(editsFile.c_str()));
     for (const EditorBrin::SBuildFinding& finding : result.findings) {
-        err << "zentab " << command << ": " << EditorBrin::FindingSeverityName(finding.severity)
-            << " " << EditorBrin::FindingCodeName(finding.code) << ": " << finding.text.GetText()
-            << "\n";
+        err << CommandPrefix(command) << EditorBrin::FindingSeverityName(finding.severity) << " "
+            << EditorBrin::FindingCodeName(finding.code) << ": " << finding.text.GetText() << "\n";
     }
 }
 

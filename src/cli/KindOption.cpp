@@ -1,5 +1,7 @@
 #include "KindOption.h"
 
+#include "CommandPrefix.h"
+
 #include <CLI/CLI.hpp>
 
 namespace ZentabCli {
@@ -29,12 +31,12 @@ std::optional<EditorBrin::ELibraryKind> ResolveLibraryKind(const char* command,
         byOption = ELibraryKind::LargeImage;
     }
     if (byOption && byExtension && *byOption != *byExtension) {
-        err << "zentab " << command << ": --kind " << kind << " does not match the extension '"
+        err << CommandPrefix(command) << "--kind " << kind << " does not match the extension '"
             << EditorBrin::ExtensionOf(*byExtension) << "' of " << path << "\n";
         return std::nullopt;
     }
     if (!byOption && !byExtension) {
-        err << "zentab " << command << ": cannot tell the library kind of " << path
+        err << CommandPrefix(command) << "cannot tell the library kind of " << path
             << ": use the extension .igcl (interface) or .lgcl (large image), or --kind\n";
         return std::nullopt;
     }

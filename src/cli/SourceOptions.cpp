@@ -1,10 +1,17 @@
 #include "SourceOptions.h"
 
+#include "CommandPrefix.h"
+#include "KindOption.h"
+
+#include "basic/Directory.h"
+#include "basic/SystemFile.h"
 #include "editor/SourceFormats.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace ZentabCli {
 
@@ -48,7 +55,7 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
         const EditorBrin::SSourceFormat& flagged = EditorBrin::SourceFormatOf(
             *ktr ? EditorBrin::IMAGE_KIND_KTR : EditorBrin::IMAGE_KIND_TGA);
         if (chosen && chosen != &flagged) {
-            err << "zentab " << command << ": --source " << source << " contradicts "
+            err << CommandPrefix(command) << "--source " << source << " contradicts "
                 << (*ktr ? "--ktr" : "--tga") << "\n";
             return false;
         }
@@ -64,7 +71,7 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
                     usable += (usable.empty() ? "" : " or ") + SourceName(format);
                 }
             }
-            err << "zentab " << command << ": " << large->name
+            err << CommandPrefix(command) << large->name
                 << " sources cannot build a large-image library; choose --source " << usable
                 << "\n";
             return false;
@@ -72,6 +79,46 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
         settings.largeImageKind = large ? uint8_t{large->kind} : configuration.largeImageKind;
     }
     settings.interfaceImageKind = chosen ? uint8_t{chosen->kind} : configuration.interfaceImageKind;
+    return true;
+}
+
+bool ResolveSourceConfiguration(const char* command, const SSourceOptions& options,
+                                const std::string& libraryFile, SResolvedSources& resolved,
+                                std::ostream& err) {
+    const std::optional<EditorBrin::ELibraryKind> kind =
+        ResolveLibraryKind(command, libraryFile, options.kind, err);
+    if (!kind) {
+        return false;
+    }
+    resolved.kind = *kind;
+    std::error_code ignored;
+    const std::string startDirectory = Basic::Utf8Of(std::filesystem::current_path(ignored));
+    resolved.configuration =
+        EditorBrin::ReadConfiguration(options.configFile.c_str(), startDirectory);
+    if (resolved.configuration.problem.HasText()) {
+        err << CommandPrefix(command) << resolved.configuration.problem.GetText() << "\n";
+        return false;
+    }
+    // Checked after the reader, which refuses a FIFO without opening it for a wait.
+    resolved.configurationRead = Basic::FileExists(options.configFile.c_str());
+    if (options.configGiven && !resolved.configurationRead) {
+        err << CommandPrefix(command) << "configuration file '" << options.configFile
+            << "' cannot be read\n";
+        return false;
+    }
+    return true;
+}
+
+bool ChooseSourceSettings(const char* command, const SSourceOptions& options,
+                          const SResolvedSources& resolved, EditorBrin::SBuildSettings& settings,
+                          std::ostream& err) {
+    settings.directory = options.sourceDirectory;
+    settings.libraryKind = resolved.kind;
+    if (!ChooseSourceFormats(command, options.source, options.ktr, resolved.configuration, settings,
+                             err)) {
+        return false;
+    }
+    settings.interfaceAnalyse = options.crop.value_or(resolved.configuration.interfaceAnalyse);
     return true;
 }
 
