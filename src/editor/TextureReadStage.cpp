@@ -1,0 +1,460 @@
+#include "editor/CTextureBuilder.h"
+
+#include "basic/Directory.h"
+#include "basic/RunInOrder.h"
+#include "basic/SystemFile.h"
+#include "editor/ABuildLog.h"
+#include "editor/AProgressSink.h"
+#include "editor/CGfxBuilder.h"
+#include "editor/ImageOperations.h"
+#include "editor/LibraryConstants.h"
+#include "editor/SourceFormats.h"
+#include "editor/SourceName.h"
+#include "editor/TextureBuilderFindings.h"
+#include "gfx/CAnimation.h"
+#include "gfx/CLargeImage.h"
+#include "gfx/CSprite.h"
+#include "graphics/PixelFormat.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace EditorBrin {
+
+namespace {
+
+using Basic::CCharString;
+using Graphics::CCanvas;
+using TextureStages::SourceFinding;
+using TextureStages::Unsigned;
+
+/// More workers than this only cost memory and start-up time; reading is bound by the disk
+/// long before.
+constexpr size_t kMaxReadWorkers = 256;
+
+using Basic::ThreadCount;
+
+/// Source files up to this size are read without taking room in the read budget.
+constexpr int64_t kSmallReadFile = int64_t{1} << 20;
+
+int64_t ByteSize(const CCanvas& canvas) {
+    return int64_t{canvas.GetWidth()} * canvas.GetHeight() * (canvas.GetBitsPerPixel() / 8);
+}
+
+} // namespace
+
+/// What reading one source file gave: the records to pack (none, one, or the pieces of a
+/// large image), the findings and the counters of that file.
+struct CTextureBuilder::SReadResult {
+    std::vector<std::unique_ptr<SImageInfo>> accepted;
+    std::vector<SBuildFinding> findings;
+    int64_t readBytes = 0;
+    int64_t analysedBytes = 0;
+    int64_t pixelsCutOff = 0;
+    std::optional<SCropMargins> crop; ///< what cropping cut off, when it ran
+    bool outOfMemory = false;         ///< reading failed before a line could be made
+};
+
+GfxBrin::AGfxObject* CTextureBuilder::PreviousObject(int32_t handle) const {
+    const auto found = libraryObjects_.find(handle);
+    return handle == -1 || found == libraryObjects_.end() ? nullptr : found->second;
+}
+
+std::optional<SBuildFinding> CTextureBuilder::RefuseName(const SSourceName& name,
+                                                         const CCharString& path) const {
+    auto refuse = [&](EFindingCode code, const std::string& why) {
+        return SourceFinding(code, path, name, CCharString("ERROR:  Image '") + path + "'" + why);
+    };
+    if (name.handle == kUnfitHandle) {
+        return refuse(EFindingCode::HandleOverflow,
+                      " has a handle of 4294967295 or more, which does not fit in 32 bits");
+    }
+    if (!name.isAnimation) {
+        return std::nullopt;
+    }
+    const std::string limit = std::to_string(kMaxAnimationFrames);
+    if (name.frameCount > kMaxAnimationFrames) {
+        return refuse(EFindingCode::FrameLimit,
+                      " names more than " + limit + " frames, the most an animation can have");
+    }
+    if (name.frameIndex >= kMaxAnimationFrames) {
+        return refuse(EFindingCode::FrameLimit, " names a frame index of " + limit +
+                                                    " or more; an animation has at most " + limit +
+                                                    " frames");
+    }
+    const std::string frame = " names frame " + std::to_string(name.frameIndex) + " of " +
+                              std::to_string(name.frameCount) + " frames";
+    // An existing animation takes any index below its own entries, or below the name's
+    // count, to which the object stage grows it.
+    const GfxBrin::AGfxObject* object = PreviousObject(name.handle);
+    if (object && object->GetType() == GfxBrin::GFX_INTERFACEANIMATION) {
+        const int32_t entries = static_cast<const GfxBrin::CAnimation*>(object)->GetImageCount();
+        if (name.frameIndex < std::max(entries, name.frameCount)) {
+            return std::nullopt;
+        }
+        return refuse(EFindingCode::FrameOutOfRange,
+                      frame + ", and animation " + Unsigned(name.handle) + " has " +
+                          std::to_string(entries) +
+                          " entries (the frame index must be below the frame count or the "
+                          "entries)");
+    }
+    if (name.frameIndex >= name.frameCount) {
+        return refuse(EFindingCode::FrameOutOfRange,
+                      frame + " (the frame index must be below the frame count)");
+    }
+    return std::nullopt;
+}
+
+bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& name, bool analyse,
+                                 SReadResult& result, CCharString& reason) const {
+    // The type is checked before opening: opening a FIFO would wait for a writer for ever.
+    const Basic::EPathKind kind = Basic::KindOfPath(path.GetText());
+    if (kind == Basic::EPathKind::Missing) {
+        reason = "cannot open the file: " + std::generic_category().message(errno);
+        return false;
+    }
+    if (kind != Basic::EPathKind::Regular) {
+        reason = "not a regular file";
+        return false;
+    }
+    const bool interfaceLibrary = libraryKind_ != ELibraryKind::LargeImage;
+    auto record = std::make_unique<SImageInfo>();
+    record->path = path;
+    // The reader of the source format, into the layout of this library's textures.
+    const SSourceFormat& source = SourceFormatOf(imageKind_);
+    if (!interfaceLibrary && !source.convertsToTarget) {
+        reason = CCharString(source.name) + " sources cannot be read for a large-image library";
+        return false;
+    }
+    int32_t format = 0;
+    if (interfaceLibrary) {
+        format = use32Bit_ ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
+    } else {
+        format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
+    }
+    auto invisible = [&](int32_t depth) {
+        return SourceFinding(
+            EFindingCode::ImageInvisible, path, name,
+            CCharString("Image '") + path + "' is a " +
+                (depth > 0 ? CCharString(depth) + "-bit source" : CCharString("source")) +
+                " without alpha: every pixel is invisible in a 16-bit interface library");
+    };
+    auto tooBig = [&] {
+        return SourceFinding(EFindingCode::ImageTooBig, path, name,
+                             CCharString("ERROR:  Image '") + path +
+                                 "' is bigger than a 256x256 texture");
+    };
+    // Only inflating PNG data tells whether it reads, yet its header tells the size: a picture
+    // too big whatever its pixels hold is dropped unread, with what a decoded one would count.
+    if (source.kind == IMAGE_KIND_PNG && source.probe) {
+        SSourceHeader header;
+        CCharString ignored;
+        if (source.probe(path.GetText(), header, ignored) &&
+            TooBigByHeader(header, libraryKind_, use32Bit_, analyse)) {
+            if (!use32Bit_ && !header.info.hasAlpha) {
+                result.findings.push_back(invisible(header.info.depth));
+            }
+            result.readBytes =
+                int64_t{header.width} * header.height * (Graphics::CanvasDepth(format) / 8);
+            result.findings.push_back(tooBig());
+            return true;
+        }
+    }
+    SSourceImageInfo info;
+    bool read = source.read(path.GetText(), *record->canvas, format, info, reason);
+    record->originX = info.originX;
+    record->originY = info.originY;
+    const bool opaqueSource = use32Bit_ && !info.hasAlpha;
+    // Some readers always give A4R4G4B4; a 32-bit build takes 32-bit pixels only.
+    if (read && use32Bit_ && record->canvas->GetBitsPerPixel() == 16 &&
+        !WidenTo32Bit(*record->canvas)) {
+        read = false;
+        reason = "out of memory";
+    }
+    if (!read) {
+        return false;
+    }
+    // Findings the log does not print: its text stays what every build wrote before.
+    if (source.convertsToTarget && interfaceLibrary && !use32Bit_ && !info.hasAlpha) {
+        result.findings.push_back(invisible(info.depth));
+    }
+    if (info.flipped) {
+        result.findings.push_back(SourceFinding(EFindingCode::ImageFlipped, path, name,
+                                                CCharString("Image '") + path +
+                                                    "' is stored top-down: it is built upside "
+                                                    "down"));
+    }
+
+    result.readBytes = ByteSize(*record->canvas);
+    if (analyse && !opaqueSource) {
+        SCropMargins margins;
+        const std::optional<int64_t> cutOff = CropImage(*record, &reason, &margins);
+        if (!cutOff) {
+            return false;
+        }
+        result.pixelsCutOff = *cutOff;
+        result.crop = margins;
+    }
+    result.analysedBytes = ByteSize(*record->canvas);
+
+    const CCanvas& canvas = *record->canvas;
+    if (canvas.GetWidth() <= kTextureSize && canvas.GetHeight() <= kTextureSize) {
+        if (!source.hasOrigin) {
+            record->originX = 0;
+            record->originY = 0;
+        }
+        if (!interfaceLibrary) {
+            // A picture that fits one texture is a grid of one piece.
+            record->originY = 1;
+            record->piecesPerRow = 1;
+        }
+        result.accepted.push_back(std::move(record));
+    } else if (interfaceLibrary) {
+        result.findings.push_back(tooBig());
+        result.analysedBytes = 0;
+    } else if (!CutLargeImage(*record, result.accepted, &reason)) {
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CCanvas> CTextureBuilder::PreviousPixels(const GfxBrin::CImage& image) const {
+    const CCanvas* texture = library_ ? library_->GetTexture(image.GetTextureHandle()) : nullptr;
+    const int32_t x = image.GetOffsetX();
+    const int32_t y = image.GetOffsetY();
+    const int32_t w = image.GetWidth();
+    const int32_t h = image.GetHeight();
+    if (!texture || texture->GetBitsPerPixel() != (use32Bit_ ? 32 : 16) || x < 0 || y < 0 ||
+        w < 0 || h < 0 || int64_t{x} + w > texture->GetWidth() ||
+        int64_t{y} + h > texture->GetHeight()) {
+        return nullptr;
+    }
+    std::unique_ptr<CCanvas> pixels = CopyRect(*texture, x, y, w, h);
+    if (!pixels) {
+        throw std::bad_alloc();
+    }
+    return pixels;
+}
+
+bool CTextureBuilder::KeepPrevious(const SSourceName& name, const CCharString& path,
+                                   SReadResult& result) const {
+    GfxBrin::AGfxObject* object = PreviousObject(name.handle);
+    if (!object) {
+        return false;
+    }
+    // Only the objects the object stage would update with this name's image.
+    auto keep = [&](const GfxBrin::CImage* image, int32_t originX, int32_t originY,
+                    int32_t piecesPerRow) {
+        std::unique_ptr<CCanvas> pixels = image ? PreviousPixels(*image) : nullptr;
+        if (!pixels) {
+            return;
+        }
+        auto record = std::make_unique<SImageInfo>();
+        record->path = path;
+        record->canvas = std::move(pixels);
+        record->originX = originX;
+        record->originY = originY;
+        record->piecesPerRow = piecesPerRow;
+        result.readBytes += ByteSize(*record->canvas);
+        result.analysedBytes += ByteSize(*record->canvas);
+        result.accepted.push_back(std::move(record));
+    };
+    const int type = object->GetType();
+    if (libraryKind_ == ELibraryKind::LargeImage) {
+        if (type == GfxBrin::GFX_LARGEIMAGE) {
+            const auto* large = static_cast<const GfxBrin::CLargeImage*>(object);
+            for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
+                keep(large->GetPieceAt(i), i, large->GetPieceCount(), large->GetColumns());
+            }
+        }
+    } else if (name.isAnimation) {
+        if (type == GfxBrin::GFX_INTERFACEANIMATION) {
+            const GfxBrin::CImage* image =
+                static_cast<const GfxBrin::CAnimation*>(object)->GetImageAt(name.frameIndex);
+            keep(image, image ? image->GetOriginX() : 0, image ? image->GetOriginY() : 0, 0);
+        }
+    } else if (type == GfxBrin::GFX_INTERFACESPRITE) {
+        const GfxBrin::CImage* image = object->GetImage();
+        keep(image, image ? image->GetOriginX() : 0, image ? image->GetOriginY() : 0, 0);
+    }
+    return !result.accepted.empty();
+}
+
+CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, bool analyse) const {
+    SReadResult result;
+    const CCharString quoted = CCharString("ERROR:  Image '") + path + "'";
+    std::optional<SSourceName> parsed;
+    auto unreadable = [&](const CCharString& why) {
+        const CCharString text = quoted + " could not be read (" + why + ")";
+        return parsed ? SourceFinding(EFindingCode::ImageUnreadable, path, *parsed, text)
+                      : SourceFinding(EFindingCode::ImageUnreadable, path, text);
+    };
+    try {
+        parsed = ParseSourceName(path, libraryKind_ != ELibraryKind::LargeImage);
+        const SSourceName& name = *parsed;
+        if (std::optional<SBuildFinding> refusal = RefuseName(name, path)) {
+            result.findings.push_back(std::move(*refusal));
+            return result;
+        }
+        CCharString reason;
+        try {
+            if (ReadSource(path, name, analyse, result, reason)) {
+                return result;
+            }
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        result = SReadResult();
+        SBuildFinding finding =
+            unreadable(reason.HasText() ? reason : CCharString("unknown reason"));
+        // A half-copied file must not cost the image the library already has.
+        if (KeepPrevious(name, path, result)) {
+            finding.code = EFindingCode::ImageUnreadableKept;
+            finding.text += "; the previous image was kept";
+        }
+        result.findings.push_back(std::move(finding));
+    } catch (const std::bad_alloc&) {
+        result = SReadResult();
+        result.findings.push_back(unreadable("out of memory"));
+    } catch (const std::exception& e) {
+        result = SReadResult();
+        result.findings.push_back(unreadable(e.what()));
+    }
+    return result;
+}
+
+void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind) {
+    libraryKind_ = libraryKind;
+    if (!sourcesNamed_) {
+        NameSources(libraryKind);
+    }
+    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
+    const size_t count = files_.size();
+
+    // Results are taken in file order whatever order the workers finish in, so the log, the
+    // counters and the order of images are those of a one-thread run.
+    auto take = [&](size_t i, SReadResult&& result) {
+        const CCharString& path = files_[i];
+        if (result.outOfMemory) {
+            buildLog_->AddFinding(SourceFinding(
+                EFindingCode::ImageUnreadable, path, ParseSourceName(path, interfaceLibrary),
+                CCharString("ERROR:  Image '") + path + "' could not be read (out of memory)"));
+        }
+        for (const SBuildFinding& finding : result.findings) {
+            buildLog_->AddFinding(finding);
+        }
+        readBytes_ += result.readBytes;
+        analysedBytes_ += result.analysedBytes;
+        pixelsCutOff_ += result.pixelsCutOff;
+        RecordSource(i, result);
+        for (auto& record : result.accepted) {
+            record->source = static_cast<int32_t>(i);
+            images_.push_back(std::move(record));
+        }
+        progress.Step();
+    };
+    // Files above a small share of the budget take room in it while they are read, so the
+    // workers never hold many large pictures at once.
+    const int64_t bigFile = std::min(kSmallReadFile, readBudget_ / 4);
+    auto share = [&](size_t i) -> int64_t {
+        try {
+            // A compressed picture takes the room of its pixels, not of its file.
+            if (const std::optional<int64_t> decoded = DecodedBytes(
+                    files_[i].GetText(), imageKind_, libraryKind, use32Bit_, analyse)) {
+                return *decoded <= bigFile ? 0 : *decoded;
+            }
+            std::error_code failed;
+            const auto size = static_cast<int64_t>(
+                std::filesystem::file_size(Basic::FsPath(files_[i].Str()), failed));
+            return failed || size <= bigFile ? 0 : size;
+        } catch (...) {
+            return 0; // the read reports what is wrong with the file
+        }
+    };
+    auto read = [&](size_t i) {
+        // What ReadOne could not report itself (there was no memory left for its line) is
+        // reported when the file is taken; the other files are still read.
+        try {
+            return ReadOne(files_[i], analyse);
+        } catch (...) {
+            SReadResult result;
+            result.outOfMemory = true;
+            return result;
+        }
+    };
+    Basic::RunInOrder({.count = count,
+                       .threads = std::min(ThreadCount(threads_), kMaxReadWorkers),
+                       .budget = readBudget_},
+                      share, read, take);
+
+    buildLog_->AppendLine("");
+    buildLog_->AppendLine("Total size of read images:     " + std::to_string(readBytes_) +
+                          " bytes   ( converted to 16-bit )");
+    if (analyse) {
+        buildLog_->AppendLine("Total size of analysed images: " + std::to_string(analysedBytes_) +
+                              " bytes");
+        buildLog_->AppendLine("");
+        buildLog_->AppendLine("Pixels cut off in analysis:    " + std::to_string(pixelsCutOff_));
+        buildLog_->AppendLine("Datasize cut off in analysis:  " +
+                              std::to_string(readBytes_ - analysedBytes_) + " bytes");
+        buildLog_->AppendLine("");
+    }
+}
+
+bool CTextureBuilder::TooBigByHeader(const SSourceHeader& header, ELibraryKind libraryKind,
+                                     bool use32Bit, bool analyse) {
+    if (libraryKind == ELibraryKind::LargeImage ||
+        (header.width <= kTextureSize && header.height <= kTextureSize)) {
+        return false;
+    }
+    // The crop runs on every source but one without alpha in a 32-bit build, which keeps
+    // every pixel visible; it can shrink any other to a texture's size.
+    return !analyse || (use32Bit && !header.info.hasAlpha);
+}
+
+std::optional<int64_t> CTextureBuilder::DecodedBytes(const char* path, uint8_t imageKind,
+                                                     ELibraryKind libraryKind, bool use32Bit,
+                                                     bool analyse) {
+    const SSourceFormat& source = SourceFormatOf(imageKind);
+    SSourceHeader header;
+    CCharString reason;
+    // Opening a FIFO would wait for a writer for ever; the read reports what it is.
+    if (!source.probe || Basic::KindOfPath(path) != Basic::EPathKind::Regular ||
+        !source.probe(path, header, reason)) {
+        return std::nullopt;
+    }
+    if (source.kind == IMAGE_KIND_PNG && TooBigByHeader(header, libraryKind, use32Bit, analyse)) {
+        return 0;
+    }
+    // Readers that do not convert give 16-bit pixels, widened in a 32-bit build.
+    return int64_t{header.width} * header.height * (use32Bit ? 4 : 2);
+}
+
+void CTextureBuilder::RecordSource(size_t index, const SReadResult& result) {
+    SSourceRecord& source = sources_[index];
+    source.crop = result.crop;
+    source.outcome = ESourceOutcome::Read;
+    if (result.outOfMemory) {
+        source.outcome = ESourceOutcome::Refused;
+        source.refusal = EFindingCode::ImageUnreadable;
+    }
+    for (const SBuildFinding& finding : result.findings) {
+        if (finding.code == EFindingCode::ImageUnreadableKept) {
+            source.outcome = ESourceOutcome::Kept;
+            source.refusal = finding.code;
+        } else if (result.accepted.empty() && finding.severity == EFindingSeverity::Error) {
+            source.outcome = ESourceOutcome::Refused;
+            source.refusal = finding.code;
+        }
+    }
+}
+
+} // namespace EditorBrin
