@@ -4,6 +4,7 @@
 #include "graphics/CCanvas.h"
 #include "graphics/ImageFile.h"
 #include "graphics/PNGDecoder.h"
+#include "graphics/PngBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -17,32 +18,7 @@ namespace {
 /// No deflate stream inflates to more than this many bytes per byte of input.
 constexpr int64_t kMaxDeflateRatio = 1032;
 
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFFu;
-
-uint32_t BigEndian(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-/// Adds bytes to a CRC-32 begun with 0xFFFFFFFF; the checksum is the result inverted.
-uint32_t AddToCrc(uint32_t crc, const uint8_t* bytes, size_t length) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> entries{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            entries[n] = c;
-        }
-        return entries;
-    }();
-    for (size_t i = 0; i < length; ++i) {
-        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    }
-    return crc;
-}
 
 /// Samples per pixel of an IHDR colour type with a bit depth it allows; 0 for any other pair.
 int ChannelsOf(int colourType, int depth) {
@@ -74,7 +50,7 @@ struct SChunk {
 /// Reads the data and the CRC of the chunk whose length and type are head; false when the
 /// file ends first.
 bool ReadChunk(Basic::CFileStream& stream, const uint8_t* head, SChunk& chunk) {
-    uint32_t crc = AddToCrc(0xFFFFFFFFu, head + 4, 4);
+    uint32_t crc = AddToPngCrc(0xFFFFFFFFu, head + 4, 4);
     uint8_t block[4096];
     for (uint32_t done = 0; done < chunk.length;) {
         const auto part =
@@ -86,14 +62,14 @@ bool ReadChunk(Basic::CFileStream& stream, const uint8_t* head, SChunk& chunk) {
             std::copy(block, block + std::min<size_t>(part, chunk.start.size() - done),
                       chunk.start.begin() + done);
         }
-        crc = AddToCrc(crc, block, part);
+        crc = AddToPngCrc(crc, block, part);
         done += part;
     }
     uint8_t stored[4] = {};
     if (!stream.Read(stored, sizeof stored)) {
         return false;
     }
-    chunk.crcHolds = (crc ^ 0xFFFFFFFFu) == BigEndian(stored);
+    chunk.crcHolds = (crc ^ 0xFFFFFFFFu) == PngWord(stored);
     return true;
 }
 
@@ -101,9 +77,9 @@ bool ReadChunk(Basic::CFileStream& stream, const uint8_t* head, SChunk& chunk) {
 /// It follows libpng: a damaged critical chunk spoils the file, a damaged or misplaced
 /// ancillary one is dropped.
 std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
-    uint8_t signature[sizeof kSignature] = {};
+    uint8_t signature[sizeof kPngSignature] = {};
     if (!stream.Read(signature, sizeof signature) ||
-        !std::equal(signature, signature + sizeof signature, kSignature)) {
+        !std::equal(signature, signature + sizeof signature, kPngSignature)) {
         return "not a PNG file (the 8-byte PNG signature is missing)";
     }
     const std::string ends = "the file ends inside its PNG data";
@@ -118,7 +94,7 @@ std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
             return ends;
         }
         SChunk chunk;
-        chunk.length = BigEndian(head);
+        chunk.length = PngWord(head);
         chunk.name.assign(reinterpret_cast<const char*>(head + 4), 4);
         const std::string& name = chunk.name;
         if (chunk.length > kMaxChunkLength) {
@@ -175,8 +151,8 @@ std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
                 return "damaged PNG data (IHDR: out of place)";
             }
             sawHeader = true;
-            info.width = BigEndian(body);
-            info.height = BigEndian(body + 4);
+            info.width = PngWord(body);
+            info.height = PngWord(body + 4);
             bitDepth = body[8];
             colourType = body[9];
             const int channels = ChannelsOf(colourType, bitDepth);

@@ -4,6 +4,7 @@
 #include "graphics/CCanvas.h"
 #include "graphics/PNGReader.h"
 #include "graphics/PixelFormat.h"
+#include "graphics/PngBytes.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -14,7 +15,6 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,32 +32,6 @@ namespace Graphics {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-uint32_t BigEndian(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-uint32_t Crc32(const uint8_t* bytes, size_t length) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> entries{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            entries[n] = c;
-        }
-        return entries;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) {
-        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 /// What the chunks before the pixels say.
 struct SPngHeader {
     uint32_t width = 0;
@@ -69,14 +43,14 @@ struct SPngHeader {
 
 /// Walks the chunks up to IEND; an empty text when they are sound.
 std::string CheckChunks(const std::vector<uint8_t>& data, SPngHeader& header) {
-    size_t at = sizeof kSignature;
+    size_t at = sizeof kPngSignature;
     bool sawHeader = false;
     bool sawPixels = false;
     for (;;) {
         if (data.size() - at < 8) {
             return "the file ends inside its PNG data";
         }
-        const uint32_t length = BigEndian(&data[at]);
+        const uint32_t length = PngWord(&data[at]);
         const uint8_t* type = &data[at + 4];
         const std::string name(reinterpret_cast<const char*>(type), 4);
         if (length > 0x7FFFFFFFu) {
@@ -95,7 +69,8 @@ std::string CheckChunks(const std::vector<uint8_t>& data, SPngHeader& header) {
         const uint8_t* body = type + 4;
         // A damaged ancillary chunk is dropped; a damaged critical one spoils the file.
         const bool critical = (type[0] & 0x20) == 0;
-        if (critical && Crc32(type, length + 4u) != BigEndian(body + length)) {
+        if (critical &&
+            (AddToPngCrc(0xFFFFFFFFu, type, length + 4u) ^ 0xFFFFFFFFu) != PngWord(body + length)) {
             return "damaged PNG data (" + name + ": CRC error)";
         }
         if (name == "IHDR") {
@@ -103,8 +78,8 @@ std::string CheckChunks(const std::vector<uint8_t>& data, SPngHeader& header) {
                 return "damaged PNG data (IHDR: invalid)";
             }
             sawHeader = true;
-            header.width = BigEndian(body);
-            header.height = BigEndian(body + 4);
+            header.width = PngWord(body);
+            header.height = PngWord(body + 4);
             const int depth = body[8];
             const int colourType = body[9];
             static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
@@ -139,8 +114,8 @@ bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
         return FailPng(canvas, reason, "not enough memory to read a PNG file");
     }
     data.resize(std::fread(data.data(), 1, data.size(), stream.GetHandle()));
-    if (data.size() < sizeof kSignature ||
-        std::memcmp(data.data(), kSignature, sizeof kSignature) != 0) {
+    if (data.size() < sizeof kPngSignature ||
+        std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) != 0) {
         return FailPng(canvas, reason, "not a PNG file (the 8-byte PNG signature is missing)");
     }
 
