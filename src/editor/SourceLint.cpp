@@ -533,13 +533,17 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
     const std::vector<CCharString>& files = result.files;
     std::vector<SFileCheck> checks;
     checks.reserve(files.size());
-    // Only files read whole cost memory while they are worked on.
+    // Only files read whole cost memory while they are worked on; a PNG costs its pixels,
+    // which its header tells. Judging the other formats costs their header alone.
     auto cost = [&](size_t i) -> int64_t {
-        if (format.probe) {
+        if (format.kind == IMAGE_KIND_PNG) {
             const std::optional<int64_t> decoded =
                 CTextureBuilder::DecodedBytes(files[i].GetText(), format.kind, settings.libraryKind,
                                               use32Bit, settings.interfaceAnalyse);
             return decoded.value_or(0) <= kSmallReadFile ? 0 : *decoded;
+        }
+        if (format.probe) {
+            return 0;
         }
         std::error_code failed;
         const auto size = static_cast<int64_t>(std::filesystem::file_size(files[i].Str(), failed));

@@ -366,10 +366,14 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
     const int64_t bigFile = std::min(kSmallReadFile, readBudget_ / 4);
     auto share = [&](size_t i) -> int64_t {
         try {
-            // A compressed picture takes the room of its pixels, not of its file.
-            if (const std::optional<int64_t> decoded = DecodedBytes(
-                    files_[i].GetText(), imageKind_, libraryKind, use32Bit_, analyse)) {
-                return *decoded <= bigFile ? 0 : *decoded;
+            // A PNG takes the room of its pixels, which its file size does not tell; the file
+            // of any other source is as large as its pixels, and a look at its header would
+            // cost every build an open of every file here, before the workers start.
+            if (imageKind_ == IMAGE_KIND_PNG) {
+                if (const std::optional<int64_t> decoded = DecodedBytes(
+                        files_[i].GetText(), imageKind_, libraryKind, use32Bit_, analyse)) {
+                    return *decoded <= bigFile ? 0 : *decoded;
+                }
             }
             std::error_code failed;
             const auto size = static_cast<int64_t>(
