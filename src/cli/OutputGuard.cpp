@@ -3,8 +3,11 @@
 #include "basic/Directory.h"
 #include "basic/FileIdentity.h"
 #include "basic/SystemFile.h"
+#include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
+#include "editor/LibraryKind.h"
 #include "editor/SourceFormats.h"
+#include "graphics/PngBytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -162,9 +165,6 @@ std::optional<std::string> ForeignFileRefusal(const std::string& output, EOutput
     } else {
         start.clear();
     }
-    std::string extension = Basic::Utf8Of(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string name = Basic::Utf8Of(path.filename());
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -173,16 +173,18 @@ std::optional<std::string> ForeignFileRefusal(const std::string& output, EOutput
     const std::string libraryStart = {
         static_cast<char>(magic & 0xff), static_cast<char>((magic >> 8) & 0xff),
         static_cast<char>((magic >> 16) & 0xff), static_cast<char>((magic >> 24) & 0xff)};
-    if (extension == ".igcl" || extension == ".lgcl" || start.rfind(libraryStart, 0) == 0) {
+    if (EditorBrin::KindFromPath(Basic::Utf8Of(path)) || start.rfind(libraryStart, 0) == 0) {
         return "a library";
     }
-    if (name == "zentab_config.txt") {
+    if (name == EditorBrin::kConfigurationFileName) {
         return "a configuration file";
     }
-    static const std::string pngSignature = "\x89PNG\r\n\x1a\n";
-    // A file named or made as a PNG is what convert writes anyway.
-    const bool isPng = start.rfind(pngSignature, 0) == 0 || extension == ".png";
     const EditorBrin::SSourceFormat* source = EditorBrin::FindSourceFormatOfPath(output.c_str());
+    // A file named or made as a PNG is what convert writes anyway.
+    const std::string_view pngSignature(reinterpret_cast<const char*>(Graphics::kPngSignature),
+                                        sizeof Graphics::kPngSignature);
+    const bool isPng =
+        start.rfind(pngSignature, 0) == 0 || (source && source->kind == EditorBrin::IMAGE_KIND_PNG);
     if (source && !(kind == EOutputKind::Png && isPng)) {
         return "a source image (" + std::string(source->name) + ")";
     }

@@ -23,7 +23,7 @@ struct SSourceOptions {
     std::optional<bool> ktr;
     std::optional<bool> crop;
     bool use32Bit = false;
-    std::string configFile = "zentab_config.txt";
+    std::string configFile = EditorBrin::kConfigurationFileName;
     bool configGiven = false; ///< --config was given: its file must be there
 };
 

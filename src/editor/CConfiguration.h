@@ -6,6 +6,10 @@
 
 namespace EditorBrin {
 
+/// The name of the configuration file that the editor reads from its start directory and the
+/// command line from the current one.
+inline constexpr const char* kConfigurationFileName = "zentab_config.txt";
+
 /// The settings of "zentab_config.txt".
 struct SConfiguration {
     Basic::CCharString outputPath;  ///< where new libraries are created

@@ -434,7 +434,7 @@ void TMainForm::FlushLog() {
 // ---- configuration and the directory list -------------------------------------------------
 
 void TMainForm::ReadConfiguration() {
-    const CCharString path = startDirectory + "/zentab_config.txt";
+    const CCharString path = startDirectory + "/" + EditorBrin::kConfigurationFileName;
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(path.GetText(), startDirectory);
     outputPath = configuration.outputPath;
