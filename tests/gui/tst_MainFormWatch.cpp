@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 using GuiTest::CMainWindowHarness;
@@ -183,12 +183,18 @@ private slots:
     // change of the sources.
     void otherFilesAreNoChange() {
         CWatchedLibrary w;
-        // The watch hears of them (its own handler runs before the spy's) and lets them be.
-        QSignalSpy heard(w.Watcher().findChild<QFileSystemWatcher*>(),
-                         &QFileSystemWatcher::directoryChanged);
+        // The watch hears of them (it tells before it decides) and lets them be.
+        QSignalSpy heard(&w.Watcher(), &CSourceWatcher::ChangeHeard);
         w.h.Start().Write(QStringLiteral("src/notes.txt"), "draft");
         w.h.Start().Write(QStringLiteral("src/sub/1.tga~"), "backup");
-        QVERIFY(QTest::qWaitFor([&] { return heard.count() >= 2; }));
+        const auto heardOf = [&](const QString& name) {
+            return std::any_of(heard.begin(), heard.end(), [&](const QList<QVariant>& signal) {
+                return signal.at(0).toString() == w.File(name);
+            });
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            return heardOf(QStringLiteral("notes.txt")) && heardOf(QStringLiteral("sub/1.tga~"));
+        }));
         QVERIFY(!w.Watcher().SettleTimer().isActive());
         w.Write(QStringLiteral("4.tga"), 4);
         QVERIFY(Settle(w.Watcher()));
