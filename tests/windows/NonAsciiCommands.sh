@@ -49,7 +49,7 @@ for system in linux windows; do
     }
     run build build "src-ü/日本" "out-ö/Bibliothek-ü.igcl" --log "out-ö/Protokoll-ü.txt" \
         --fail-on never
-    run check check "src-ü/日本" "out-ö/Bibliothek-ü.igcl"
+    run check check "src-ü/日本" "out-ö/Bibliothek-ü.igcl" --fail-on never
     expected_code=1 run lint lint "src-ü/日本"
     run info info "out-ö/Bibliothek-ü.igcl"
     run export export "out-ö/Bibliothek-ü.igcl" "out-ö/Ausgabe-ä"
@@ -68,8 +68,21 @@ for file in build.code check.code lint.code info.code export.code convert.code \
         status=1
     fi
 done
-for file in $(cd linux/out-ö && find . -type f | sort); do
-    if cmp -s "linux/out-ö/$file" "windows/out-ö/$file"; then
+# The two systems encode PNG files with different libraries: their pixels are compared, as
+# the Linux zentab reads and writes them again.
+same_file() {
+    case "$1" in
+    *.png)
+        [ -s "windows/out-ö/$1" ] &&
+            "$linux_zentab" convert "linux/out-ö/$1" linux-again.png >/dev/null 2>&1 &&
+            "$linux_zentab" convert "windows/out-ö/$1" windows-again.png >/dev/null 2>&1 &&
+            cmp -s linux-again.png windows-again.png
+        ;;
+    *) cmp -s "linux/out-ö/$1" "windows/out-ö/$1" ;;
+    esac
+}
+for file in $(cd linux/out-ö && find . -type f | sed 's|^\./||' | sort); do
+    if same_file "$file"; then
         echo "same: out-ö/$file"
     else
         echo "DIFFERENT: out-ö/$file"
