@@ -9,6 +9,7 @@
 #include "basic/FileIdentity.h"
 #include "basic/PrintableText.h"
 #include "basic/SettleRule.h"
+#include "basic/SystemFile.h"
 #include "editor/SBuildFinding.h"
 
 #include <CLI/CLI.hpp>
@@ -382,8 +383,10 @@ ESettled WaitUntilSettled(CDirectoryWatcher& watcher, bool pending, const std::s
 /// True when path is directory or lies below it (links followed as far as they exist).
 bool LiesBelow(const std::string& path, const std::string& directory) {
     std::error_code ignored;
-    const std::filesystem::path inner = std::filesystem::weakly_canonical(path, ignored);
-    const std::filesystem::path outer = std::filesystem::weakly_canonical(directory, ignored);
+    const std::filesystem::path inner =
+        std::filesystem::weakly_canonical(Basic::FsPath(path), ignored);
+    const std::filesystem::path outer =
+        std::filesystem::weakly_canonical(Basic::FsPath(directory), ignored);
     const auto [end, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
     return end == outer.end();
 }
