@@ -20,6 +20,8 @@ constexpr DWORD kWatchFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE
                                FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_CREATION;
 /// The system's buffer of changes between two reads; when it overflows, the read says so.
 constexpr DWORD kBufferBytes = 64 * 1024;
+/// How often a wait looks whether the root is still where it was.
+constexpr std::chrono::milliseconds kRootLookInterval{250};
 
 CCharString SystemReason(DWORD error) {
     return CCharString(std::generic_category().message(ErrnoOf(error)));
@@ -138,6 +140,13 @@ struct CWatchSystem::SState {
                 default:
                     event.kind = SWatchEvent::EKind::Changed;
                     event.isDirectory = IsDirectory(event.path);
+                    // A change of a path that is not there: Wine names what changes below a
+                    // renamed directory by its old name. Which file changed is not known.
+                    if (GetFileAttributesW(Wide(event.path.c_str()).c_str()) ==
+                        INVALID_FILE_ATTRIBUTES) {
+                        event = SWatchEvent{};
+                        event.kind = SWatchEvent::EKind::Lost;
+                    }
                     break;
                 }
                 // A directory's own time changes with its entries, which tell for themselves.
@@ -261,9 +270,24 @@ SWatchRead CWatchSystem::Read(std::chrono::milliseconds timeout,
     SWatchRead read;
     const bool watching = state.directory != INVALID_HANDLE_VALUE && state.reading;
     const HANDLE events[2] = {state.wake, state.done};
-    const DWORD waitMs = static_cast<DWORD>(
-        std::clamp<int64_t>(timeout.count(), 0, static_cast<int64_t>(INFINITE - 1)));
-    const DWORD waited = WaitForMultipleObjects(watching ? 2 : 1, events, FALSE, waitMs);
+    // The handle on the root follows it when it is renamed or removed, and reports nothing
+    // of that: the root's path is looked at between slices of the wait.
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    DWORD waited = WAIT_TIMEOUT;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const DWORD waitMs = static_cast<DWORD>(std::clamp<int64_t>(
+            std::min(left, kRootLookInterval).count(), 0, static_cast<int64_t>(INFINITE - 1)));
+        waited = WaitForMultipleObjects(watching ? 2 : 1, events, FALSE, waitMs);
+        if (waited != WAIT_TIMEOUT || left <= kRootLookInterval) {
+            break;
+        }
+        if (watching && !IsDirectory(state.root)) {
+            read.gone = true;
+            return read;
+        }
+    }
     if (waited == WAIT_FAILED) {
         read.failed = true;
         if (reason) {
@@ -275,6 +299,10 @@ SWatchRead CWatchSystem::Read(std::chrono::milliseconds timeout,
         read.woken = true;
     }
     if (!watching) {
+        return read;
+    }
+    if (!IsDirectory(state.root)) {
+        read.gone = true;
         return read;
     }
     DWORD bytes = 0;
