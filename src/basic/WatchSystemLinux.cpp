@@ -241,11 +241,9 @@ private:
     std::unordered_map<int, int> targetUses_;
 };
 
-} // namespace
-
-struct CWatchSystem::SState {
-    int wakeRead = -1;
-    int wakeWrite = -1;
+/// The watches of a tree: its directories and the chains of its links.
+class CTreeWatch {
+public:
     CInotifyTree tree;
     CLinkChains links{tree};
 
@@ -305,6 +303,30 @@ struct CWatchSystem::SState {
             }
         }
     }
+
+    /// The directory tree at from is now at to.
+    void MoveTree(const std::string& from, const std::string& to) {
+        for (auto& [watch, path] : tree.paths) {
+            if (LiesBelow(path, from)) {
+                path = to + path.substr(from.size());
+            }
+        }
+        // The links moved with it; relative ones may name other targets from there.
+        for (const std::string& link : links.Below(from)) {
+            links.Drop(link);
+            links.Follow(to + link.substr(from.size()));
+        }
+    }
+};
+
+} // namespace
+
+struct CWatchSystem::SState {
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    CTreeWatch watch;
+    CInotifyTree& tree = watch.tree;
+    CLinkChains& links = watch.links;
 
     /// Passes the events of one read of the inotify descriptor to handle; false when handle
     /// refused one.
@@ -412,7 +434,7 @@ bool CWatchSystem::Open(const std::string& root, CCharString* reason) {
         return false;
     }
     CCharString failure;
-    if (!state_->AddTree(root, &failure) || state_->tree.paths.empty()) {
+    if (!state_->watch.AddTree(root, &failure) || state_->tree.paths.empty()) {
         if (reason) {
             *reason = failure.HasText()
                           ? failure
@@ -433,24 +455,15 @@ bool CWatchSystem::IsOpen() const {
 }
 
 bool CWatchSystem::WatchTree(const std::string& path, CCharString* reason) {
-    return state_->AddTree(path, reason);
+    return state_->watch.AddTree(path, reason);
 }
 
 void CWatchSystem::EndTree(const std::string& path) {
-    state_->RemoveTree(path);
+    state_->watch.RemoveTree(path);
 }
 
 void CWatchSystem::MoveTree(const std::string& from, const std::string& to) {
-    for (auto& [watch, path] : state_->tree.paths) {
-        if (LiesBelow(path, from)) {
-            path = to + path.substr(from.size());
-        }
-    }
-    // The links moved with it; relative ones may name other targets from there.
-    for (const std::string& link : state_->links.Below(from)) {
-        state_->links.Drop(link);
-        state_->links.Follow(to + link.substr(from.size()));
-    }
+    state_->watch.MoveTree(from, to);
 }
 
 void CWatchSystem::ListEntries(const std::string& directory,

@@ -2,8 +2,6 @@
 
 #include "basic/WatchSystem.h"
 
-#include <thread>
-
 namespace Basic {
 
 // Systems without a watching layer yet: every watch is refused with the reason, so callers
