@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 using GuiTest::CMainWindowHarness;
 using GuiTest::Items;
@@ -177,6 +178,35 @@ private slots:
             QVERIFY(Settle(w.Watcher()));
             QCOMPARE(WidthOf(form, 8), 9);
         }
+    }
+
+    // A source that is a symbolic link to a file outside the tree is followed: a rewrite of
+    // its target, and a save of the target through a temporary file and a rename, rebuild.
+    void linkedSourceFollowed() {
+        CWatchedLibrary w;
+        TMainForm& form = w.h.Form();
+        w.h.Start().Write(QStringLiteral("outside/7.tga"), MakeTga(4, 4, 0xFF204080));
+        std::error_code failed;
+        std::filesystem::create_symlink(
+            w.h.Start().File(QStringLiteral("outside/7.tga")).toStdString(),
+            w.File(QStringLiteral("7.tga")).toStdString(), failed);
+        if (failed) {
+            QSKIP("no symbolic links here");
+        }
+        QVERIFY(Settle(w.Watcher()));
+        QCOMPARE(WidthOf(form, 7), 4);
+
+        QVERIFY(Overwrite(w.h.Start().File(QStringLiteral("outside/7.tga")),
+                          MakeTga(9, 4, 0xFF204080)));
+        QVERIFY(Settle(w.Watcher()));
+        QCOMPARE(WidthOf(form, 7), 9);
+
+        w.h.Start().Write(QStringLiteral("outside/7.tga.part"), MakeTga(5, 4, 0xFF204080));
+        std::filesystem::rename(
+            w.h.Start().File(QStringLiteral("outside/7.tga.part")).toStdString(),
+            w.h.Start().File(QStringLiteral("outside/7.tga")).toStdString());
+        QVERIFY(Settle(w.Watcher()));
+        QCOMPARE(WidthOf(form, 7), 5);
     }
 
     // Other files in the directory (the library, a build log, an editor's backup) are no
