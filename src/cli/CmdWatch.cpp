@@ -9,6 +9,7 @@
 #include "basic/FileIdentity.h"
 #include "basic/PrintableText.h"
 #include "basic/SettleRule.h"
+#include "basic/SourceStamps.h"
 #include "basic/SystemFile.h"
 #include "editor/SBuildFinding.h"
 
@@ -96,65 +97,11 @@ private:
 };
 // ---- end of the stop ----
 
-/// The source files of a build by path, each with what tells its versions apart.
-using SourceStamps = std::map<std::string, Basic::SFileStamp>;
+using Basic::SNamedPaths;
+using Basic::SourceStamps;
 
 SourceStamps StampSources(const std::string& directory, const std::string& pattern) {
-    std::vector<Basic::CCharString> files;
-    Basic::ListFiles(files, directory.c_str(), pattern.c_str(), true);
-    SourceStamps stamps;
-    for (const Basic::CCharString& file : files) {
-        stamps.emplace(file.Str(), Basic::StampOfPath(file.GetText()));
-    }
-    return stamps;
-}
-
-/// The paths the changes since the last build named, so that only they are looked at again;
-/// all of them when the system lost changes or a directory came, went or moved (its files
-/// are named by no change of their own).
-struct SNamedPaths {
-    std::set<std::string> paths;
-    bool all = false;
-
-    void Add(const std::vector<SDirectoryChange>& changes) {
-        for (const SDirectoryChange& change : changes) {
-            all = all || change.kind == SDirectoryChange::EKind::Lost || change.isDirectory;
-            for (const Basic::CCharString* path : {&change.path, &change.oldPath}) {
-                if (path->HasText()) {
-                    paths.insert(path->Str());
-                }
-            }
-        }
-    }
-    void Clear() {
-        paths.clear();
-        all = false;
-    }
-};
-
-/// StampSources, taking the stamps of the files no change named from before (the listing
-/// still tells which files there are). root is the directory as the watcher names it (no
-/// separator at its end), directory as the listing names it.
-SourceStamps RestampSources(const std::string& directory, const std::string& root,
-                            const std::string& pattern, const SourceStamps& before,
-                            const SNamedPaths& named) {
-    if (named.all) {
-        return StampSources(directory, pattern);
-    }
-    std::vector<Basic::CCharString> files;
-    Basic::ListFiles(files, directory.c_str(), pattern.c_str(), true);
-    const std::string base = directory + "/";
-    SourceStamps stamps;
-    for (const Basic::CCharString& file : files) {
-        const std::string& path = file.Str();
-        const std::string watched =
-            path.compare(0, base.size(), base) == 0 ? root + "/" + path.substr(base.size()) : path;
-        const auto old = before.find(path);
-        stamps.emplace(path, old != before.end() && named.paths.count(watched) == 0
-                                 ? old->second
-                                 : Basic::StampOfPath(file.GetText()));
-    }
-    return stamps;
+    return Basic::StampSources({.directory = directory, .pattern = pattern, .isSourceName = {}});
 }
 
 /// Leaves out of stamps the files whose name does not match pattern (the sources of a build
@@ -435,10 +382,6 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
         << " ms; Ctrl+C stops)\n"
         << std::flush;
 
-    std::string root = directory;
-    while (root.size() > 1 && root.back() == '/') {
-        root.pop_back();
-    }
     bool pending = false;
     SNamedPaths named;
     for (;;) {
@@ -469,7 +412,9 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
             continue;
         }
         pending = false;
-        SourceStamps now = RestampSources(directory, root, session.Pattern(), stamps, named);
+        SourceStamps now = Basic::RestampSources(
+            {.directory = directory, .pattern = session.Pattern(), .isSourceName = {}}, stamps,
+            named);
         named.Clear();
         const SSourceChanges sources = CompareSources(stamps, now);
         if (sources.Empty()) {

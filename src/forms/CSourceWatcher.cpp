@@ -2,9 +2,9 @@
 
 #include "basic/Directory.h"
 #include "basic/SettleRule.h"
+#include "basic/SourceStamps.h"
 #include "editor/SourceFormats.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,36 +32,6 @@ bool IsSourceName(const char* name) {
     return std::any_of(patterns.begin(), patterns.end(), [name](const std::string& pattern) {
         return Basic::MatchesPattern(name, pattern.c_str());
     });
-}
-
-QStringList NameFilters() {
-    QStringList filters;
-    for (const std::string& pattern : SourcePatterns()) {
-        filters << QString::fromStdString(pattern);
-    }
-    return filters;
-}
-
-/// The sources and sub-directories of directory: their entries (name, and for a source its
-/// size and time, so that a file replaced under its name differs); the sub-directories are
-/// appended to directories.
-QStringList List(const QString& directory, QStringList& directories) {
-    const QDir dir(directory);
-    QStringList listed;
-    for (const QFileInfo& info :
-         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
-        listed << QStringLiteral("d ") + info.fileName();
-        directories.append(info.absoluteFilePath());
-    }
-    static const QStringList filters = NameFilters();
-    for (const QFileInfo& info :
-         dir.entryInfoList(filters, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        listed << QStringLiteral("f %1 %2 %3")
-                      .arg(info.fileName())
-                      .arg(info.size())
-                      .arg(info.lastModified().toMSecsSinceEpoch());
-    }
-    return listed;
 }
 
 } // namespace
@@ -105,7 +75,7 @@ void CSourceWatcher::Stop() {
     returnTimer.stop();
     root.clear();
     present = false;
-    entries.clear();
+    stamps.clear();
 }
 
 bool CSourceWatcher::StartWatching() {
@@ -196,14 +166,11 @@ bool CSourceWatcher::Scan() {
         RootGone();
         return false;
     }
-    QStringList directories{root};
-    QHash<QString, QStringList> seen;
-    for (qsizetype i = 0; i < directories.size(); ++i) {
-        const QString directory = directories[i];
-        seen.insert(directory, List(directory, directories));
-    }
-    const bool changed = seen != entries;
-    entries = std::move(seen);
+    // Listed as a build lists the directory.
+    Basic::SourceStamps now = Basic::StampSources(
+        {.directory = root.toUtf8().toStdString(), .pattern = "*", .isSourceName = IsSourceName});
+    const bool changed = now != stamps;
+    stamps = std::move(now);
     return changed;
 }
 
@@ -223,7 +190,7 @@ void CSourceWatcher::Rescan() {
 void CSourceWatcher::RootGone() {
     StopWatching();
     settleTimer.stop();
-    entries.clear();
+    stamps.clear();
     present = false;
     returnTimer.start();
     emit PresenceChanged(false);

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "basic/CDirectoryWatcher.h"
+#include "basic/SourceStamps.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -88,6 +87,6 @@ private:
     QTimer returnTimer;
     QString root;
     bool present = false;
-    /// Entries of every directory below the root at the last look.
-    QHash<QString, QStringList> entries;
+    /// The sources below the root at the last look.
+    Basic::SourceStamps stamps;
 };
