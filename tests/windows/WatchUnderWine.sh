@@ -21,6 +21,9 @@ settle=150
 watch_pid=
 cleanup() { [ -z "$watch_pid" ] || kill -KILL "$watch_pid" 2>/dev/null || true; }
 trap cleanup EXIT
+# Made before the watch starts, so that the first look at them does not race its start.
+: >out.txt
+: >err.txt
 "$wine" "$windows_zentab" watch "$source_dir" Bibliothek.igcl --settle $settle >out.txt 2>err.txt &
 watch_pid=$!
 
