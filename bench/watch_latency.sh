@@ -9,8 +9,9 @@
 # per run (dd in place, as an editor saving over the file) and takes the time from the end of
 # that write until the library's name holds a new file (the save renames a new file over it;
 # `-ef` against a hard link to the old one tells, without starting a process), then waits for
-# the watch's line of that build. Prints the median, minimum and maximum of the waits and the
-# median of the build times the watch itself printed.
+# the watch's line of that build. Prints the median, minimum and maximum of the waits, the
+# median of the waits less the quiet time, the median of the build times the watch itself
+# printed, and the median over the runs of (wait - quiet time) / build time.
 set -euo pipefail
 
 files=${1:-10000}
@@ -49,6 +50,8 @@ for settle in "${settles[@]}"; do
     until grep -q "watching" err.txt 2>/dev/null; do sleep 0.05; done
     waits=()
     builds=()
+    beyond=()
+    ratios=()
     for ((run = 1; run <= runs; run++)); do
         ln -f lib.igcl previous.igcl
         byte=$((++changes % 2 ? original ^ 0x80 : original))
@@ -66,6 +69,10 @@ for settle in "${settles[@]}"; do
         until [ "$(wc -l <out.txt)" -gt "$run" ]; do sleep 0.01; done
         waits+=($(((end - start + 500) / 1000)))
         builds+=("$(tail -n 1 out.txt | sed -n 's/.* in \([0-9]*\) ms;.*/\1/p')")
+        # What the watch adds to its build, per run: the wait less the quiet time, over the
+        # build time of that run.
+        beyond+=($((waits[-1] - settle)))
+        ratios+=("$(awk -v b="${beyond[-1]}" -v t="${builds[-1]}" 'BEGIN { printf "%.3f", (t > 0 ? b / t : 0) }')")
     done
     kill -INT "$watch_pid"
     wait "$watch_pid" || true
@@ -73,5 +80,7 @@ for settle in "${settles[@]}"; do
     min=$(printf '%s\n' "${waits[@]}" | sort -n | head -n 1)
     max=$(printf '%s\n' "${waits[@]}" | sort -n | tail -n 1)
     echo "settle ${settle} ms: saved -> library on disk median $(printf '%s\n' "${waits[@]}" | median) ms" \
-        "(min $min, max $max); build as printed by the watch median $(printf '%s\n' "${builds[@]}" | median) ms"
+        "(min $min, max $max); less the settle median $(printf '%s\n' "${beyond[@]}" | median) ms;" \
+        "build as printed by the watch median $(printf '%s\n' "${builds[@]}" | median) ms;" \
+        "(latency - settle) / build median $(printf '%s\n' "${ratios[@]}" | median) (goal <= 1.2)"
 done

@@ -9,6 +9,8 @@
 
 namespace Basic {
 
+class CWatchSystem;
+
 /// One change below a watched directory. Paths are the watched directory's path as given to
 /// Start, then "/name" for each level.
 struct SDirectoryChange {
@@ -63,8 +65,8 @@ public:
     void Wake();
 
 private:
-    struct SState;
-    std::unique_ptr<SState> state_;
+    /// The system's part (WatchSystem.h).
+    std::unique_ptr<CWatchSystem> system_;
 };
 
 } // namespace Basic

@@ -8,6 +8,9 @@
 #include "basic/Directory.h"
 #include "basic/FileIdentity.h"
 #include "basic/PrintableText.h"
+#include "basic/SettleRule.h"
+#include "basic/SourceStamps.h"
+#include "basic/SystemFile.h"
 #include "editor/SBuildFinding.h"
 
 #include <CLI/CLI.hpp>
@@ -47,7 +50,7 @@ constexpr size_t kNamedSources = 3;
 
 struct SWatchOptions {
     std::shared_ptr<SBuildOptions> build;
-    int settleMs = 200;
+    int settleMs = static_cast<int>(Basic::kDefaultSettle.count());
     std::string exportDirectory;
 };
 
@@ -94,17 +97,11 @@ private:
 };
 // ---- end of the stop ----
 
-/// The source files of a build by path, each with what tells its versions apart.
-using SourceStamps = std::map<std::string, Basic::SFileStamp>;
+using Basic::SNamedPaths;
+using Basic::SourceStamps;
 
 SourceStamps StampSources(const std::string& directory, const std::string& pattern) {
-    std::vector<Basic::CCharString> files;
-    Basic::ListFiles(files, directory.c_str(), pattern.c_str(), true);
-    SourceStamps stamps;
-    for (const Basic::CCharString& file : files) {
-        stamps.emplace(file.Str(), Basic::StampOfPath(file.GetText()));
-    }
-    return stamps;
+    return Basic::StampSources({.directory = directory, .pattern = pattern, .isSourceName = {}});
 }
 
 /// Leaves out of stamps the files whose name does not match pattern (the sources of a build
@@ -289,23 +286,6 @@ private:
     std::set<FindingKey> findingKeys_;
 };
 
-/// True when change can alter what a build reads: a source file, a directory (sources may
-/// move with it) or changes the system lost. Others (a paint program's temporary file, the
-/// library's own save) are left out, also from the quiet time.
-bool Concerns(const SDirectoryChange& change, const std::string& pattern) {
-    if (change.kind == SDirectoryChange::EKind::Lost || change.isDirectory) {
-        return true;
-    }
-    const auto named = [&pattern](const Basic::CCharString& path) {
-        const std::string& text = path.Str();
-        const size_t slash = text.rfind('/');
-        return path.HasText() &&
-               Basic::MatchesPattern(text.c_str() + (slash == std::string::npos ? 0 : slash + 1),
-                                     pattern.c_str());
-    };
-    return named(change.path) || named(change.oldPath);
-}
-
 enum class ESettled : uint8_t {
     Settled, ///< changes came, then none for the quiet time
     Gone,    ///< the source directory went away
@@ -313,25 +293,24 @@ enum class ESettled : uint8_t {
     Failed,  ///< the watch broke; reason says why
 };
 
-/// Waits for a change that concerns a source (unless one is pending already), then until no
-/// such change came for the quiet time settle: a save in several steps, or one written in
-/// parts, is built once and whole.
+/// Waits for a change that concerns a source (unless one is pending already), then until the
+/// settle rule counts the changes as done; paths collects what they named.
 ESettled WaitUntilSettled(CDirectoryWatcher& watcher, bool pending, const std::string& pattern,
                           std::chrono::milliseconds settle, const CStopSignals& signals,
-                          Basic::CCharString& reason) {
-    std::optional<Clock::time_point> deadline;
+                          SNamedPaths& paths, Basic::CCharString& reason) {
+    Basic::CSettleClock clock(settle);
     if (pending) {
-        deadline = Clock::now() + settle;
+        clock.Note(Clock::now());
     }
+    const auto isSource = [&pattern](const char* name) {
+        return Basic::MatchesPattern(name, pattern.c_str());
+    };
     std::vector<SDirectoryChange> changes;
     while (!signals.Stopped()) {
-        std::chrono::milliseconds wait = std::chrono::hours(1);
-        if (deadline) {
-            const Clock::time_point now = Clock::now();
-            if (now >= *deadline) {
-                return ESettled::Settled;
-            }
-            wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
+        const std::chrono::milliseconds wait =
+            clock.Left(Clock::now()).value_or(std::chrono::hours(1));
+        if (clock.Pending() && wait.count() == 0) {
+            return ESettled::Settled;
         }
         changes.clear();
         const CDirectoryWatcher::EWait waited = watcher.Wait(wait, changes, &reason);
@@ -341,10 +320,8 @@ ESettled WaitUntilSettled(CDirectoryWatcher& watcher, bool pending, const std::s
         if (waited == CDirectoryWatcher::EWait::Gone) {
             return ESettled::Gone;
         }
-        for (const SDirectoryChange& change : changes) {
-            if (Concerns(change, pattern)) {
-                deadline = Clock::now() + settle;
-            }
+        if (clock.Note(changes, isSource, Clock::now())) {
+            paths.Add(changes);
         }
     }
     return ESettled::Stopped;
@@ -353,8 +330,10 @@ ESettled WaitUntilSettled(CDirectoryWatcher& watcher, bool pending, const std::s
 /// True when path is directory or lies below it (links followed as far as they exist).
 bool LiesBelow(const std::string& path, const std::string& directory) {
     std::error_code ignored;
-    const std::filesystem::path inner = std::filesystem::weakly_canonical(path, ignored);
-    const std::filesystem::path outer = std::filesystem::weakly_canonical(directory, ignored);
+    const std::filesystem::path inner =
+        std::filesystem::weakly_canonical(Basic::FsPath(path), ignored);
+    const std::filesystem::path outer =
+        std::filesystem::weakly_canonical(Basic::FsPath(directory), ignored);
     const auto [end, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
     return end == outer.end();
 }
@@ -404,9 +383,10 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
         << std::flush;
 
     bool pending = false;
+    SNamedPaths named;
     for (;;) {
         const ESettled settled =
-            WaitUntilSettled(watcher, pending, session.Pattern(), settle, signals, reason);
+            WaitUntilSettled(watcher, pending, session.Pattern(), settle, signals, named, reason);
         if (settled == ESettled::Stopped) {
             break;
         }
@@ -428,10 +408,14 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
             err << prefix << directory << " is back\n" << std::flush;
             // What it holds may still be coming: the quiet time first.
             pending = true;
+            named.all = true;
             continue;
         }
         pending = false;
-        SourceStamps now = StampSources(directory, session.Pattern());
+        SourceStamps now = Basic::RestampSources(
+            {.directory = directory, .pattern = session.Pattern(), .isSourceName = {}}, stamps,
+            named);
+        named.Clear();
         const SSourceChanges sources = CompareSources(stamps, now);
         if (sources.Empty()) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "basic/CFileStream.h"
 #include "basic/PrintableText.h"
+#include "basic/SystemFile.h"
 #include "basic/WriteFileSafely.h"
 #include "editor/LibraryJson.h"
 #include "gfx/CAnimation.h"
@@ -622,9 +623,10 @@ bool ParseEdits(const std::string& text, SEdits& edits, std::string& error) {
 bool ReadEditsFile(const char* path, SEdits& edits, std::string& error) {
     // A FIFO would block the open, a directory open on some systems and read as nothing.
     std::error_code failed;
-    if (!std::filesystem::is_regular_file(path, failed)) {
+    const std::filesystem::path file = Basic::FsPath(path); // wide on Windows
+    if (!std::filesystem::is_regular_file(file, failed)) {
         error = std::string(path) + ": " +
-                (std::filesystem::exists(path, failed) ? "not a regular file" : "no such file");
+                (std::filesystem::exists(file, failed) ? "not a regular file" : "no such file");
         return false;
     }
     const auto TooLarge = [path, &error](uint64_t size) {
@@ -632,7 +634,7 @@ bool ReadEditsFile(const char* path, SEdits& edits, std::string& error) {
                 " bytes, more than the 64 MiB an edits file may hold; nothing of it was read";
     };
     // Judged before reading: the parsed document takes many times the file's size.
-    const uintmax_t size = std::filesystem::file_size(path, failed);
+    const uintmax_t size = std::filesystem::file_size(file, failed);
     if (!failed && size > kMaxEditsFileBytes) {
         TooLarge(size);
         return false;

@@ -2,6 +2,7 @@
 
 #include "basic/Directory.h"
 #include "basic/RunInOrder.h"
+#include "basic/SystemFile.h"
 #include "editor/CTextureBuilder.h"
 #include "editor/LibraryConstants.h"
 #include "editor/SImageInfo.h"
@@ -20,8 +21,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace EditorBrin {
 
@@ -289,14 +288,15 @@ SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings, bo
     std::vector<SBuildFinding>& out = check.findings;
 
     // The type first: opening a FIFO would wait for a writer for ever.
-    struct stat status {};
-    if (::stat(path.GetText(), &status) != 0) {
+    // KindOfPath hands the UTF-8 path to the system as it wants it (wide on Windows).
+    const Basic::EPathKind kind = Basic::KindOfPath(path.GetText());
+    if (kind == Basic::EPathKind::Missing) {
         out.push_back(NameFinding(EFindingCode::ImageUnreadable, path, name,
                                   "cannot open the file: " + std::generic_category().message(errno),
                                   "make it readable, or remove it (a link whose file is gone?)"));
         return check;
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (kind != Basic::EPathKind::Regular) {
         out.push_back(NameFinding(EFindingCode::ImageUnreadable, path, name,
                                   "not a regular file: the build skips it",
                                   "replace it by an image file, or give it another extension"));
@@ -546,7 +546,8 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
             return 0;
         }
         std::error_code failed;
-        const auto size = static_cast<int64_t>(std::filesystem::file_size(files[i].Str(), failed));
+        const auto size =
+            static_cast<int64_t>(std::filesystem::file_size(Basic::FsPath(files[i].Str()), failed));
         return failed || size <= kSmallReadFile ? 0 : size;
     };
     Basic::RunInOrder(

@@ -1,60 +1,58 @@
 #include "CSourceWatcher.h"
 
+#include "basic/Directory.h"
+#include "basic/SettleRule.h"
+#include "basic/SourceStamps.h"
 #include "editor/SourceFormats.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
+/// How often a source directory that went away is looked for again.
+constexpr int kReturnPollMilliseconds = 250;
+
 /// Every source pattern a build may list: a change of a file no build reads is none.
-QStringList SourcePatterns() {
-    QStringList patterns;
-    for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
-        patterns << QString::fromLatin1(format.pattern);
-    }
+const std::vector<std::string>& SourcePatterns() {
+    static const std::vector<std::string> patterns = [] {
+        std::vector<std::string> all;
+        for (const EditorBrin::SSourceFormat& format : EditorBrin::SourceFormats()) {
+            all.emplace_back(format.pattern);
+        }
+        return all;
+    }();
     return patterns;
 }
 
-/// The sources and sub-directories of directory: their entries (name, and for a source its
-/// size and time, so that a file replaced under its name differs) and their paths.
-QStringList List(const QString& directory, QStringList* directories, QStringList* sources) {
-    const QDir dir(directory);
-    QStringList listed;
-    for (const QFileInfo& info :
-         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
-        listed << QStringLiteral("d ") + info.fileName();
-        if (directories != nullptr) {
-            directories->append(info.absoluteFilePath());
-        }
-    }
-    static const QStringList patterns = SourcePatterns();
-    for (const QFileInfo& info :
-         dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        listed << QStringLiteral("f %1 %2 %3")
-                      .arg(info.fileName())
-                      .arg(info.size())
-                      .arg(info.lastModified().toMSecsSinceEpoch());
-        if (sources != nullptr) {
-            sources->append(info.absoluteFilePath());
-        }
-    }
-    return listed;
+bool IsSourceName(const char* name) {
+    const std::vector<std::string>& patterns = SourcePatterns();
+    return std::any_of(patterns.begin(), patterns.end(), [name](const std::string& pattern) {
+        return Basic::MatchesPattern(name, pattern.c_str());
+    });
 }
 
 } // namespace
 
+const int CSourceWatcher::kSettleMilliseconds = static_cast<int>(Basic::kDefaultSettle.count());
+
 CSourceWatcher::CSourceWatcher(QObject* parent)
-    : QObject(parent), watcher(this), settleTimer(this) {
+    : QObject(parent), settleTimer(this), returnTimer(this) {
     settleTimer.setObjectName(QStringLiteral("SettleTimer"));
     settleTimer.setSingleShot(true);
     settleTimer.setInterval(kSettleMilliseconds);
     connect(&settleTimer, &QTimer::timeout, this, &CSourceWatcher::Settled);
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, this,
-            &CSourceWatcher::DirectoryChanged);
-    connect(&watcher, &QFileSystemWatcher::fileChanged, this, &CSourceWatcher::FileChanged);
+    returnTimer.setInterval(kReturnPollMilliseconds);
+    connect(&returnTimer, &QTimer::timeout, this, &CSourceWatcher::LookForRoot);
+    // Emitted by the watching thread, taken on this object's own.
+    connect(this, &CSourceWatcher::ChangesWaiting, this, &CSourceWatcher::TakeDelivered,
+            Qt::QueuedConnection);
+}
+
+CSourceWatcher::~CSourceWatcher() {
+    StopWatching();
 }
 
 void CSourceWatcher::Watch(const QString& directory) {
@@ -65,23 +63,115 @@ void CSourceWatcher::Watch(const QString& directory) {
     root = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     present = QFileInfo(root).isDir();
     if (present) {
+        StartWatching();
         Scan();
-    } else {
-        WaitForRoot();
     }
+    returnTimer.start();
 }
 
 void CSourceWatcher::Stop() {
+    StopWatching();
     settleTimer.stop();
-    const QStringList watched = watcher.files() + watcher.directories();
-    if (!watched.isEmpty()) {
-        watcher.removePaths(watched);
-    }
+    returnTimer.stop();
     root.clear();
-    rootParent.clear();
     present = false;
-    entries.clear();
-    unwatched = 0;
+    stamps.clear();
+}
+
+bool CSourceWatcher::StartWatching() {
+    StopWatching();
+    Basic::CCharString reason;
+    if (!watcher.Start(root.toUtf8().constData(), &reason)) {
+        // The directory is there but cannot be watched (the system's limit of watches).
+        emit WatchIncomplete(1);
+        return false;
+    }
+    stopping = false;
+    waiting = std::thread([this] {
+        while (!stopping) {
+            std::vector<Basic::SDirectoryChange> changes;
+            const Basic::CDirectoryWatcher::EWait waited =
+                watcher.Wait(std::chrono::hours(1), changes);
+            const bool ended = waited == Basic::CDirectoryWatcher::EWait::Gone ||
+                               waited == Basic::CDirectoryWatcher::EWait::Failed;
+            if (stopping) {
+                return;
+            }
+            if (changes.empty() && !ended) {
+                continue;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(handOver);
+                delivered.insert(delivered.end(), changes.begin(), changes.end());
+                deliveredEnd = deliveredEnd || ended;
+            }
+            emit ChangesWaiting();
+            if (ended) {
+                return;
+            }
+        }
+    });
+    return true;
+}
+
+void CSourceWatcher::StopWatching() {
+    if (waiting.joinable()) {
+        stopping = true;
+        watcher.Wake();
+        waiting.join();
+    }
+    watcher.Stop();
+    const std::lock_guard<std::mutex> lock(handOver);
+    delivered.clear();
+    deliveredEnd = false;
+}
+
+void CSourceWatcher::TakeDelivered() {
+    std::vector<Basic::SDirectoryChange> changes;
+    bool ended = false;
+    {
+        const std::lock_guard<std::mutex> lock(handOver);
+        changes.swap(delivered);
+        ended = deliveredEnd;
+        deliveredEnd = false;
+    }
+    if (!IsWatching() || !present) {
+        return;
+    }
+    for (const Basic::SDirectoryChange& change : changes) {
+        emit ChangeHeard(QString::fromUtf8(change.path.GetText()));
+    }
+    Basic::CSettleClock clock(std::chrono::milliseconds(settleTimer.interval()));
+    const auto now = Basic::CSettleClock::Clock::now();
+    if (clock.Note(changes, IsSourceName, now)) {
+        settleTimer.start(static_cast<int>(clock.Left(now)->count()));
+    }
+    // The system tells of a removed directory only once nothing holds it any more (a
+    // listing elsewhere may still): its entries' removal is the sign to look.
+    if (!QFileInfo(root).isDir()) {
+        RootGone();
+    } else if (ended) {
+        {
+            // Replaced by a new directory of its name, or the watch broke: watched anew, and
+            // what it holds now is the change.
+            StartWatching();
+            Scan();
+            settleTimer.start();
+        }
+    }
+}
+
+bool CSourceWatcher::Scan() {
+    if (!QFileInfo(root).isDir()) {
+        RootGone();
+        return false;
+    }
+    // Listed as a build lists the directory.
+    Basic::SourceStamps now = Basic::StampSources(
+        {.directory = root.toUtf8().toStdString(), .pattern = "*", .isSourceName = IsSourceName});
+    const bool changed = now != stamps;
+    stamps = std::move(now);
+    return changed;
 }
 
 void CSourceWatcher::TakeChanges() {
@@ -97,130 +187,31 @@ void CSourceWatcher::Rescan() {
     }
 }
 
-QStringList CSourceWatcher::Entries(const QString& directory) {
-    return List(directory, nullptr, nullptr);
-}
-
-bool CSourceWatcher::Scan() {
-    if (!QFileInfo(root).isDir()) {
-        RootGone();
-        return false;
-    }
-    QStringList directories{root};
-    QStringList sources;
-    QHash<QString, QStringList> seen;
-    for (qsizetype i = 0; i < directories.size(); ++i) {
-        const QString directory = directories[i];
-        seen.insert(directory, List(directory, &directories, &sources));
-    }
-    const bool changed = seen != entries;
-    entries = std::move(seen);
-
-    const QStringList wanted = directories + sources;
-    const QStringList watched = watcher.directories() + watcher.files();
-    const QSet<QString> wantedSet(wanted.begin(), wanted.end());
-    const QSet<QString> watchedSet(watched.begin(), watched.end());
-    QStringList gone;
-    for (const QString& path : watched) {
-        if (!wantedSet.contains(path)) {
-            gone << path;
-        }
-    }
-    if (!gone.isEmpty()) {
-        watcher.removePaths(gone);
-    }
-    QStringList added;
-    for (const QString& path : wanted) {
-        if (!watchedSet.contains(path)) {
-            added << path;
-        }
-    }
-    const int failed = added.isEmpty() ? 0 : static_cast<int>(watcher.addPaths(added).size());
-    // Once per new count, not after every build.
-    if (failed != unwatched && failed > 0) {
-        emit WatchIncomplete(failed);
-    }
-    unwatched = failed;
-    return changed;
-}
-
-void CSourceWatcher::WaitForRoot() {
-    if (QFileInfo(root).isDir()) {
-        // Back already: what it holds now is the change.
-        if (!rootParent.isEmpty()) {
-            watcher.removePath(rootParent);
-            rootParent.clear();
-        }
-        present = true;
-        Scan();
-        emit PresenceChanged(true);
-        settleTimer.start();
-        return;
-    }
-    // Up to the top of the path, which is its own parent (a drive that is gone has none).
-    QString parent = root;
-    for (QString up = QFileInfo(parent).absolutePath(); up != parent;
-         up = QFileInfo(parent).absolutePath()) {
-        parent = up;
-        if (QFileInfo(parent).isDir()) {
-            break;
-        }
-    }
-    if (parent == rootParent && watcher.directories().contains(parent)) {
-        return;
-    }
-    if (!rootParent.isEmpty()) {
-        watcher.removePath(rootParent);
-    }
-    rootParent = parent;
-    watcher.addPath(rootParent);
-}
-
 void CSourceWatcher::RootGone() {
+    StopWatching();
     settleTimer.stop();
-    const QStringList watched = watcher.files() + watcher.directories();
-    if (!watched.isEmpty()) {
-        watcher.removePaths(watched);
-    }
-    entries.clear();
+    stamps.clear();
     present = false;
-    rootParent.clear();
-    WaitForRoot();
-    if (!present) {
-        emit PresenceChanged(false);
-    }
+    returnTimer.start();
+    emit PresenceChanged(false);
 }
 
-void CSourceWatcher::DirectoryChanged(const QString& directory) {
+void CSourceWatcher::LookForRoot() {
     if (!IsWatching()) {
         return;
     }
-    if (!present) {
-        WaitForRoot();
+    const bool there = QFileInfo(root).isDir();
+    if (present && !there) {
+        RootGone(); // an empty directory that went tells nothing through its entries
         return;
     }
-    if (!QFileInfo(root).isDir()) {
-        RootGone();
+    if (present || !there) {
         return;
     }
-    if (!watcher.directories().contains(root)) {
-        // The root was replaced by a new directory of its name, which is not watched yet.
-        Scan();
-        settleTimer.start();
-        return;
-    }
-    const QStringList now = Entries(directory);
-    const auto known = entries.find(directory);
-    if (known == entries.end() || *known != now) {
-        if (known != entries.end()) {
-            *known = now;
-        }
-        settleTimer.start();
-    }
-}
-
-void CSourceWatcher::FileChanged(const QString&) {
-    if (IsWatching() && present) {
-        settleTimer.start();
-    }
+    // Back: what it holds now is the change.
+    present = true;
+    StartWatching();
+    Scan();
+    emit PresenceChanged(true);
+    settleTimer.start();
 }

@@ -216,6 +216,38 @@ INSTANTIATE_TEST_SUITE_P(
                     SGuardCase{"Allowed", true, " (src/100-red.tga, src/200-blue.tga): wrote"}),
     [](const testing::TestParamInfo<SGuardCase>& param) { return param.param.name; });
 
+// After a settled change only the files the changes named are stamped again: the watcher's
+// names of them must meet the listing's, however the directory is spelt.
+class WatchDirectorySpelling : public WatchTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WatchDirectorySpelling, SeesAFileRewrittenInPlace) {
+    const std::string spelt =
+        std::string(GetParam()) == "absolute" ? work_.File("src") : std::string(GetParam());
+    watch_ = std::make_unique<CCliChild>(
+        std::vector<std::string>{"watch", spelt, "lib.igcl", "--settle", std::to_string(kSettleMs)},
+        work_.Path().string());
+    ASSERT_TRUE(Has(Line(1), "wrote lib.igcl")) << Line(1);
+    ASSERT_TRUE(watch_->WaitForError("watching ", kLineTimeoutMs)) << watch_->Err();
+    // Same size, other pixels: only the stamp of this one file tells.
+    work_.Write("src/200-blue.tga", MakeTga(5, 7, 0xFF00FF00u));
+    EXPECT_TRUE(Has(Line(2), "0 added, 1 changed (")) << Line(2);
+    EXPECT_TRUE(Has(Line(2), "200-blue.tga), 0 removed: wrote lib.igcl")) << Line(2);
+    // A file no change named keeps its stamp: the next change is only the new one.
+    work_.Write("src/300.tga", MakeTga(4, 4, 0xFF808080u));
+    EXPECT_TRUE(Has(Line(3), "300.tga), 0 changed, 0 removed: wrote lib.igcl")) << Line(3);
+    Interrupt();
+}
+
+INSTANTIATE_TEST_SUITE_P(Watch, WatchDirectorySpelling,
+                         testing::Values("src", "src/", "src//", "./src", "absolute"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             std::string name;
+                             for (const char c : std::string(param.param)) {
+                                 name += c == '/' ? "Slash" : c == '.' ? "Dot" : std::string(1, c);
+                             }
+                             return name;
+                         });
+
 TEST_F(WatchTest, ADirectoryThatGoesIsWatchedForAgain) {
     Start();
     ASSERT_TRUE(Has(Line(1), "wrote lib.igcl")) << Line(1);

@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,7 +19,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 using GuiTest::CMainWindowHarness;
 using GuiTest::Items;
@@ -179,16 +180,51 @@ private slots:
         }
     }
 
+    // A source that is a symbolic link to a file outside the tree is followed: a rewrite of
+    // its target, and a save of the target through a temporary file and a rename, rebuild.
+    void linkedSourceFollowed() {
+        CWatchedLibrary w;
+        TMainForm& form = w.h.Form();
+        w.h.Start().Write(QStringLiteral("outside/7.tga"), MakeTga(4, 4, 0xFF204080));
+        std::error_code failed;
+        std::filesystem::create_symlink(
+            w.h.Start().File(QStringLiteral("outside/7.tga")).toStdString(),
+            w.File(QStringLiteral("7.tga")).toStdString(), failed);
+        if (failed) {
+            QSKIP("no symbolic links here");
+        }
+        QVERIFY(Settle(w.Watcher()));
+        QCOMPARE(WidthOf(form, 7), 4);
+
+        QVERIFY(Overwrite(w.h.Start().File(QStringLiteral("outside/7.tga")),
+                          MakeTga(9, 4, 0xFF204080)));
+        QVERIFY(Settle(w.Watcher()));
+        QCOMPARE(WidthOf(form, 7), 9);
+
+        w.h.Start().Write(QStringLiteral("outside/7.tga.part"), MakeTga(5, 4, 0xFF204080));
+        std::filesystem::rename(
+            w.h.Start().File(QStringLiteral("outside/7.tga.part")).toStdString(),
+            w.h.Start().File(QStringLiteral("outside/7.tga")).toStdString());
+        QVERIFY(Settle(w.Watcher()));
+        QCOMPARE(WidthOf(form, 7), 5);
+    }
+
     // Other files in the directory (the library, a build log, an editor's backup) are no
     // change of the sources.
     void otherFilesAreNoChange() {
         CWatchedLibrary w;
-        // The watch hears of them (its own handler runs before the spy's) and lets them be.
-        QSignalSpy heard(w.Watcher().findChild<QFileSystemWatcher*>(),
-                         &QFileSystemWatcher::directoryChanged);
+        // The watch hears of them (it tells before it decides) and lets them be.
+        QSignalSpy heard(&w.Watcher(), &CSourceWatcher::ChangeHeard);
         w.h.Start().Write(QStringLiteral("src/notes.txt"), "draft");
         w.h.Start().Write(QStringLiteral("src/sub/1.tga~"), "backup");
-        QVERIFY(QTest::qWaitFor([&] { return heard.count() >= 2; }));
+        const auto heardOf = [&](const QString& name) {
+            return std::any_of(heard.begin(), heard.end(), [&](const QList<QVariant>& signal) {
+                return signal.at(0).toString() == w.File(name);
+            });
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            return heardOf(QStringLiteral("notes.txt")) && heardOf(QStringLiteral("sub/1.tga~"));
+        }));
         QVERIFY(!w.Watcher().SettleTimer().isActive());
         w.Write(QStringLiteral("4.tga"), 4);
         QVERIFY(Settle(w.Watcher()));

@@ -25,8 +25,9 @@ foreach(linux_only
         core/test_PNGReader.cpp cli/test_BuildPng.cpp support/PngFiles.cpp
         # posix_spawn: windows/CliProcess.cpp runs the binary instead
         support/CliProcess.cpp
-        # zentab watch: only Linux has a directory watcher so far (inotify)
-        cli/test_Watch.cpp core/test_DirectoryWatcher.cpp
+        # zentab watch through signals to a child (windows/WatchUnderWine.sh runs the
+        # Windows watch)
+        cli/test_Watch.cpp
         # the depfiles are read back by the real Make and Ninja
         cli/test_DepfileNames.cpp
         # every fixture of the output guard holds symbolic links, which Wine cannot make

@@ -44,6 +44,27 @@ add_test(NAME windows_save_refusals
 set_tests_properties(windows_save_refusals PROPERTIES FIXTURES_REQUIRED windows_programs
     ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}" TIMEOUT 300)
 
+# Every subcommand on paths beyond ASCII answers as on Linux.
+add_test(NAME windows_commands_on_non_ascii_paths
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/NonAsciiCommands.sh $<TARGET_FILE:zentab>
+            $<TARGET_FILE:zentab_make_samples> ${ZENTAB_WINDOWS_EXE} ${ZENTAB_WINE64}
+            ${ZENTAB_WINDOWS_WORK}/non-ascii)
+set_tests_properties(windows_commands_on_non_ascii_paths PROPERTIES
+    FIXTURES_REQUIRED windows_programs ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}" TIMEOUT 300)
+
+# zentab.exe watch: one rebuild per settled change (ReadDirectoryChangesW).
+add_test(NAME windows_watch
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/WatchUnderWine.sh
+            $<TARGET_FILE:zentab_make_samples> ${ZENTAB_WINDOWS_EXE} ${ZENTAB_WINE64}
+            ${ZENTAB_WINDOWS_WORK}/watch)
+set_tests_properties(windows_watch PROPERTIES FIXTURES_REQUIRED windows_programs
+    ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}" TIMEOUT 300)
+
+# zentab.exe carries the manifest that makes UTF-8 its code page.
+add_test(NAME windows_exe_has_utf8_manifest
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/CheckManifest.sh ${ZENTAB_WINDOWS_EXE})
+set_tests_properties(windows_exe_has_utf8_manifest PROPERTIES FIXTURES_REQUIRED windows_programs)
+
 # The core and command-line tests as a Windows program: one Wine process for the whole
 # binary, so that Wine's start-up is paid once.
 add_test(NAME windows_core_and_cli_tests
