@@ -13,7 +13,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 namespace EditorBrin {
 
@@ -179,18 +178,25 @@ std::vector<const GfxBrin::AGfxObject*> FirstByHandle(const CGfxBuilder& library
     return objects;
 }
 
+/// How many of the count words of Word differ between a and b (as stored, unaligned).
+template <typename Word> int64_t DifferingWords(const uint8_t* a, const uint8_t* b, int32_t count) {
+    int64_t differ = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        Word wordA;
+        Word wordB;
+        std::memcpy(&wordA, a + static_cast<size_t>(i) * sizeof(Word), sizeof(Word));
+        std::memcpy(&wordB, b + static_cast<size_t>(i) * sizeof(Word), sizeof(Word));
+        differ += wordA != wordB ? 1 : 0;
+    }
+    return differ;
+}
+
 /// Builds the lines of one comparison.
 class CDiffMaker {
 public:
     CDiffMaker(const CGfxBuilder& before, const CGfxBuilder& after, ELibraryKind kind)
         : before_(before), after_(after), formatBefore_(TextureFormat(before.Is32Bit(), kind)),
-          formatAfter_(TextureFormat(after.Is32Bit(), kind)) {
-        // The build's comparison finds the objects whose placement, size or pixels differ
-        // by a plain texel comparison; only their images need decoding here.
-        for (const SObjectChange& change : CompareLibraries(before, after).updated) {
-            touched_.insert(change.handle);
-        }
-    }
+          formatAfter_(TextureFormat(after.Is32Bit(), kind)) {}
 
     SLibraryDiff Make() {
         const std::vector<const GfxBrin::AGfxObject*> old = FirstByHandle(before_);
@@ -304,11 +310,7 @@ private:
                             a->GetOffsetX() == b->GetOffsetX() &&
                             a->GetOffsetY() == b->GetOffsetY();
         const bool sized = a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight();
-        bool samePixels = sized;
-        if (sized && touched_.count(handle) != 0) {
-            samePixels = ImageDigest(before_, formatBefore_, *a, row_) ==
-                         ImageDigest(after_, formatAfter_, *b, row_);
-        }
+        const bool samePixels = sized && SamePixels(*a, *b);
         const std::string placement = PlacementText(*a) + " -> " + PlacementText(*b);
         if (!placed) {
             Add(part, handle, i, samePixels ? "moved" : "placement",
@@ -325,6 +327,17 @@ private:
                     Pair(b->GetOriginX(), b->GetOriginY()));
         }
         return !samePixels;
+    }
+
+    /// Whether the images (of one size) decode to the same pixels. In one pixel format the
+    /// texels are compared as stored, since every texture format decodes each stored value
+    /// to a colour of its own; across formats by the digests of the decoded pixels.
+    bool SamePixels(const GfxBrin::CImage& a, const GfxBrin::CImage& b) {
+        if (formatBefore_ != formatAfter_) {
+            return ImageDigest(before_, formatBefore_, a, row_) ==
+                   ImageDigest(after_, formatAfter_, b, row_);
+        }
+        return SameImagePixels(before_, a, after_, b);
     }
 
     void CompareFrames(uint32_t handle, const GfxBrin::AGfxObject& a,
@@ -390,12 +403,15 @@ private:
             if (raw && std::memcmp(rowA, rowB, static_cast<size_t>(a.GetWidth()) * bytesA) == 0) {
                 continue;
             }
+            if (raw) {
+                differ += bytesA == 2 ? DifferingWords<uint16_t>(rowA, rowB, a.GetWidth())
+                                      : DifferingWords<uint32_t>(rowA, rowB, a.GetWidth());
+                continue;
+            }
             for (int32_t x = 0; x < a.GetWidth(); ++x) {
-                const uint8_t* texelA = rowA + static_cast<size_t>(x) * bytesA;
-                const uint8_t* texelB = rowB + static_cast<size_t>(x) * bytesB;
-                const bool same = raw ? std::memcmp(texelA, texelB, bytesA) == 0
-                                      : Graphics::DecodeToRgba(formatBefore_, texelA) ==
-                                            Graphics::DecodeToRgba(formatAfter_, texelB);
+                const bool same =
+                    Graphics::DecodeToRgba(formatBefore_, rowA + static_cast<size_t>(x) * bytesA) ==
+                    Graphics::DecodeToRgba(formatAfter_, rowB + static_cast<size_t>(x) * bytesB);
                 differ += same ? 0 : 1;
             }
         }
@@ -406,7 +422,6 @@ private:
     const CGfxBuilder& after_;
     EPixelFormat formatBefore_;
     EPixelFormat formatAfter_;
-    std::unordered_set<uint32_t> touched_;
     std::vector<SRgba> row_;
     SLibraryDiff diff_;
 };
