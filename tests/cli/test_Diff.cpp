@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -236,6 +237,10 @@ struct STroubleCase {
     std::vector<std::string> args;
     const char* message;
 };
+
+void PrintTo(const STroubleCase& troubleCase, std::ostream* out) {
+    *out << troubleCase.name;
+}
 
 class DiffTroubleTest : public DiffTest, public ::testing::WithParamInterface<STroubleCase> {};
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct SDiffCase {
     std::vector<std::string> lines;
     std::vector<uint32_t> pixelsChanged;
 };
+
+void PrintTo(const SDiffCase& diffCase, std::ostream* out) {
+    *out << diffCase.name;
+}
 
 class LibraryDiffCase : public ::testing::TestWithParam<SDiffCase> {};
 
