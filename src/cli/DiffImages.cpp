@@ -4,8 +4,11 @@
 #include "PngWriter.h"
 
 #include "basic/CSafeFileWriter.h"
+#include "basic/SystemFile.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -23,8 +26,17 @@ std::vector<uint8_t> RgbBytes(const EditorBrin::SRgbaPicture& picture) {
     return bytes;
 }
 
+/// The width and height a picture is shown at: small ones larger, at most 8 times, so that a
+/// few changed pixels can be seen.
+std::pair<int, int> ShownSize(const EditorBrin::SRgbaPicture& picture) {
+    const int side = std::max({picture.width / 3, picture.height, 1});
+    const int zoom = std::clamp(192 / side, 1, 8);
+    return {picture.width * zoom, picture.height * zoom};
+}
+
 std::string PageText(const EditorBrin::SLibraryDiff& diff, const std::string& oldPath,
-                     const std::string& newPath) {
+                     const std::string& newPath,
+                     const std::map<uint32_t, std::pair<int, int>>& sizes) {
     const std::string title = "zentab diff " + HtmlEscape(oldPath) + " " + HtmlEscape(newPath);
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<title>" +
@@ -39,8 +51,11 @@ std::string PageText(const EditorBrin::SLibraryDiff& diff, const std::string& ol
     page += "<ul id=\"changed\">\n";
     for (const uint32_t handle : diff.pixelsChanged) {
         const std::string name = std::to_string(handle);
+        const std::pair<int, int> size = sizes.at(handle);
         page += "<li id=\"object-" + name + "\">\n<h2>Object " + name + "</h2>\n<img src=\"" +
-                name + ".png\" alt=\"object " + name + ": old, new, difference\">\n<pre>";
+                name + ".png\" width=\"" + std::to_string(size.first) + "\" height=\"" +
+                std::to_string(size.second) + "\" alt=\"object " + name +
+                ": old, new, difference\">\n<pre>";
         for (const EditorBrin::SDiffLine& line : diff.lines) {
             if (line.part != EditorBrin::EDiffPart::Textures &&
                 line.part != EditorBrin::EDiffPart::Texture && line.handle == handle) {
@@ -92,12 +107,13 @@ bool WriteDiffImages(const std::string& directory, const EditorBrin::SLibraryDif
                      const std::string& newPath, std::ostream& err) {
     const std::string prefix = CommandPrefix("diff");
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::u8path(directory), error);
+    std::filesystem::create_directories(Basic::FsPath(directory), error);
     if (error) {
         err << prefix << "cannot make the directory '" << directory << "': " << error.message()
             << "\n";
         return false;
     }
+    std::map<uint32_t, std::pair<int, int>> sizes;
     for (const uint32_t handle : diff.pixelsChanged) {
         const EditorBrin::SRgbaPicture picture =
             EditorBrin::ComposeDiffPicture(EditorBrin::ObjectPicture(before, kind, handle),
@@ -109,8 +125,9 @@ bool WriteDiffImages(const std::string& directory, const EditorBrin::SLibraryDif
             err << prefix << "cannot write '" << path << "': " << reason.GetText() << "\n";
             return false;
         }
+        sizes[handle] = ShownSize(picture);
     }
-    const std::string page = PageText(diff, oldPath, newPath);
+    const std::string page = PageText(diff, oldPath, newPath, sizes);
     const std::string path = directory + "/index.html";
     Basic::CSafeFileWriter writer;
     Basic::CCharString reason;
