@@ -410,9 +410,15 @@ TEST_F(DiffTest, ImagesPageShowsOnePicturePerChangedObject) {
     work_.Write("src/100-a.tga", Square(0xFFFF0000u, 0, 0));
     work_.Write("src/300a2_1.tga", MakeTga(4, 5, 0x8000FFFFu));
     Build("new.igcl");
-    // A directory name that needs escaping in the page.
-    const std::string dir = work_.File("pictures <&>");
-    const SCliRun run = Diff({"--images", dir});
+    // A library name that needs escaping in the page (Windows has no '<' in file names).
+#ifdef _WIN32
+    const std::string named = "new & b.igcl";
+#else
+    const std::string named = "new & <b>.igcl";
+#endif
+    fs::copy_file(work_.File("new.igcl"), work_.File(named));
+    const std::string dir = work_.File("pictures");
+    const SCliRun run = Cli({"diff", "--images", dir, "old.igcl", named});
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_TRUE(fs::exists(dir + "/100.png"));
     EXPECT_TRUE(fs::exists(dir + "/300.png"));
@@ -421,7 +427,9 @@ TEST_F(DiffTest, ImagesPageShowsOnePicturePerChangedObject) {
     const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(page.find("100 image 0: pixels changed"), std::string::npos) << page;
     EXPECT_NE(page.find("300 image 1: pixels changed"), std::string::npos) << page;
-    EXPECT_EQ(page.find("<&>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("new & "), std::string::npos) << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos) << page;
+    EXPECT_NE(page.find("new &amp; "), std::string::npos) << page;
 
     const std::string browser = Browser();
     if (browser.empty()) {
