@@ -173,6 +173,11 @@ int Diff(const SDiffOptions& options, SCommandContext& context) {
             context.out << line.text << "\n";
         }
     }
+    // Lost output is trouble, not "different": the caller could not tell them apart.
+    context.out.flush();
+    if (!context.out) {
+        return 2;
+    }
     return diff.Same() ? 0 : 1;
 }
 

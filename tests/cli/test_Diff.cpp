@@ -150,6 +150,15 @@ TEST_F(DiffTest, OneChangedSourceIsOnePixelsChangedLine) {
     EXPECT_EQ(brief.out, "libraries old.igcl and new.igcl differ\n");
 }
 
+TEST_F(DiffTest, LostOutputIsTrouble) {
+    work_.Write("src/200-b.tga", Square(0xFF0000FFu, 2, 3));
+    Build("new.igcl");
+    const SCliRun run =
+        RunCliBinary({"diff", "old.igcl", "new.igcl"}, work_.Path().string(), "/dev/full");
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("could not be written"), std::string::npos) << run.err;
+}
+
 TEST_F(DiffTest, RemovedAndAddedSources) {
     fs::remove(work_.File("src/100-a.tga"));
     work_.Write("src/400-d.tga", Square(0xFF808080u));
