@@ -32,6 +32,15 @@ void TMainForm::CompareWith(bool saved) {
         return;
     }
     const QString own = Text(builder->GetFileName());
+    if (loadStatus == EditorBrin::ELoadStatus::WrongPassword ||
+        loadStatus == EditorBrin::ELoadStatus::Damaged) {
+        // The library stands empty in for a file it could not read: nothing it holds can be
+        // compared, and the file's objects are not to be shown without its password.
+        ShowError(QStringLiteral("The library %1 was not read when it was opened; there is "
+                                 "nothing to compare.")
+                      .arg(own));
+        return;
+    }
     QString path = own;
     if (saved) {
         if (!QFileInfo::exists(own)) {

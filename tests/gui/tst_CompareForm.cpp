@@ -137,6 +137,27 @@ private slots:
         QVERIFY(!Compare(h, "mi_file_compare_library"));
         QVERIFY(h.Messages().Texts().front().contains(QStringLiteral("not a readable library")));
     }
+
+    void aLibraryOpenedWithTheWrongPasswordIsNotCompared() {
+        CMainWindowHarness h;
+        const QString path = h.Start().File(QStringLiteral("locked.igcl"));
+        {
+            std::unique_ptr<EditorBrin::CGfxBuilder> library = EditorFixture::MakeLibrary();
+            EditorFixture::AddSprite(*library, 10, EditorFixture::MakeImage(0, 0, 0, 8, 8, 0, 0));
+            library->SetPassword("secret");
+            EditorBrin::CNullProgress quiet;
+            QVERIFY(library->SaveAs(path.toUtf8().constData(), quiet));
+        }
+        h.OpenLibrary(path);
+        QVERIFY(h.Messages()
+                    .Texts()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Wrong package password")));
+        h.Messages().Reset();
+        QVERIFY(!Compare(h, "mi_file_compare_saved"));
+        QCOMPARE(h.Messages().Messages().size(), size_t{1});
+        QVERIFY(h.Messages().Texts().front().contains(QStringLiteral("nothing to compare")));
+    }
 };
 
 ZENTAB_GUI_TEST_MAIN(TestCompareForm)
