@@ -167,15 +167,27 @@ std::string ShortDigest(uint64_t value) {
     return text;
 }
 
-/// The first object of each handle, sorted by handle.
-std::vector<const GfxBrin::AGfxObject*> FirstByHandle(const CGfxBuilder& library) {
-    std::vector<const GfxBrin::AGfxObject*> objects = ObjectsByHandle(library);
-    objects.erase(std::unique(objects.begin(), objects.end(),
-                              [](const GfxBrin::AGfxObject* a, const GfxBrin::AGfxObject* b) {
-                                  return a->GetHandle() == b->GetHandle();
-                              }),
-                  objects.end());
-    return objects;
+/// An object with its place among the objects of its handle (0 for the first).
+struct SKeyed {
+    uint64_t key; ///< the handle as unsigned in the high word, the occurrence in the low
+    const GfxBrin::AGfxObject* object;
+};
+
+/// The objects sorted by handle, each keyed so that the n-th object of a handle in one library
+/// meets the n-th of the same handle in the other (a library may list a handle twice).
+std::vector<SKeyed> KeyedByHandle(const CGfxBuilder& library) {
+    std::vector<SKeyed> keyed;
+    const std::vector<const GfxBrin::AGfxObject*> objects = ObjectsByHandle(library);
+    keyed.reserve(objects.size());
+    uint32_t occurrence = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        occurrence =
+            i > 0 && objects[i - 1]->GetHandle() == objects[i]->GetHandle() ? occurrence + 1 : 0;
+        keyed.push_back(
+            {uint64_t{static_cast<uint32_t>(objects[i]->GetHandle())} << 32 | occurrence,
+             objects[i]});
+    }
+    return keyed;
 }
 
 /// How many of the count words of Word differ between a and b (as stored, unaligned).
@@ -199,29 +211,33 @@ public:
           formatAfter_(TextureFormat(after.Is32Bit(), kind)) {}
 
     SLibraryDiff Make() {
-        const std::vector<const GfxBrin::AGfxObject*> old = FirstByHandle(before_);
-        const std::vector<const GfxBrin::AGfxObject*> now = FirstByHandle(after_);
+        const std::vector<SKeyed> old = KeyedByHandle(before_);
+        const std::vector<SKeyed> now = KeyedByHandle(after_);
         auto a = old.begin();
         auto b = now.begin();
-        const auto key = [](const GfxBrin::AGfxObject* object) {
-            return static_cast<uint32_t>(object->GetHandle());
+        const auto handle = [](const SKeyed& keyed) {
+            return static_cast<uint32_t>(keyed.object->GetHandle());
         };
         while (a != old.end() || b != now.end()) {
-            if (b == now.end() || (a != old.end() && key(*a) < key(*b))) {
-                Add(EDiffPart::Object, key(*a), -1, "removed",
-                    std::string("removed ") + TypeName((*a)->GetType()));
+            if (b == now.end() || (a != old.end() && a->key < b->key)) {
+                Add(EDiffPart::Object, handle(*a), -1, "removed",
+                    std::string("removed ") + TypeName(a->object->GetType()));
                 ++a;
-            } else if (a == old.end() || key(*b) < key(*a)) {
-                Add(EDiffPart::Object, key(*b), -1, "added",
-                    std::string("added ") + TypeName((*b)->GetType()));
+            } else if (a == old.end() || b->key < a->key) {
+                Add(EDiffPart::Object, handle(*b), -1, "added",
+                    std::string("added ") + TypeName(b->object->GetType()));
                 ++b;
             } else {
-                CompareObject(**a, **b);
+                CompareObject(*a->object, *b->object);
                 ++a;
                 ++b;
             }
         }
         CompareTextures();
+        // Two objects of one handle may both have changed pixels: one picture for both.
+        diff_.pixelsChanged.erase(
+            std::unique(diff_.pixelsChanged.begin(), diff_.pixelsChanged.end()),
+            diff_.pixelsChanged.end());
         return std::move(diff_);
     }
 

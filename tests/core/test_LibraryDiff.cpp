@@ -105,6 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"2: removed CInterfaceSprite", "4000000000: added CInterfaceSprite"},
                   {}},
+        SDiffCase{"secondObjectOfAHandle",
+                  [](CGfxBuilder& l) {
+                      // The first of handle 5 meets the first, the second is new.
+                      auto sprite = std::make_unique<GfxBrin::CSprite>();
+                      sprite->SetHandle(5);
+                      l.AddObject(std::move(sprite));
+                      l.FindObject(5)->SetFlags(2);
+                  },
+                  {"5: flags 0x00000000 -> 0x00000002", "5: added CSprite"},
+                  {}},
         SDiffCase{"grid",
                   [](CGfxBuilder& l) {
                       static_cast<GfxBrin::CCellSprite&>(*l.FindObject(9)).GetGrid().cells[1] = 1;
