@@ -30,8 +30,9 @@ namespace {
 constexpr const char* kPasswordFileVariable = "ZENTAB_PASSWORD_FILE";
 
 struct SDiffOptions {
-    std::vector<std::string> libraries; ///< old and new
-    std::string textconv;               ///< --textconv: the one library to print
+    std::string oldLibrary;
+    std::string newLibrary;
+    std::string textconv; ///< --textconv: the one library to print
     std::string kind;
     std::string images; ///< --images DIR
     bool json = false;
@@ -121,14 +122,14 @@ int TextConv(const SDiffOptions& options, SCommandContext& context) {
 
 int Diff(const SDiffOptions& options, SCommandContext& context) {
     if (!options.textconv.empty()) {
-        if (!options.libraries.empty()) {
+        if (!options.oldLibrary.empty() || !options.newLibrary.empty()) {
             context.err << CommandPrefix("diff")
                         << "--textconv prints one library; give no other library\n";
             return 2;
         }
         return TextConv(options, context);
     }
-    if (options.libraries.size() != 2) {
+    if (options.oldLibrary.empty() || options.newLibrary.empty()) {
         context.err << CommandPrefix("diff")
                     << "give two libraries, the old one and the new one (or --textconv "
                        "LIBRARY)\n";
@@ -138,8 +139,8 @@ int Diff(const SDiffOptions& options, SCommandContext& context) {
     if (!defaultPassword) {
         return 2;
     }
-    const std::string& oldPath = options.libraries[0];
-    const std::string& newPath = options.libraries[1];
+    const std::string& oldPath = options.oldLibrary;
+    const std::string& newPath = options.newLibrary;
     auto before = std::make_unique<SOpened>();
     auto after = std::make_unique<SOpened>();
     if (!Open(oldPath, PasswordsOf(options, options.oldPasswordFile), *defaultPassword,
@@ -187,8 +188,8 @@ void AddDiffCommand(CLI::App& app, SCommandContext& context) {
     auto options = std::make_shared<SDiffOptions>();
     CLI::App* cmd = app.add_subcommand(
         "diff", "Compare two libraries object by object (exit 0 the same, 1 different, 2 trouble)");
-    cmd->add_option("libraries", options->libraries, "The old library and the new one")
-        ->expected(0, 2);
+    cmd->add_option("old", options->oldLibrary, "The old library (.igcl or .lgcl)");
+    cmd->add_option("new", options->newLibrary, "The new library, of the same kind");
     cmd->add_option("--textconv", options->textconv,
                     "Print a stable text form of one library, for git's diff.<driver>.textconv; "
                     "a library whose password is not given prints \"(password needed)\"");
