@@ -587,7 +587,9 @@ SRgbaPicture ObjectPicture(const CGfxBuilder& library, ELibraryKind kind, uint32
         if (!image) {
             continue;
         }
-        const auto [left, top] = at[static_cast<size_t>(i)];
+        // Plain copies: a lambda cannot capture structured bindings in every compiler.
+        const int32_t left = at[static_cast<size_t>(i)].first;
+        const int32_t top = at[static_cast<size_t>(i)].second;
         ForEachDecodedRow(library, format, *image, row,
                           [&](int32_t y, const std::vector<SRgba>& pixels) {
                               std::copy(pixels.begin(), pixels.end(),
