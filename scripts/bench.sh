@@ -18,7 +18,7 @@ fi
 
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)" --target bench_library bench_build bench_packer pack_list \
-    bench_ImageReaders bench_build_view bench_lint zentab
+    bench_ImageReaders bench_build_view bench_lint bench_diff zentab
 
 echo "== Library save and load"
 ./build/dev/bench/bench_library
@@ -34,6 +34,8 @@ bash bench/watch_latency.sh 10000 "$pairs" 200 50
 echo "== zentab check beside zentab build (10,000 sources)"
 bash bench/compare_build_check.sh 10000 "$pairs" same
 bash bench/compare_build_check.sh 10000 "$pairs" changed
+echo "== zentab diff beside the load of both libraries (10,000 objects)"
+./build/dev/bench/bench_diff "${quick[@]}"
 echo "== Texture packer"
 ./build/dev/bench/bench_packer
 if command -v node > /dev/null && command -v npm > /dev/null; then

@@ -93,6 +93,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     AddExportCommand(app, context);
     AddConvertCommand(app, context);
     AddEditsCommand(app, context);
+    AddDiffCommand(app, context);
     AddVersionCommand(app, context);
     if (argc > 1 && !KnownCommand(argv[1], CommandNames(app), err)) {
         return 2;

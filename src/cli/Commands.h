@@ -25,6 +25,7 @@ void AddConvertCommand(CLI::App& app, SCommandContext& context);
 void AddLintCommand(CLI::App& app, SCommandContext& context);
 void AddEditsCommand(CLI::App& app, SCommandContext& context);
 void AddWatchCommand(CLI::App& app, SCommandContext& context);
+void AddDiffCommand(CLI::App& app, SCommandContext& context);
 
 /// Adds "build", or "check" when check is set: the same options and build, which check runs
 /// in memory only, comparing its result with the library on disk.

@@ -9,9 +9,9 @@ namespace {
 /// Resolves the passwords of options, loads the library by load and tells what went wrong.
 int LoadWithPasswords(const std::string& path, const SPasswordOptions& options, std::ostream& err,
                       const std::function<EditorBrin::SLoadResult(const char*, const char*)>& load,
-                      EditorBrin::SLoadResult& result) {
+                      EditorBrin::SLoadResult& result,
+                      std::string defaultPassword = EditorBrin::kDefaultPackagePassword) {
     std::string password;
-    std::string defaultPassword = EditorBrin::kDefaultPackagePassword;
     std::string error;
     bool defaultGiven = false;
     if (!ResolvePassword(options, password, error) ||
@@ -52,6 +52,18 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
             return library.Load(path.c_str(), password, defaultPassword, mode);
         },
         result);
+}
+
+int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
+                          const std::string& defaultPassword, EditorBrin::CGfxBuilder& library,
+                          EditorBrin::SLoadResult& result, std::ostream& err,
+                          EditorBrin::ELoadMode mode) {
+    return LoadWithPasswords(
+        path, options, err,
+        [&](const char* password, const char* defaultGiven) {
+            return library.Load(path.c_str(), password, defaultGiven, mode);
+        },
+        result, defaultPassword);
 }
 
 int LoadLibraryForCommand(const SPasswordOptions& options,

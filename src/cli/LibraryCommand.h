@@ -20,6 +20,12 @@ int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& optio
                           EditorBrin::CGfxBuilder& library, EditorBrin::SLoadResult& result,
                           std::ostream& err,
                           EditorBrin::ELoadMode mode = EditorBrin::ELoadMode::Whole);
+/// The same with defaultPassword (the configuration's) for libraries of version 1 unless
+/// --default-password-file gives another.
+int LoadLibraryForCommand(const std::string& path, const SPasswordOptions& options,
+                          const std::string& defaultPassword, EditorBrin::CGfxBuilder& library,
+                          EditorBrin::SLoadResult& result, std::ostream& err,
+                          EditorBrin::ELoadMode mode);
 /// The same, for a command that changes the library: it is loaded by the transaction, which
 /// holds the library's lock.
 int LoadLibraryForCommand(const SPasswordOptions& options,

@@ -12,11 +12,8 @@
 
 namespace EditorBrin {
 
-namespace {
-
-/// True when the pixels an image covers are equal in both libraries' textures.
-bool SamePixels(const CGfxBuilder& before, const GfxBrin::CImage& a, const CGfxBuilder& after,
-                const GfxBrin::CImage& b) {
+bool SameImagePixels(const CGfxBuilder& before, const GfxBrin::CImage& a, const CGfxBuilder& after,
+                     const GfxBrin::CImage& b) {
     const Graphics::CCanvas* textureA = before.GetTexture(a.GetTextureHandle());
     const Graphics::CCanvas* textureB = after.GetTexture(b.GetTextureHandle());
     if (!textureA || !textureB) {
@@ -45,6 +42,8 @@ bool SamePixels(const CGfxBuilder& before, const GfxBrin::CImage& a, const CGfxB
     }
     return true;
 }
+
+namespace {
 
 /// The handle as the user sees it: unsigned.
 uint32_t Unsigned(int32_t handle) {
@@ -165,7 +164,7 @@ SLibraryChanges CompareLibraries(const CGfxBuilder& before, const CGfxBuilder& a
             }
             if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) {
                 image += " size";
-            } else if (!itself && !SamePixels(before, *a, after, *b)) {
+            } else if (!itself && !SameImagePixels(before, *a, after, *b)) {
                 image += " pixels";
             }
             if (!image.empty()) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace GfxBrin {
+class CImage;
+}
+
 namespace EditorBrin {
 
 class CGfxBuilder;
@@ -33,6 +37,11 @@ struct SLibraryChanges {
 
     bool Any() const { return !added.empty() || !removed.empty() || !updated.empty(); }
 };
+
+/// True when the texels image a covers in before's textures are, byte for byte, the ones b
+/// covers in after's (of one depth); false for images outside their textures.
+bool SameImagePixels(const CGfxBuilder& before, const GfxBrin::CImage& a, const CGfxBuilder& after,
+                     const GfxBrin::CImage& b);
 
 /// Compares the library as it was loaded (before) with the one a build made of it (after).
 /// sources are the build's records, which tell the origin each image would get anew; without

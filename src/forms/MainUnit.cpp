@@ -269,6 +269,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->mi_file_saveas, &QAction::triggered, this, &TMainForm::mi_file_saveasClick);
     connect(ui->mi_file_exportedits, &QAction::triggered, this,
             &TMainForm::mi_file_exporteditsClick);
+    ConnectCompareCommands();
     connect(ui->mi_file_importedits, &QAction::triggered, this,
             &TMainForm::mi_file_importeditsClick);
     connect(ui->mi_file_generate, &QAction::triggered, this,

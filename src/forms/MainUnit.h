@@ -38,6 +38,7 @@ class QAction;
 class CSourceWatcher;
 class TEditForm;
 class TNewLibForm;
+class TCompareForm;
 
 /// The main window: the one open library, its textures and objects, the texture build on a
 /// chosen directory, and the library commands. It is the build's progress display and log.
@@ -117,6 +118,10 @@ public:
     void DrawTexture();
     void DrawAlpha();
     void ShowError(const QString& text);
+    /// File > Compare with Saved (saved) or Compare with Library...: the open library against
+    /// a file, in the compare window (MainCompare.cpp).
+    void ConnectCompareCommands();
+    void CompareWith(bool saved);
 
     void ShowSpriteInfo();
     void ShowAnimationImage(int32_t k);
@@ -253,6 +258,7 @@ private:
     std::unique_ptr<Ui::TMainForm> ui;
 
     std::unique_ptr<EditorBrin::CGfxBuilder> builder;
+    TCompareForm* compareForm = nullptr; ///< made on first use; a child of the window
     int32_t selectedTexture = -1;
     Basic::CRect highlightRect;
     GfxBrin::AGfxObject* selectedSprite = nullptr;

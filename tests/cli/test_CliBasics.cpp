@@ -43,7 +43,7 @@ TEST_P(MistypedCommand, NamesTheNearestCommands) {
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.err, std::string(GetParam().told) +
                            "\nzentab: the commands are build, check, watch, lint, info, export, "
-                           "convert, edits, version "
+                           "convert, edits, diff, version "
                            "(zentab --help tells more)\n");
     EXPECT_FALSE(std::filesystem::exists(work.File("ui.igcl")));
 }

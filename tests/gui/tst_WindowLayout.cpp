@@ -1,6 +1,7 @@
 // The windows can be resized: what holds the work (the log, the lists, the pictures) grows
 // with them, and the stage text stays centred.
 #include "AnimPreviewUnit.h"
+#include "CompareUnit.h"
 #include "EditUnit.h"
 #include "support/CMainWindowHarness.h"
 #include "support/FormAccess.h"
@@ -67,6 +68,11 @@ private slots:
         CheckGrowth(editor, {"sa_gfx", "gb_gfximage"}, 300, 200);
         TAnimPreviewForm preview;
         CheckGrowth(preview, {"sa_preview"}, 200, 150);
+    }
+
+    void compareWindowGrows() {
+        TCompareForm compare;
+        CheckGrowth(compare, {"lb_changes", "sa_picture"}, 300, 200);
     }
 };
 
