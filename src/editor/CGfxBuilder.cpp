@@ -158,33 +158,45 @@ bool ReadObjects(CFileStream& stream, const std::vector<SGfxObject>& entries, CR
 }
 
 /// Reads and unscrambles the texture of every table entry; false with reason at the first
-/// that cannot be.
+/// that cannot be. The entries are checked in order first; the records before the first
+/// entry that fails its check are then read side by side, straight from the file.
 bool ReadTextures(CFileStream& stream, const std::vector<STextureObject>& entries,
                   const STextureRecord& record, CRecordSpans& spans,
                   std::vector<std::unique_ptr<CCanvas>>& textures, CCharString& reason) {
-    textures.reserve(entries.size());
+    std::vector<int64_t> positions;
+    positions.reserve(entries.size());
+    CCharString entryReason;
     for (size_t i = 0; i < entries.size(); ++i) {
         const int32_t offset = entries[i].offset;
         const CCharString which = CCharString("texture ") + Number(static_cast<int64_t>(i));
-        if (offset < 0 || offset + record.Size() > stream.GetSize() || !stream.Seek(offset)) {
-            reason = which + " at offset " + Number(offset) + " runs past the end of the file";
-            return false;
+        if (offset < 0 || offset + record.Size() > stream.GetSize()) {
+            entryReason = which + " at offset " + Number(offset) + " runs past the end of the file";
+            break;
         }
         if (!spans.Add(offset, offset + record.Size())) {
-            reason = which + " overlaps other records";
-            return false;
+            entryReason = which + " overlaps other records";
+            break;
         }
-        auto texture = std::make_unique<CCanvas>();
-        if (!record.Create(*texture)) {
-            reason = "there is not enough memory for its textures";
-            return false;
-        }
-        if (!record.Read(stream, *texture)) {
-            reason = which + " is not a 256 x 256 texture of " + Number(record.Depth()) +
-                     " bits per pixel";
-            return false;
-        }
-        textures.push_back(std::move(texture));
+        positions.push_back(offset);
+    }
+    // Stream positions count from where the stream began in the file.
+    const int64_t start = ftello(stream.GetHandle()) - stream.Tell();
+    for (int64_t& position : positions) {
+        position += start;
+    }
+    const STextureReadEnd end =
+        ReadTextureRecords(stream.GetHandle(), positions, record.is32Bit, textures);
+    if (end.failed < positions.size()) {
+        reason = end.noMemory ? CCharString("there is not enough memory for its textures")
+                              : CCharString("texture ") + Number(static_cast<int64_t>(end.failed)) +
+                                    " is not a 256 x 256 texture of " + Number(record.Depth()) +
+                                    " bits per pixel";
+        return false;
+    }
+    if (entryReason.HasText()) {
+        textures.clear();
+        reason = entryReason;
+        return false;
     }
     return true;
 }
@@ -508,12 +520,13 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
                         " bits per pixel");
         }
     }
-    // One texture at a time is scrambled into this canvas and written.
-    CCanvas scrambled;
-    const CCharString noMemory = "there is not enough memory to store its textures";
-    if (!textures_.empty() && !textureRecord.Create(scrambled)) {
-        return fail(noMemory);
+    // The textures are scrambled a few at a time, on worker threads, and written in order.
+    std::vector<const CCanvas*> textureList;
+    textureList.reserve(textures_.size());
+    for (const auto& texture : textures_) {
+        textureList.push_back(texture.get());
     }
+    const CCharString noMemory = "there is not enough memory to store its textures";
     progress.SetMaximum(4);
     progress.SetPosition(0);
 
@@ -614,13 +627,10 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
                         disk.Continues(headerBytes.data(), headerBytes.size()) &&
                         disk.Continues(tableBytes.data(), tableBytes.size()) &&
                         disk.Continues(records.data, records.size);
-            uint8_t recordHeader[STextureRecord::kHeaderSize];
-            for (size_t j = 0; same && j < textures_.size(); ++j) {
-                same =
-                    textureRecord.Encode(*textures_[j], scrambled, recordHeader) &&
-                    disk.Continues(recordHeader, sizeof recordHeader) &&
-                    disk.Continues(scrambled.GetPixels(), static_cast<size_t>(scrambled.GetSize()));
-            }
+            same = same && WriteTextureRecords(textureList, is32Bit_,
+                                               [&](const uint8_t* data, size_t size) {
+                                                   return disk.Continues(data, size);
+                                               });
             *upToDate = same;
             if (same && !compareOnly) {
                 // The file stays, but what killed saves left beside it goes as with a write.
@@ -649,11 +659,13 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
         !stream.Write(records.data, records.size)) {
         return fail(writeError());
     }
-    for (const auto& texture : textures_) {
-        errno = 0;
-        if (!textureRecord.Write(stream, *texture, scrambled)) {
-            return fail(writeError());
-        }
+    errno = 0;
+    bool writeFailed = false;
+    if (!WriteTextureRecords(textureList, is32Bit_, [&](const uint8_t* data, size_t size) {
+            writeFailed = !stream.Write(data, size);
+            return !writeFailed;
+        })) {
+        return fail(writeFailed ? writeError() : noMemory);
     }
     if (stream.Tell() != fileSize) {
         return fail(writeError());

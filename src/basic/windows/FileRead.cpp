@@ -1,0 +1,102 @@
+#include "basic/FileRead.h"
+
+#include "basic/windows/WindowsFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <io.h>
+#include <windows.h>
+
+namespace Basic {
+
+namespace {
+
+/// Reads at offset until count bytes came or the file ended; got counts what came.
+bool ReadHandleAt(HANDLE handle, int64_t offset, uint8_t* out, size_t count, size_t& got,
+                  int& error) {
+    got = 0;
+    error = 0;
+    while (got < count) {
+        OVERLAPPED at{};
+        const auto position = static_cast<uint64_t>(offset) + got;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - got, 1u << 30));
+        DWORD read = 0;
+        if (!ReadFile(handle, out + got, ask, &read, &at)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_HANDLE_EOF) {
+                return true;
+            }
+            error = ErrnoOf(code);
+            return false;
+        }
+        if (read == 0) {
+            return true;
+        }
+        got += read;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadFileAt(std::FILE* file, int64_t offset, void* buffer, size_t count) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    size_t got = 0;
+    int error = 0;
+    const bool read =
+        ReadHandleAt(handle, offset, static_cast<uint8_t*>(buffer), count, got, error);
+    errno = error;
+    return read && got == count;
+}
+
+EWholeRead CWholeFileReader::Read(const char* path) {
+    error_ = 0;
+    size_ = 0;
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EWholeRead::NotRegular;
+    }
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = ErrnoOf(GetLastError());
+        return EWholeRead::Failed;
+    }
+    EWholeRead result = EWholeRead::Read;
+    LARGE_INTEGER length{};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        result = EWholeRead::NotRegular;
+    } else if (!GetFileSizeEx(handle, &length)) {
+        error_ = ErrnoOf(GetLastError());
+        result = EWholeRead::Failed;
+    } else {
+        size_t size = 0;
+        const auto expected = static_cast<size_t>(length.QuadPart);
+        if (buffer_.size() < expected + 1) {
+            buffer_.resize(expected + 1);
+        }
+        for (;;) {
+            if (size == buffer_.size()) {
+                buffer_.resize(buffer_.size() * 2); // the file grew while it was read
+            }
+            size_t got = 0;
+            if (!ReadHandleAt(handle, static_cast<int64_t>(size), buffer_.data() + size,
+                              buffer_.size() - size, got, error_)) {
+                result = EWholeRead::Failed;
+                break;
+            }
+            size += got;
+            if (size < buffer_.size()) {
+                break; // the end came before the buffer was full
+            }
+        }
+        size_ = result == EWholeRead::Read ? size : 0;
+    }
+    CloseHandle(handle);
+    return result;
+}
+
+} // namespace Basic
