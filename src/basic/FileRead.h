@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace Basic {
@@ -25,9 +26,22 @@ enum class EWholeRead {
 /// Reads whole files, one after another, into a buffer kept from file to file: an open, one
 /// status query, reads until the end of the file (one for its size and one that finds the
 /// end, so a file that grew meanwhile is read whole, and one that shrank ends early), and a
-/// close. One reader per thread.
+/// close. The open and the status query may come first on their own (Open), to learn the
+/// size before the read. One reader per thread.
 class CWholeFileReader {
 public:
+    CWholeFileReader() = default;
+    ~CWholeFileReader();
+    CWholeFileReader(CWholeFileReader&& other) noexcept;
+    CWholeFileReader& operator=(CWholeFileReader&& other) noexcept;
+    CWholeFileReader(const CWholeFileReader&) = delete;
+    CWholeFileReader& operator=(const CWholeFileReader&) = delete;
+
+    /// Opens path and takes its status; a Read of the same path next goes on from there.
+    /// OpenedSize() then tells the size of the regular file (-1 after a failure).
+    EWholeRead Open(const char* path);
+    int64_t OpenedSize() const { return openedSize_; }
+    /// Reads the file at path whole (after an Open of the same path: from that open file).
     EWholeRead Read(const char* path);
     const uint8_t* Data() const { return buffer_.data(); }
     size_t Size() const { return size_; }
@@ -36,9 +50,15 @@ public:
     size_t Capacity() const { return buffer_.size(); }
 
 private:
+    void CloseOpened();
+    EWholeRead ReadOpened();
+
     std::vector<uint8_t> buffer_;
     size_t size_ = 0;
     int error_ = 0;
+    intptr_t opened_ = -1; ///< the file Open left open (a descriptor, or a Windows handle)
+    int64_t openedSize_ = -1;
+    std::string openedPath_;
 };
 
 } // namespace Basic

@@ -14,6 +14,7 @@
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
+#include "graphics/ImageFile.h"
 #include "graphics/PixelFormat.h"
 
 #include <algorithm>
@@ -113,14 +114,11 @@ std::optional<SBuildFinding> CTextureBuilder::RefuseName(const SSourceName& name
 
 bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& name, bool analyse,
                                  SReadResult& result, CCharString& reason) const {
-    // The type is checked before opening: opening a FIFO would wait for a writer for ever.
-    const Basic::EPathKind kind = Basic::KindOfPath(path.GetText());
-    if (kind == Basic::EPathKind::Missing) {
-        reason = "cannot open the file: " + std::generic_category().message(errno);
-        return false;
-    }
-    if (kind != Basic::EPathKind::Regular) {
-        reason = "not a regular file";
+    // The file is read once, whole, for the header probe and the reader alike; the read
+    // tells a FIFO or a directory without waiting on it.
+    const Graphics::CHeldImageFile file(path.GetText());
+    if (!file.IsRead()) {
+        reason = file.Reason();
         return false;
     }
     const bool interfaceLibrary = libraryKind_ != ELibraryKind::LargeImage;
@@ -375,10 +373,10 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
                     return *decoded <= bigFile ? 0 : *decoded;
                 }
             }
-            std::error_code failed;
-            const auto size = static_cast<int64_t>(
-                std::filesystem::file_size(Basic::FsPath(files_[i].Str()), failed));
-            return failed || size <= bigFile ? 0 : size;
+            // Asked on the worker just before it reads the file: the file stays open for
+            // that read, so its size costs no second look.
+            const int64_t size = Graphics::OpenImageFile(files_[i].GetText());
+            return size <= bigFile ? 0 : size;
         } catch (...) {
             return 0; // the read reports what is wrong with the file
         }
@@ -430,9 +428,8 @@ std::optional<int64_t> CTextureBuilder::DecodedBytes(const char* path, uint8_t i
     const SSourceFormat& source = SourceFormatOf(imageKind);
     SSourceHeader header;
     CCharString reason;
-    // Opening a FIFO would wait for a writer for ever; the read reports what it is.
-    if (!source.probe || Basic::KindOfPath(path) != Basic::EPathKind::Regular ||
-        !source.probe(path, header, reason)) {
+    // The probe's read refuses a FIFO without waiting for a writer.
+    if (!source.probe || !source.probe(path, header, reason)) {
         return std::nullopt;
     }
     if (source.kind == IMAGE_KIND_PNG && TooBigByHeader(header, libraryKind, use32Bit, analyse)) {
