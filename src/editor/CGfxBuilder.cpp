@@ -14,7 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -600,22 +603,30 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
     tables.Write(tableBytes.data());
     progress.SetPosition(1);
 
-    // Equal contents and password give an equal file: nothing random goes into it.
-    CContentDigest digest;
-    digest.Add(password_, strnlen(password_, sizeof password_));
-    digest.AddWord(is32Bit_ ? 1 : 0);
-    digest.Add(tableBytes.data(), tableBytes.size());
-    digest.Add(records.data, records.size);
-    for (const auto& texture : textures_) {
-        digest.Add(texture->GetPixels(), static_cast<size_t>(texture->GetSize()));
-    }
-    std::memcpy(header.password.plain, password_, sizeof password_);
-    header.password.FillAfterTerminator(digest.Value());
-    std::memcpy(password_, header.password.plain, sizeof password_); // keeps its filler
+    // Equal contents and password give an equal file: nothing random goes into it. The
+    // digest is one chain over every texture byte; a plain save computes it beside the
+    // writing of the textures and writes the header last.
     std::vector<uint8_t> headerBytes(static_cast<size_t>(header.Size()));
-    header.Write(headerBytes.data());
-    std::memset(header.password.plain, 0, sizeof header.password.plain);
-    progress.SetPosition(2);
+    const auto makeHeader = [&] {
+        CContentDigest digest;
+        digest.Add(password_, strnlen(password_, sizeof password_));
+        digest.AddWord(is32Bit_ ? 1 : 0);
+        digest.Add(tableBytes.data(), tableBytes.size());
+        digest.Add(records.data, records.size);
+        for (const auto& texture : textures_) {
+            digest.Add(texture->GetPixels(), static_cast<size_t>(texture->GetSize()));
+        }
+        std::memcpy(header.password.plain, password_, sizeof password_);
+        header.password.FillAfterTerminator(digest.Value());
+        std::memcpy(password_, header.password.plain, sizeof password_); // keeps its filler
+        header.Write(headerBytes.data());
+        std::memset(header.password.plain, 0, sizeof header.password.plain);
+    };
+    const bool headerFirst = upToDate != nullptr || textures_.size() < 2;
+    if (headerFirst) {
+        makeHeader();
+        progress.SetPosition(2);
+    }
 
     if (upToDate) {
         Basic::SFileStamp stamp;
@@ -653,8 +664,27 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
         return CCharString("cannot write ") + writer.GetTemporaryPath() +
                (errno != 0 ? CCharString(": ") + std::strerror(errno) : CCharString());
     };
+    // Until the digest is done the header's place holds zeros.
+    std::optional<std::thread> digesting;
+    if (!headerFirst) {
+        try {
+            digesting.emplace(makeHeader);
+        } catch (const std::system_error&) {
+            makeHeader(); // no thread to spare: the digest comes first
+        }
+    }
+    const struct SJoin {
+        std::optional<std::thread>& thread;
+        void operator()() const {
+            if (thread && thread->joinable()) {
+                thread->join();
+            }
+        }
+        ~SJoin() { (*this)(); }
+    } joinDigest{digesting};
+    const std::vector<uint8_t> zeros(headerFirst ? 0 : headerBytes.size(), 0);
     errno = 0;
-    if (!stream.Write(headerBytes.data(), headerBytes.size()) ||
+    if (!stream.Write(headerFirst ? headerBytes.data() : zeros.data(), headerBytes.size()) ||
         !stream.Write(tableBytes.data(), tableBytes.size()) ||
         !stream.Write(records.data, records.size)) {
         return fail(writeError());
@@ -669,6 +699,14 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
     }
     if (stream.Tell() != fileSize) {
         return fail(writeError());
+    }
+    if (!headerFirst) {
+        joinDigest();
+        progress.SetPosition(2);
+        errno = 0;
+        if (!stream.Seek(0) || !stream.Write(headerBytes.data(), headerBytes.size())) {
+            return fail(writeError());
+        }
     }
     progress.SetPosition(3);
 
