@@ -84,7 +84,7 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
     const EditorBrin::SSourceFormat* found =
         EditorBrin::FindSourceFormatOfPath(options.image.c_str());
     const EditorBrin::SSourceFormat& source =
-        found ? *found : EditorBrin::SourceFormatOf(EditorBrin::IMAGE_KIND_TGA);
+        found ? *found : EditorBrin::SourceFormatOf(EditorBrin::EImageKind::Tga);
     SFormat format = Formats().at(options.format);
     if (!source.convertsToTarget) {
         // Such an image is always read into 16-bit A4R4G4B4, as the build reads it.

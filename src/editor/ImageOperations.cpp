@@ -168,8 +168,8 @@ bool CTextureBuilder::CutLargeImage(const SImageInfo& source,
             return false;
         }
         piece->path = source.path;
-        piece->originX = index;
-        piece->originY = count;
+        piece->pieceIndex = index;
+        piece->pieceCount = count;
         piece->piecesPerRow = columns;
         cut.push_back(std::move(piece));
         return true;

@@ -69,16 +69,17 @@ bool ProbePng(const char* path, SSourceHeader& header, Basic::CCharString& reaso
 
 const std::vector<SSourceFormat>& SourceFormats() {
     static const std::vector<SSourceFormat> formats = {
-        {IMAGE_KIND_TGA, "TGA", "*.tga", ReadTga, false, true, ProbeTga},
-        {IMAGE_KIND_KTR, "KTR", "*.ktr", ReadKtr, true, false, ProbeKtr},
-        {IMAGE_KIND_PNG, "PNG", "*.png", ReadPng, false, true, ProbePng},
+        {EImageKind::Tga, "TGA", "*.tga", ReadTga, false, true, ProbeTga},
+        {EImageKind::Ktr, "KTR", "*.ktr", ReadKtr, true, false, ProbeKtr},
+        {EImageKind::Png, "PNG", "*.png", ReadPng, false, true, ProbePng},
     };
     return formats;
 }
 
-const SSourceFormat& SourceFormatOf(uint8_t kind) {
+const SSourceFormat& SourceFormatOf(EImageKind kind) {
     const std::vector<SSourceFormat>& formats = SourceFormats();
-    return kind < formats.size() ? formats[kind] : formats[IMAGE_KIND_TGA];
+    const auto index = static_cast<size_t>(kind);
+    return index < formats.size() ? formats[index] : formats[static_cast<size_t>(EImageKind::Tga)];
 }
 
 const SSourceFormat* FindSourceFormat(const char* name) {

@@ -13,10 +13,10 @@ class CCanvas;
 namespace EditorBrin {
 
 /// Kinds of source image file; each has one entry in SourceFormats().
-enum EImageKind : uint8_t {
-    IMAGE_KIND_TGA = 0,
-    IMAGE_KIND_KTR = 1,
-    IMAGE_KIND_PNG = 2,
+enum class EImageKind : uint8_t {
+    Tga = 0,
+    Ktr = 1,
+    Png = 2,
 };
 
 /// What a reader learns about a source beyond its pixels.
@@ -72,7 +72,7 @@ struct SSourceFormat {
 /// Every source format, in the order of EImageKind.
 const std::vector<SSourceFormat>& SourceFormats();
 /// The format of kind; TGA for a kind that names none.
-const SSourceFormat& SourceFormatOf(uint8_t kind);
+const SSourceFormat& SourceFormatOf(EImageKind kind);
 /// The format of that name, in any case; null when none has it.
 const SSourceFormat* FindSourceFormat(const char* name);
 /// The format whose extension path has, in any case; null when none has it.

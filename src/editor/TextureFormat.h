@@ -15,4 +15,13 @@ constexpr Graphics::EPixelFormat TextureFormat(bool is32Bit, ELibraryKind librar
                                                    : Graphics::EPixelFormat::A4R4G4B4;
 }
 
+/// The target format in which a build reads its sources: interface libraries keep the
+/// sources' alpha, large-image libraries are opaque.
+constexpr int32_t ReadFormatOf(ELibraryKind libraryKind, bool is32Bit) {
+    if (libraryKind != ELibraryKind::LargeImage) {
+        return is32Bit ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
+    }
+    return is32Bit ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
+}
+
 } // namespace EditorBrin

@@ -5,16 +5,16 @@
 
 #include "basic/CFileStream.h"
 #include "basic/Directory.h"
-#include "support/CorpusFixtures.h"
-#include "support/DerivedCases.h"
-#include "support/HeapMeter.h"
-#include "support/TempDir.h"
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
 #include "graphics/CCanvas.h"
 #include "graphics/KTRReader.h"
 #include "graphics/TGAReader.h"
+#include "support/CorpusFixtures.h"
+#include "support/DerivedCases.h"
+#include "support/HeapMeter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -123,9 +123,10 @@ SCaseOutcome ReadConfigurationFile(const std::vector<uint8_t>& bytes, const std:
         outcome.broken = "the output path '" + configuration.outputPath.Str() +
                          "' is neither the start directory nor a directory";
     }
-    if (configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_TGA &&
-        configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_KTR) {
-        outcome.broken = "unknown image kind " + std::to_string(configuration.interfaceImageKind);
+    if (configuration.interfaceImageKind != EditorBrin::EImageKind::Tga &&
+        configuration.interfaceImageKind != EditorBrin::EImageKind::Ktr) {
+        outcome.broken = "unknown image kind " +
+                         std::to_string(static_cast<int>(configuration.interfaceImageKind));
     }
     if (static_cast<size_t>(configuration.defaultPassword.GetLength()) >
         EditorBrin::kMaxPasswordLength) {

@@ -400,7 +400,7 @@ TEST(PngReader, TheProbeOfAHugePictureNeedsNoMemoryOfItsSize) {
 struct SBudgetCase {
     const char* name;
     std::string file; ///< below the case's directory
-    uint8_t imageKind;
+    EditorBrin::EImageKind imageKind;
     EditorBrin::ELibraryKind libraryKind;
     bool use32Bit;
     bool analyse;
@@ -437,14 +437,18 @@ TEST_P(PngReadBudget, CountsTheDecodedSizeBeforeDecoding) {
     if (!bytes.empty()) {
         dir.Write(f, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     }
-    EXPECT_EQ(EditorBrin::CTextureBuilder::DecodedBytes(dir.File(c.file).c_str(), c.imageKind,
-                                                        c.libraryKind, c.use32Bit, c.analyse),
+    EditorBrin::SBuildSettings settings;
+    settings.sourceKind = c.imageKind;
+    settings.libraryKind = c.libraryKind;
+    settings.is32Bit = c.use32Bit;
+    settings.interfaceAnalyse = c.analyse;
+    EXPECT_EQ(EditorBrin::CTextureBuilder::DecodedBytes(dir.File(c.file).c_str(), settings),
               c.bytes);
 }
 
 constexpr auto kInterface = EditorBrin::ELibraryKind::Interface;
 constexpr auto kLarge = EditorBrin::ELibraryKind::LargeImage;
-constexpr uint8_t kPng = EditorBrin::IMAGE_KIND_PNG;
+constexpr EditorBrin::EImageKind kPng = EditorBrin::EImageKind::Png;
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, PngReadBudget,
@@ -468,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                     int64_t{16384} * 16384 * 4},
         SBudgetCase{"hugeInterfaceImage", "huge.png", kPng, kInterface, true, false, 0},
         // A TGA is always decoded, so it counts even when it is too big.
-        SBudgetCase{"tga", "rgb.tga", EditorBrin::IMAGE_KIND_TGA, kInterface, false, false,
+        SBudgetCase{"tga", "rgb.tga", EditorBrin::EImageKind::Tga, kInterface, false, false,
                     300 * 200 * 2},
         // The reader refuses these before it allocates; their files count, if anything.
         SBudgetCase{"refusedHeader", "damaged.png", kPng, kLarge, false, false, std::nullopt},

@@ -2,12 +2,12 @@
 // reader: refused with a reason, or for the configuration, the defaults. Reading such a
 // configuration used to loop for ever, as its position never reached the end.
 
-#include "support/TempDir.h"
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "graphics/CCanvas.h"
 #include "graphics/KTRReader.h"
 #include "graphics/TGAReader.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST_F(UnreadableFiles, ConfigurationInADirectoryGivesTheDefaults) {
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(path_.c_str(), "/start");
     EXPECT_EQ(configuration.outputPath, "/start");
-    EXPECT_EQ(configuration.interfaceImageKind, 0);
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::EImageKind::Tga);
     EXPECT_FALSE(configuration.interfaceAnalyse);
 }
 
