@@ -8,7 +8,8 @@ class CCharString;
 }
 namespace Graphics {
 class CCanvas;
-}
+enum class EPixelFormat : int32_t;
+} // namespace Graphics
 
 namespace EditorBrin {
 
@@ -30,10 +31,11 @@ struct SSourceImageInfo {
     bool flipped = false; ///< the build shows the picture upside down against the file
 };
 
-/// Reads the source file at path into canvas in the target format (Graphics::ECanvasFormat);
-/// false, with reason, when the file cannot be read.
-using FReadSourceImage = bool (*)(const char* path, Graphics::CCanvas& canvas, int32_t format,
-                                  SSourceImageInfo& info, Basic::CCharString& reason);
+/// Reads the source file at path into canvas in the target format; false, with reason, when
+/// the file cannot be read.
+using FReadSourceImage = bool (*)(const char* path, Graphics::CCanvas& canvas,
+                                  Graphics::EPixelFormat format, SSourceImageInfo& info,
+                                  Basic::CCharString& reason);
 
 /// What a source's header says, read without its pixels.
 struct SSourceHeader {

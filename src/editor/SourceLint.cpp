@@ -227,8 +227,8 @@ struct SSourceLook {
 /// Reads the header of path, and the whole file when only decoding tells whether it reads,
 /// unless the header of a PNG shows it too big for an interface texture: the build drops such
 /// a source unread, or crops it (which Cropped reads for).
-SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t canvasFormat,
-                   ELibraryKind libraryKind) {
+SSourceLook LookAt(const CCharString& path, const SSourceFormat& format,
+                   Graphics::EPixelFormat canvasFormat, ELibraryKind libraryKind) {
     SSourceLook look;
     if (format.probe) {
         look.read = format.probe(path.GetText(), look.header, look.reason);
@@ -257,7 +257,7 @@ SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t
 /// The source read whole and cropped as a cropping build crops it; none, with a finding in
 /// check, when it cannot be read.
 std::optional<SImageInfo> Cropped(const CCharString& path, const SSourceFormat& format,
-                                  int32_t canvasFormat, SFileCheck& check) {
+                                  Graphics::EPixelFormat canvasFormat, SFileCheck& check) {
     SImageInfo record;
     SSourceImageInfo info;
     CCharString reason;
@@ -311,7 +311,7 @@ SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings,
                                   "convert it to TGA or PNG"));
         return check;
     }
-    const int32_t canvasFormat = ReadFormatOf(settings.libraryKind, use32Bit);
+    const Graphics::EPixelFormat canvasFormat = ReadFormatOf(settings.libraryKind, use32Bit);
     const SSourceLook look = LookAt(path, format, canvasFormat, settings.libraryKind);
     if (!look.read) {
         out.push_back(NameFinding(EFindingCode::ImageUnreadable, path, name,

@@ -135,7 +135,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         reason = CCharString(source.name) + " sources cannot be read for a large-image library";
         return false;
     }
-    const int32_t format = ReadFormatOf(settings_.libraryKind, use32Bit);
+    const Graphics::EPixelFormat format = ReadFormatOf(settings_.libraryKind, use32Bit);
     auto invisible = [&](int32_t depth) {
         return SourceFinding(
             EFindingCode::ImageInvisible, path, name,

@@ -167,7 +167,7 @@ std::string Damage(const SPngSession& session) {
 
 } // namespace
 
-bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
                Basic::CCharString* reason, bool* hasAlpha) {
     png_byte signature[kSignatureSize] = {};
     if (!stream.Read(signature, kSignatureSize) || png_sig_cmp(signature, 0, kSignatureSize) != 0) {

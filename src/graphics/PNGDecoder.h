@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "graphics/PixelFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ class CCanvas;
 
 /// Reads the PNG at the stream's position into canvas as LoadPNG does; the stream is open
 /// and format is one the row converters know.
-bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
                Basic::CCharString* reason, bool* hasAlpha);
 
 /// Empties canvas and gives text as the reason; false.

@@ -33,7 +33,7 @@ Basic::CFileStream MemoryStream(std::vector<uint8_t>& bytes) {
     return Basic::CFileStream(fmemopen(bytes.empty() ? &empty : bytes.data(), bytes.size(), "rb"));
 }
 
-SCaseOutcome ReadTga(std::vector<uint8_t>& bytes, int32_t format) {
+SCaseOutcome ReadTga(std::vector<uint8_t>& bytes, Graphics::EPixelFormat format) {
     SCaseOutcome outcome;
     const bool rle = bytes.size() > 2 && bytes[2] == 10;
     outcome.heapBound = rle ? RleImageHeapBound(static_cast<int64_t>(bytes.size()))
@@ -179,8 +179,9 @@ TEST_P(DerivedCorpus, EveryCaseIsReadOrRefusedWithAReasonWithinTheHeapBound) {
         for (SDerivedCase& c : cases) {
             switch (GetParam()) {
             case ECorpusFormat::Tga:
-                for (int32_t format : {Graphics::CF_16_OPAQUE, Graphics::CF_16_ALPHA,
-                                       Graphics::CF_32_OPAQUE, Graphics::CF_32_ALPHA}) {
+                for (Graphics::EPixelFormat format :
+                     {Graphics::EPixelFormat::R5G6B5, Graphics::EPixelFormat::A4R4G4B4,
+                      Graphics::EPixelFormat::Bytes0RGB, Graphics::EPixelFormat::BytesBGRA}) {
                     const SCaseOutcome outcome = ReadTga(c.bytes, format);
                     if (&c == &cases.front()) {
                         EXPECT_TRUE(outcome.read) << fixture.name << ": " << outcome.reason;

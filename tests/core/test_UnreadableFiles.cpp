@@ -33,7 +33,8 @@ protected:
 TEST_F(UnreadableFiles, ImageReadersRefuseADirectory) {
     Graphics::CCanvas canvas;
     Basic::CCharString reason;
-    EXPECT_FALSE(Graphics::LoadTGA(path_.c_str(), canvas, Graphics::CF_16_ALPHA, &reason));
+    EXPECT_FALSE(
+        Graphics::LoadTGA(path_.c_str(), canvas, Graphics::EPixelFormat::A4R4G4B4, &reason));
     EXPECT_TRUE(reason.HasText());
     int32_t x = 0;
     int32_t y = 0;

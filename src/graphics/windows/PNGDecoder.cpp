@@ -104,7 +104,7 @@ struct SStbFree {
 
 } // namespace
 
-bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
                Basic::CCharString* reason, bool* hasAlpha) {
     const int64_t start = stream.Tell();
     std::vector<uint8_t> data;
