@@ -14,8 +14,8 @@ namespace Graphics {
 
 class CCanvas;
 
-// LoadPNG checks its arguments in one place for every system; each system has its own
-// decoder, and these are the refusals both decoders give alike.
+// LoadPNG checks its arguments, DecodePng decodes; the refusals below are shared by the
+// decoder and the header probe, so that both give the same words.
 
 /// Reads the PNG at the stream's position into canvas as LoadPNG does; the stream is open
 /// and format is one the row converters know.
