@@ -30,16 +30,17 @@ void WriteToFile(void* context, void* data, int size) {
 
 } // namespace
 
-std::string EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels) {
+Basic::SResult EncodePng(std::FILE* file, int width, int height, int channels,
+                         const uint8_t* pixels) {
     SPngOutput output{file, false};
     if (stbi_write_png_to_func(WriteToFile, &output, width, height, channels, pixels,
                                width * channels) == 0) {
-        return "out of memory";
+        return Basic::SResult::Fail("out of memory");
     }
     if (output.failed) {
-        return std::string("cannot write the file: ") + std::strerror(errno);
+        return Basic::SResult::Fail(std::string("cannot write the file: ") + std::strerror(errno));
     }
-    return {};
+    return Basic::SResult::Ok();
 }
 
 } // namespace ZentabCli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "basic/Result.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -7,7 +9,8 @@
 namespace ZentabCli {
 
 /// Writes the PNG of pixels (as WritePng takes them, arguments already checked) to file;
-/// WritePng does the rest. Returns why it failed, or an empty text when the PNG was written.
-std::string EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels);
+/// WritePng does the rest. Fails, saying why, when the PNG could not be written.
+Basic::SResult EncodePng(std::FILE* file, int width, int height, int channels,
+                         const uint8_t* pixels);
 
 } // namespace ZentabCli

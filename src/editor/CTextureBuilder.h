@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "basic/Result.h"
 #include "editor/BuildSettings.h"
 #include "editor/LibraryKind.h"
 #include "editor/SBuildFinding.h"
@@ -98,11 +99,10 @@ public:
                                                           SCropMargins* margins = nullptr);
     /// Cuts source (larger than a texture) into its grid of pieces of at most 256 x 256 and
     /// appends them to pieces in the order the packing expects; every piece carries its
-    /// piece index, the piece count and the pieces per row. False, with reason and nothing
-    /// appended, when there is no memory for a piece.
-    [[nodiscard]] static bool CutLargeImage(const SImageInfo& source,
-                                            std::vector<std::unique_ptr<SImageInfo>>& pieces,
-                                            Basic::CCharString* reason = nullptr);
+    /// piece index, the piece count and the pieces per row. Fails, with nothing appended,
+    /// when there is no memory for a piece.
+    [[nodiscard]] static Basic::SResult
+    CutLargeImage(const SImageInfo& source, std::vector<std::unique_ptr<SImageInfo>>& pieces);
     /// Copies image into texture with its top-left pixel at (x, y). Both have the same
     /// pixel size; an image that would not lie inside the texture is not copied.
     static void CopyIntoTexture(Graphics::CCanvas& texture, const Graphics::CCanvas& image,
@@ -128,10 +128,10 @@ private:
     /// Why name, the name of path, is refused before its file is read; none when it is not.
     std::optional<SBuildFinding> RefuseName(const SSourceName& name,
                                             const Basic::CCharString& path) const;
-    /// Reads, analyses and checks the size of one source into result; false, with reason,
+    /// Reads, analyses and checks the size of one source into result; fails, with the reason,
     /// when the file cannot be read.
-    bool ReadSource(const Basic::CCharString& path, const SSourceName& name, SReadResult& result,
-                    Basic::CCharString& reason) const;
+    Basic::SResult ReadSource(const Basic::CCharString& path, const SSourceName& name,
+                              SReadResult& result) const;
     /// Fills result with the image the library holds for name, copied out of the library's
     /// textures; false when it holds none.
     bool KeepPrevious(const SSourceName& name, const Basic::CCharString& path,

@@ -112,17 +112,17 @@ std::optional<SBuildFinding> CTextureBuilder::RefuseName(const SSourceName& name
     return std::nullopt;
 }
 
-bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& name,
-                                 SReadResult& result, CCharString& reason) const {
+Basic::SResult CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& name,
+                                           SReadResult& result) const {
+    CCharString reason;
     // The type is checked before opening: opening a FIFO would wait for a writer for ever.
     const Basic::EPathKind kind = Basic::KindOfPath(path.GetText());
     if (kind == Basic::EPathKind::Missing) {
-        reason = "cannot open the file: " + std::generic_category().message(errno);
-        return false;
+        return Basic::SResult::Fail("cannot open the file: " +
+                                    std::generic_category().message(errno));
     }
     if (kind != Basic::EPathKind::Regular) {
-        reason = "not a regular file";
-        return false;
+        return Basic::SResult::Fail("not a regular file");
     }
     const bool interfaceLibrary = settings_.IsInterface();
     const bool use32Bit = settings_.is32Bit;
@@ -132,8 +132,8 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
     // The reader of the source format, into the layout of this library's textures.
     const SSourceFormat& source = SourceFormatOf(settings_.sourceKind);
     if (!interfaceLibrary && !source.convertsToTarget) {
-        reason = CCharString(source.name) + " sources cannot be read for a large-image library";
-        return false;
+        return Basic::SResult::Fail(CCharString(source.name) +
+                                    " sources cannot be read for a large-image library");
     }
     const Graphics::EPixelFormat format = ReadFormatOf(settings_.libraryKind, use32Bit);
     auto invisible = [&](int32_t depth) {
@@ -160,7 +160,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
             result.readBytes =
                 int64_t{header.width} * header.height * (Graphics::CanvasDepth(format) / 8);
             result.findings.push_back(tooBig());
-            return true;
+            return Basic::SResult::Ok();
         }
     }
     SSourceImageInfo info;
@@ -175,7 +175,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         reason = "out of memory";
     }
     if (!read) {
-        return false;
+        return Basic::SResult::Fail(reason);
     }
     // Findings the log does not print: its text stays what every build wrote before.
     if (source.convertsToTarget && interfaceLibrary && !use32Bit && !info.hasAlpha) {
@@ -193,7 +193,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         SCropMargins margins;
         const std::optional<int64_t> cutOff = CropImage(*record, &reason, &margins);
         if (!cutOff) {
-            return false;
+            return Basic::SResult::Fail(reason);
         }
         result.pixelsCutOff = *cutOff;
         result.crop = margins;
@@ -217,10 +217,10 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
     } else if (interfaceLibrary) {
         result.findings.push_back(tooBig());
         result.analysedBytes = 0;
-    } else if (!CutLargeImage(*record, result.accepted, &reason)) {
-        return false;
+    } else if (Basic::SResult cut = CutLargeImage(*record, result.accepted); !cut) {
+        return cut;
     }
-    return true;
+    return Basic::SResult::Ok();
 }
 
 std::unique_ptr<CCanvas> CTextureBuilder::PreviousPixels(const GfxBrin::CImage& image) const {
@@ -305,9 +305,11 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(size_t index) const {
         }
         CCharString reason;
         try {
-            if (ReadSource(path, name, result, reason)) {
+            const Basic::SResult read = ReadSource(path, name, result);
+            if (read) {
                 return result;
             }
+            reason = read.reason;
         } catch (const std::bad_alloc&) {
             reason = "out of memory";
         } catch (const std::exception& e) {

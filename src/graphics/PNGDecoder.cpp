@@ -1,6 +1,7 @@
 #include "graphics/PNGDecoder.h"
 
 #include "basic/CFileStream.h"
+#include "basic/Result.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PNGReader.h"
 #include "graphics/PixelFormat.h"
@@ -81,9 +82,12 @@ void TakeHeaderChunk(SPngStream& png, const std::string& name, const uint8_t* ch
     }
 }
 
-/// Walks the chunks of data up to IEND into png; an empty text when they are sound.
-std::string CollectChunks(const std::vector<uint8_t>& data, SPngStream& png) {
-    const std::string ends = "the file ends inside its PNG data";
+/// Walks the chunks of data up to IEND into png; fails when one is damaged.
+Basic::SResult CollectChunks(const std::vector<uint8_t>& data, SPngStream& png) {
+    const auto damaged = [](const std::string& what) {
+        return Basic::SResult::Fail("damaged PNG data (" + what + ")");
+    };
+    const Basic::SResult ends = Basic::SResult::Fail("the file ends inside its PNG data");
     png.bytes.assign(kPngSignature, kPngSignature + sizeof kPngSignature);
     size_t at = sizeof kPngSignature;
     bool sawPixels = false;
@@ -96,11 +100,11 @@ std::string CollectChunks(const std::vector<uint8_t>& data, SPngStream& png) {
         const uint32_t length = PngWord(chunk);
         const std::string name(reinterpret_cast<const char*>(chunk + 4), 4);
         if (length > kMaxChunkLength) {
-            return "damaged PNG data (PNG unsigned integer out of range)";
+            return damaged("PNG unsigned integer out of range");
         }
         for (int i = 4; i < 8; ++i) {
             if (!std::isalpha(chunk[i])) {
-                return "damaged PNG data (invalid chunk type)";
+                return damaged("invalid chunk type");
             }
         }
         if (data.size() - at - 8 < static_cast<size_t>(length) + 4) {
@@ -110,12 +114,12 @@ std::string CollectChunks(const std::vector<uint8_t>& data, SPngStream& png) {
         const bool crcHolds = (AddToPngCrc(0xFFFFFFFFu, chunk + 4, length + 4u) ^ 0xFFFFFFFFu) ==
                               PngWord(chunk + 8 + length);
         if (critical && !crcHolds) {
-            return "damaged PNG data (" + name + ": CRC error)";
+            return damaged(name + ": CRC error");
         }
         at += 12 + static_cast<size_t>(length);
         if (name == "IDAT") {
             if (afterPixels) {
-                return "damaged PNG data (Too many IDATs found)";
+                return damaged("Too many IDATs found");
             }
             sawPixels = true;
             AppendChunk(png, chunk, length);
@@ -124,12 +128,12 @@ std::string CollectChunks(const std::vector<uint8_t>& data, SPngStream& png) {
         afterPixels = sawPixels;
         if (name == "IEND") {
             AppendChunk(png, chunk, length);
-            return {};
+            return Basic::SResult::Ok();
         }
         if (!sawPixels) {
             TakeHeaderChunk(png, name, chunk, length, crcHolds);
         } else if (critical) {
-            return "damaged PNG data (" + name + ": out of place)";
+            return damaged(name + ": out of place");
         }
     }
 }
@@ -138,22 +142,22 @@ struct SStbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-/// Reads the rest of stream from its position into data; an empty text when it could.
-std::string ReadRest(Basic::CFileStream& stream, std::vector<uint8_t>& data) {
+/// Reads the rest of stream from its position into data.
+Basic::SResult ReadRest(Basic::CFileStream& stream, std::vector<uint8_t>& data) {
     const int64_t size = std::max<int64_t>(stream.GetSize() - stream.Tell(), 0);
     // stb takes the file's length as an int.
     if (size > INT_MAX) {
-        return "the PNG file is larger than 2 GB";
+        return Basic::SResult::Fail("the PNG file is larger than 2 GB");
     }
     try {
         data.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
-        return "not enough memory to read a PNG file";
+        return Basic::SResult::Fail("not enough memory to read a PNG file");
     }
     if (!data.empty() && !stream.Read(data.data(), data.size())) {
-        return "the file ends inside its PNG data";
+        return Basic::SResult::Fail("the file ends inside its PNG data");
     }
-    return {};
+    return Basic::SResult::Ok();
 }
 
 /// Copies stb's R, G, B (, A) rows into canvas through convert, which takes B, G, R (, A) as
@@ -191,12 +195,12 @@ bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
     }
     std::vector<uint8_t> data;
     stream.Seek(start);
-    if (const std::string failure = ReadRest(stream, data); !failure.empty()) {
-        return FailPng(canvas, reason, failure);
+    if (const Basic::SResult read = ReadRest(stream, data); !read) {
+        return FailPng(canvas, reason, read.reason.Str());
     }
     SPngStream png;
-    if (const std::string damage = CollectChunks(data, png); !damage.empty()) {
-        return FailPng(canvas, reason, damage);
+    if (const Basic::SResult sound = CollectChunks(data, png); !sound) {
+        return FailPng(canvas, reason, sound.reason.Str());
     }
     data.clear();
     data.shrink_to_fit();

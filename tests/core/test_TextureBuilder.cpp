@@ -337,7 +337,9 @@ TEST(TextureBuilderCut, NoMemoryForAPieceAppendsNothing) {
     {
         // A full piece takes 128 KB.
         ZentabTest::CLargeAllocationFailure failure(100000);
-        cut = CTextureBuilder::CutLargeImage(source, pieces, &reason);
+        const Basic::SResult result = CTextureBuilder::CutLargeImage(source, pieces);
+        cut = result.ok;
+        reason = result.reason;
     }
     EXPECT_FALSE(cut);
     EXPECT_EQ(reason.Str(), "out of memory");
