@@ -373,9 +373,10 @@ void CTextureBuilder::ReadImages(AProgressSink& progress) {
                 }
             }
             // Asked on the worker just before it reads the file: the file stays open for
-            // that read, so its size costs no second look.
+            // that read, so its size costs no second look. Its bytes stay in the worker's
+            // buffer while the pixels, no larger than them, are decoded beside them.
             const int64_t size = Graphics::OpenImageFile(files_[i].GetText());
-            return size <= bigFile ? 0 : size;
+            return size <= bigFile ? 0 : 2 * size;
         } catch (...) {
             return 0; // the read reports what is wrong with the file
         }
