@@ -46,7 +46,15 @@ std::string LibraryPath(int textures, bool is32Bit) {
 /// A library of textures with random pixels and one sprite per texture.
 std::unique_ptr<EditorBrin::CGfxBuilder> MakeLibrary(int textures, bool is32Bit) {
     auto library = std::make_unique<EditorBrin::CGfxBuilder>();
-    library->Load(LibraryPath(textures, is32Bit).c_str(), "");
+    // A new library at the path: a file of an earlier repetition is saved with the password
+    // below, and opening it with another would leave a library that refuses to be saved.
+    const std::string path = LibraryPath(textures, is32Bit);
+    std::error_code error;
+    fs::remove(path, error);
+    if (library->Load(path.c_str(), "").status != EditorBrin::ELoadStatus::NewFile) {
+        std::fprintf(stderr, "bench_library: %s cannot be made anew\n", path.c_str());
+        std::exit(1);
+    }
     if (is32Bit) {
         library->Set32Bit();
     }

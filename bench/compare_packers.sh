@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Times zentab's packer (bench/pack_list) beside the npm packers maxrects-packer and
 # shelf-pack on the same generated list, whole process each (start-up, reading the list,
-# packing, printing). Usage: bash bench/compare_packers.sh [count] [runs] [small|mixed]
+# packing, printing). Usage: bash bench/compare_packers.sh [count] [runs] [small|mixed|tiny]
 #   small  every side 8 - 64 px (the default)
 #   mixed  a quarter of the sides 64 - 256 px, the others 1 - 64 px
+#   tiny   every side 4 - 16 px
 #   ZENTAB_BUILD  the build directory holding bench/pack_list (default build/dev)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,20 +30,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 list="$work/list.txt"
 # The same list on every run (fixed seed).
-case $kind in
-small)
-    awk -v n="$count" 'BEGIN { srand(20261221); for (i = 0; i < n; ++i)
-        printf "%d %d\n", 8 + int(rand() * 57), 8 + int(rand() * 57) }' > "$list"
-    ;;
-mixed)
-    awk -v n="$count" 'function side() { return rand() < 0.25 ? 64 + int(rand() * 193) : 1 + int(rand() * 64) }
-        BEGIN { srand(20261221); for (i = 0; i < n; ++i) printf "%d %d\n", side(), side() }' > "$list"
-    ;;
-*)
-    echo "compare_packers: unknown kind '$kind' (small or mixed)" >&2
-    exit 2
-    ;;
-esac
+source bench/pack_lists.sh
+write_pack_list "$kind" "$count" "$list" || exit 2
 
 now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1e6 }'; }
 

@@ -18,7 +18,7 @@ fi
 
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)" --target bench_library bench_build bench_packer pack_list \
-    bench_ImageReaders bench_build_view bench_lint bench_diff zentab
+    bench_ImageReaders bench_build_view bench_lint bench_diff list_sources zentab
 
 echo "== Library save and load"
 ./build/dev/bench/bench_library
@@ -27,6 +27,10 @@ echo "== Whole build"
 echo "== Whole CLI process beside cat (10,000 sources)"
 bash bench/compare_build_cat.sh 10000 "$pairs" first
 bash bench/compare_build_cat.sh 10000 "$pairs" rebuild
+echo "== Whole CLI process beside its floor: cat of the sources, write and fsync of the library"
+bash bench/compare_build_floor.sh 10000 "$pairs"
+echo "== The listing beside ls -U (100,000 sources)"
+bash bench/compare_listing.sh 100000 "$pairs"
 echo "== Lint beside the build"
 ./build/dev/bench/bench_lint "${quick[@]}"
 echo "== Watch mode: saved source to rebuilt library (10,000 sources)"
@@ -42,6 +46,8 @@ if command -v node > /dev/null && command -v npm > /dev/null; then
     echo "== Packers side by side (whole process, 10,000 images)"
     bash bench/compare_packers.sh 10000 5 small
     bash bench/compare_packers.sh 10000 5 mixed
+    echo "== The packer beside shelf next-fit (100,000 tiny images, pairs)"
+    bash bench/compare_packer_shelf.sh 100000 "$pairs" tiny
 else
     echo "== Packers side by side: skipped (needs node and npm)"
 fi

@@ -2,7 +2,9 @@
 
 #include "basic/SystemFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,9 @@ CFileStream::CFileStream(std::FILE* handle) : handle_(handle) {
     Measure();
 }
 
+CFileStream::CFileStream(const uint8_t* data, size_t size)
+    : end_(static_cast<int64_t>(size)), inMemory_(true), memory_(data) {}
+
 void CFileStream::Measure() {
     if (!handle_) {
         return;
@@ -63,6 +68,11 @@ void CFileStream::Measure() {
 }
 
 bool CFileStream::Close() {
+    if (inMemory_) {
+        inMemory_ = false;
+        memory_ = nullptr;
+        return true;
+    }
     if (!handle_) {
         return true;
     }
@@ -73,6 +83,16 @@ bool CFileStream::Close() {
 }
 
 bool CFileStream::Read(void* buffer, size_t count) {
+    if (inMemory_) {
+        // As fread: what there is arrives, and the position moves past it.
+        const int64_t left = std::max<int64_t>(0, end_ - memoryPosition_);
+        const size_t got = std::min(count, static_cast<size_t>(left));
+        if (got > 0) {
+            std::memcpy(buffer, memory_ + memoryPosition_, got);
+        }
+        memoryPosition_ += static_cast<int64_t>(got);
+        return got == count;
+    }
     return count == 0 || std::fread(buffer, 1, count, handle_) == count;
 }
 
@@ -99,7 +119,12 @@ void CFileStream::ReadWord(char* buffer, int maxLength) {
     }
     int i = 0;
     for (; i < maxLength - 1; ++i) {
-        const int c = std::getc(handle_);
+        int c = EOF;
+        if (!inMemory_) {
+            c = std::getc(handle_);
+        } else if (memoryPosition_ < end_) {
+            c = memory_[memoryPosition_++];
+        }
         if (c == EOF || c == 0xFF || c == '\t' || c == '\n' || c == '\r' || c == ' ') {
             break;
         }
@@ -109,7 +134,7 @@ void CFileStream::ReadWord(char* buffer, int maxLength) {
 }
 
 bool CFileStream::Write(const void* buffer, size_t count) {
-    if (IsFaultInjected()) {
+    if (inMemory_ || IsFaultInjected()) {
         return false;
     }
     return count == 0 || std::fwrite(buffer, 1, count, handle_) == count;
@@ -131,14 +156,14 @@ int CFileStream::WriteInt(int32_t value) {
 }
 
 int CFileStream::WriteByte(uint8_t value) {
-    if (IsFaultInjected()) {
+    if (inMemory_ || IsFaultInjected()) {
         return 0;
     }
     return std::fputc(value, handle_) == EOF ? 0 : 1;
 }
 
 bool CFileStream::Flush() {
-    if (IsFaultInjected()) {
+    if (inMemory_ || IsFaultInjected()) {
         return false;
     }
     return std::fflush(handle_) == 0 && !std::ferror(handle_);
@@ -154,19 +179,36 @@ bool CFileStream::Sync() {
 }
 
 int64_t CFileStream::Tell() const {
+    if (inMemory_) {
+        return memoryPosition_;
+    }
     return ftello(handle_) - start_;
 }
 
 bool CFileStream::Seek(int64_t position) {
+    if (inMemory_) {
+        // As on a file, a position past the end is taken; reads there find nothing.
+        if (position < 0) {
+            return false;
+        }
+        memoryPosition_ = position;
+        return true;
+    }
     return fseeko(handle_, start_ + position, SEEK_SET) == 0;
 }
 
 bool CFileStream::Skip(int64_t distance) {
+    if (inMemory_) {
+        return distance >= -memoryPosition_ && Seek(memoryPosition_ + distance);
+    }
     // The C library drops its buffer on every seek, even on one that does not move.
     return distance == 0 || fseeko(handle_, distance, SEEK_CUR) == 0;
 }
 
 bool CFileStream::IsEof() const {
+    if (inMemory_) {
+        return memoryPosition_ >= end_;
+    }
     return ftello(handle_) >= end_;
 }
 

@@ -20,10 +20,13 @@ public:
     /// position, which becomes position 0 (so the stream can be a part of a larger file);
     /// the byte-order mark rule applies there as for a file opened by path.
     explicit CFileStream(std::FILE* handle);
+    /// Reads size bytes at data (which must outlive the stream) as if they were a file, with
+    /// no byte-order mark skipped and no system call; writing fails.
+    CFileStream(const uint8_t* data, size_t size);
 
     /// Closes the file; false when the C library could not write out what it still held.
     bool Close();
-    bool IsOpen() const { return handle_ != nullptr; }
+    bool IsOpen() const { return handle_ != nullptr || inMemory_; }
     std::FILE* GetHandle() const { return handle_; }
     bool HasBom() const { return hasBom_; }
 
@@ -72,6 +75,10 @@ private:
     int64_t start_ = 0;
     int64_t end_ = 0;
     bool hasBom_ = false;
+    /// A stream over bytes in memory: the C file stays null.
+    bool inMemory_ = false;
+    const uint8_t* memory_ = nullptr;
+    int64_t memoryPosition_ = 0;
 };
 
 } // namespace Basic

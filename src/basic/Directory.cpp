@@ -41,7 +41,28 @@ bool DirectoryExists(const char* path) {
     return fs::is_directory(FsPath(path), ec);
 }
 
+namespace {
+
+/// std::toupper of every byte, taken once: the match and the sort fold every name.
+struct SUpperTable {
+    unsigned char upper[256];
+    SUpperTable() {
+        for (int c = 0; c < 256; ++c) {
+            upper[c] = static_cast<unsigned char>(std::toupper(c));
+        }
+    }
+    unsigned char operator()(char c) const { return upper[static_cast<unsigned char>(c)]; }
+};
+
+const SUpperTable& Upper() {
+    static const SUpperTable table;
+    return table;
+}
+
+} // namespace
+
 bool MatchesPattern(const char* name, const char* pattern) {
+    const SUpperTable& upper = Upper();
     // Iterative wildcard match with backtracking to the last '*'.
     const char* star = nullptr;
     const char* resume = nullptr;
@@ -49,9 +70,7 @@ bool MatchesPattern(const char* name, const char* pattern) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' ||
-                   (*pattern && std::toupper(static_cast<unsigned char>(*pattern)) ==
-                                    std::toupper(static_cast<unsigned char>(*name)))) {
+        } else if (*pattern == '?' || (*pattern && upper(*pattern) == upper(*name))) {
             ++pattern;
             ++name;
         } else if (star) {
@@ -72,6 +91,9 @@ namespace {
 /// The entries of one directory, their names in one block of text.
 struct SEntries {
     struct SEntry {
+        /// The first 8 bytes of the folding, big-endian (zeros after a shorter name): most
+        /// comparisons end here, without a look at the text.
+        uint64_t prefix;
         uint32_t name;   ///< offset of the terminated name in text
         uint32_t folded; ///< offset of its upper-case folding in text
         uint32_t length;
@@ -90,19 +112,21 @@ struct SEntries {
 SEntries SortedEntries(const char* directory, std::vector<SListFailure>* failures) {
     SEntries listed;
     // The folding of CCharString's order, taken once for all the names.
-    unsigned char upper[256];
-    for (int c = 0; c < 256; ++c) {
-        upper[c] = static_cast<unsigned char>(std::toupper(c));
-    }
+    const SUpperTable& upper = Upper();
     const auto add = [&listed, &upper](const char* name, bool isDirectory) {
         const size_t length = std::strlen(name);
         const auto offset = static_cast<uint32_t>(listed.text.size());
         listed.text.append(name, length + 1);
+        uint64_t prefix = 0;
         for (size_t i = 0; i < length; ++i) {
-            listed.text.push_back(static_cast<char>(upper[static_cast<unsigned char>(name[i])]));
+            const unsigned char folded = upper(name[i]);
+            listed.text.push_back(static_cast<char>(folded));
+            if (i < 8) {
+                prefix |= uint64_t{folded} << (56 - 8 * i);
+            }
         }
         listed.text.push_back(0);
-        listed.entries.push_back({offset, static_cast<uint32_t>(offset + length + 1),
+        listed.entries.push_back({prefix, offset, static_cast<uint32_t>(offset + length + 1),
                                   static_cast<uint32_t>(length), isDirectory});
     };
     const auto fail = [directory, failures](int error) {
@@ -153,6 +177,11 @@ SEntries SortedEntries(const char* directory, std::vector<SListFailure>* failure
     };
     std::sort(listed.entries.begin(), listed.entries.end(),
               [&compare](const SEntries::SEntry& a, const SEntries::SEntry& b) {
+                  // Unequal prefixes order as the foldings do: a shorter name's zeros sort
+                  // before any byte, as its end does.
+                  if (a.prefix != b.prefix) {
+                      return a.prefix < b.prefix;
+                  }
                   const int order = compare(a.folded, b.folded, a.length, b.length);
                   return order != 0 ? order < 0 : compare(a.name, b.name, a.length, b.length) < 0;
               });

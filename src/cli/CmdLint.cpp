@@ -95,9 +95,7 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
         !ChooseSourceSettings("lint", options, resolved, settings, err)) {
         return 2;
     }
-    const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(
-        resolved.kind == EditorBrin::ELibraryKind::LargeImage ? settings.largeImageKind
-                                                              : settings.interfaceImageKind);
+    const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(settings.sourceKind);
     if (!options.reportFile.empty()) {
         COutputGuard guard;
         guard.Guard(options.configFile, "the configuration file");
@@ -109,7 +107,7 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
 
-    const EditorBrin::SLintResult result = EditorBrin::LintSources(settings, options.use32Bit);
+    const EditorBrin::SLintResult result = EditorBrin::LintSources(settings);
     for (const EditorBrin::SBuildFinding& finding : result.findings) {
         out << Basic::PrintableText(finding.path.HasText() ? finding.path.Str()
                                                            : options.sourceDirectory)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/BuildSettings.h"
 #include "editor/LibraryKind.h"
 #include "editor/SSourceRecord.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace EditorBrin {
@@ -13,20 +13,6 @@ namespace EditorBrin {
 class ABuildLog;
 class AProgressSink;
 class CGfxBuilder;
-
-/// What a build reads and how.
-struct SBuildSettings {
-    Basic::CCharString directory; ///< searched for source files, sub-directories first
-    ELibraryKind libraryKind = ELibraryKind::Interface;
-    uint8_t interfaceImageKind = 0; ///< EImageKind of interface builds
-    bool interfaceAnalyse = false;  ///< interface builds crop their images
-    int threads = 0;                ///< read-stage workers; 0 = one per hardware thread
-    /// EImageKind of large-image builds: one whose reader converts into the target format.
-    uint8_t largeImageKind = 0;
-    /// Called with the gathered source files before anything is read or changed; false ends
-    /// the build there and leaves the library as it was. Unset: the build always goes on.
-    std::function<bool(const std::vector<Basic::CCharString>& files)> confirmSources;
-};
 
 /// What a build produced, for summaries.
 struct SBuildSummary {

@@ -14,7 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -158,33 +161,45 @@ bool ReadObjects(CFileStream& stream, const std::vector<SGfxObject>& entries, CR
 }
 
 /// Reads and unscrambles the texture of every table entry; false with reason at the first
-/// that cannot be.
+/// that cannot be. The entries are checked in order first; the records before the first
+/// entry that fails its check are then read side by side, straight from the file.
 bool ReadTextures(CFileStream& stream, const std::vector<STextureObject>& entries,
                   const STextureRecord& record, CRecordSpans& spans,
                   std::vector<std::unique_ptr<CCanvas>>& textures, CCharString& reason) {
-    textures.reserve(entries.size());
+    std::vector<int64_t> positions;
+    positions.reserve(entries.size());
+    CCharString entryReason;
     for (size_t i = 0; i < entries.size(); ++i) {
         const int32_t offset = entries[i].offset;
         const CCharString which = CCharString("texture ") + Number(static_cast<int64_t>(i));
-        if (offset < 0 || offset + record.Size() > stream.GetSize() || !stream.Seek(offset)) {
-            reason = which + " at offset " + Number(offset) + " runs past the end of the file";
-            return false;
+        if (offset < 0 || offset + record.Size() > stream.GetSize()) {
+            entryReason = which + " at offset " + Number(offset) + " runs past the end of the file";
+            break;
         }
         if (!spans.Add(offset, offset + record.Size())) {
-            reason = which + " overlaps other records";
-            return false;
+            entryReason = which + " overlaps other records";
+            break;
         }
-        auto texture = std::make_unique<CCanvas>();
-        if (!record.Create(*texture)) {
-            reason = "there is not enough memory for its textures";
-            return false;
-        }
-        if (!record.Read(stream, *texture)) {
-            reason = which + " is not a 256 x 256 texture of " + Number(record.Depth()) +
-                     " bits per pixel";
-            return false;
-        }
-        textures.push_back(std::move(texture));
+        positions.push_back(offset);
+    }
+    // Stream positions count from where the stream began in the file.
+    const int64_t start = ftello(stream.GetHandle()) - stream.Tell();
+    for (int64_t& position : positions) {
+        position += start;
+    }
+    const STextureReadEnd end =
+        ReadTextureRecords(stream.GetHandle(), positions, record.is32Bit, textures);
+    if (end.failed < positions.size()) {
+        reason = end.noMemory ? CCharString("there is not enough memory for its textures")
+                              : CCharString("texture ") + Number(static_cast<int64_t>(end.failed)) +
+                                    " is not a 256 x 256 texture of " + Number(record.Depth()) +
+                                    " bits per pixel";
+        return false;
+    }
+    if (entryReason.HasText()) {
+        textures.clear();
+        reason = entryReason;
+        return false;
     }
     return true;
 }
@@ -508,12 +523,13 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
                         " bits per pixel");
         }
     }
-    // One texture at a time is scrambled into this canvas and written.
-    CCanvas scrambled;
-    const CCharString noMemory = "there is not enough memory to store its textures";
-    if (!textures_.empty() && !textureRecord.Create(scrambled)) {
-        return fail(noMemory);
+    // The textures are scrambled a few at a time, on worker threads, and written in order.
+    std::vector<const CCanvas*> textureList;
+    textureList.reserve(textures_.size());
+    for (const auto& texture : textures_) {
+        textureList.push_back(texture.get());
     }
+    const CCharString noMemory = "there is not enough memory to store its textures";
     progress.SetMaximum(4);
     progress.SetPosition(0);
 
@@ -587,22 +603,30 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
     tables.Write(tableBytes.data());
     progress.SetPosition(1);
 
-    // Equal contents and password give an equal file: nothing random goes into it.
-    CContentDigest digest;
-    digest.Add(password_, strnlen(password_, sizeof password_));
-    digest.AddWord(is32Bit_ ? 1 : 0);
-    digest.Add(tableBytes.data(), tableBytes.size());
-    digest.Add(records.data, records.size);
-    for (const auto& texture : textures_) {
-        digest.Add(texture->GetPixels(), static_cast<size_t>(texture->GetSize()));
-    }
-    std::memcpy(header.password.plain, password_, sizeof password_);
-    header.password.FillAfterTerminator(digest.Value());
-    std::memcpy(password_, header.password.plain, sizeof password_); // keeps its filler
+    // Equal contents and password give an equal file: nothing random goes into it. The
+    // digest is one chain over every texture byte; a plain save computes it beside the
+    // writing of the textures and writes the header last.
     std::vector<uint8_t> headerBytes(static_cast<size_t>(header.Size()));
-    header.Write(headerBytes.data());
-    std::memset(header.password.plain, 0, sizeof header.password.plain);
-    progress.SetPosition(2);
+    const auto makeHeader = [&] {
+        CContentDigest digest;
+        digest.Add(password_, strnlen(password_, sizeof password_));
+        digest.AddWord(is32Bit_ ? 1 : 0);
+        digest.Add(tableBytes.data(), tableBytes.size());
+        digest.Add(records.data, records.size);
+        for (const auto& texture : textures_) {
+            digest.Add(texture->GetPixels(), static_cast<size_t>(texture->GetSize()));
+        }
+        std::memcpy(header.password.plain, password_, sizeof password_);
+        header.password.FillAfterTerminator(digest.Value());
+        std::memcpy(password_, header.password.plain, sizeof password_); // keeps its filler
+        header.Write(headerBytes.data());
+        std::memset(header.password.plain, 0, sizeof header.password.plain);
+    };
+    const bool headerFirst = upToDate != nullptr || textures_.size() < 2;
+    if (headerFirst) {
+        makeHeader();
+        progress.SetPosition(2);
+    }
 
     if (upToDate) {
         Basic::SFileStamp stamp;
@@ -614,13 +638,10 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
                         disk.Continues(headerBytes.data(), headerBytes.size()) &&
                         disk.Continues(tableBytes.data(), tableBytes.size()) &&
                         disk.Continues(records.data, records.size);
-            uint8_t recordHeader[STextureRecord::kHeaderSize];
-            for (size_t j = 0; same && j < textures_.size(); ++j) {
-                same =
-                    textureRecord.Encode(*textures_[j], scrambled, recordHeader) &&
-                    disk.Continues(recordHeader, sizeof recordHeader) &&
-                    disk.Continues(scrambled.GetPixels(), static_cast<size_t>(scrambled.GetSize()));
-            }
+            same = same && WriteTextureRecords(textureList, is32Bit_,
+                                               [&](const uint8_t* data, size_t size) {
+                                                   return disk.Continues(data, size);
+                                               });
             *upToDate = same;
             if (same && !compareOnly) {
                 // The file stays, but what killed saves left beside it goes as with a write.
@@ -643,20 +664,49 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
         return CCharString("cannot write ") + writer.GetTemporaryPath() +
                (errno != 0 ? CCharString(": ") + std::strerror(errno) : CCharString());
     };
+    // Until the digest is done the header's place holds zeros.
+    std::optional<std::thread> digesting;
+    if (!headerFirst) {
+        try {
+            digesting.emplace(makeHeader);
+        } catch (const std::system_error&) {
+            makeHeader(); // no thread to spare: the digest comes first
+        }
+    }
+    const struct SJoin {
+        std::optional<std::thread>& thread;
+        void operator()() const {
+            if (thread && thread->joinable()) {
+                thread->join();
+            }
+        }
+        ~SJoin() { (*this)(); }
+    } joinDigest{digesting};
+    const std::vector<uint8_t> zeros(headerFirst ? 0 : headerBytes.size(), 0);
     errno = 0;
-    if (!stream.Write(headerBytes.data(), headerBytes.size()) ||
+    if (!stream.Write(headerFirst ? headerBytes.data() : zeros.data(), headerBytes.size()) ||
         !stream.Write(tableBytes.data(), tableBytes.size()) ||
         !stream.Write(records.data, records.size)) {
         return fail(writeError());
     }
-    for (const auto& texture : textures_) {
-        errno = 0;
-        if (!textureRecord.Write(stream, *texture, scrambled)) {
-            return fail(writeError());
-        }
+    errno = 0;
+    bool writeFailed = false;
+    if (!WriteTextureRecords(textureList, is32Bit_, [&](const uint8_t* data, size_t size) {
+            writeFailed = !stream.Write(data, size);
+            return !writeFailed;
+        })) {
+        return fail(writeFailed ? writeError() : noMemory);
     }
     if (stream.Tell() != fileSize) {
         return fail(writeError());
+    }
+    if (!headerFirst) {
+        joinDigest();
+        progress.SetPosition(2);
+        errno = 0;
+        if (!stream.Seek(0) || !stream.Write(headerBytes.data(), headerBytes.size())) {
+            return fail(writeError());
+        }
     }
     progress.SetPosition(3);
 

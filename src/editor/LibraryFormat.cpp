@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace EditorBrin {
 
 using Basic::CCharString;
@@ -288,6 +292,20 @@ bool STextureRecord::Encode(const CCanvas& texture, CCanvas& scratch, uint8_t* h
     return true;
 }
 
+bool STextureRecord::EncodeInto(const CCanvas& texture, uint8_t* out) const {
+    if (!Fits(texture)) {
+        return false;
+    }
+    // The canvas record's header, word for word as CCanvas::Write puts it.
+    PutWord(out, static_cast<uint32_t>(texture.GetWidth()));
+    PutWord(out + 4, static_cast<uint32_t>(texture.GetHeight()));
+    PutWord(out + 8, static_cast<uint32_t>(texture.GetBitsPerPixel()));
+    PutWord(out + kPitchOffset, static_cast<uint32_t>(texture.GetPitch()));
+    PutWord(out + kSizeOffset, static_cast<uint32_t>(texture.GetSize()));
+    ScrambleTexture(texture.GetPixels(), out + kHeaderSize, is32Bit);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Scrambling
 
@@ -322,10 +340,29 @@ void ScrambleTexture(const uint8_t* plain, uint8_t* stored, bool is32Bit) {
     }
 }
 
-/// The inverse of ScrambleTexture, in place: plain[i] = stored[i] XOR stored[i - 1], one pass
-/// of independent 64-bit groups.
+/// The inverse of ScrambleTexture, in place: plain[i] = stored[i] XOR stored[i - 1]. No word
+/// depends on another's result, so the pass runs on 16-byte vectors where there are any (each
+/// vector XORed with itself moved up one word, the last word of the vector before filling the
+/// gap), else on independent 64-bit groups.
 void UnscrambleTexture(uint8_t* pixels, bool is32Bit) {
     const int32_t bytes = kTexturePixels * (is32Bit ? 4 : 2);
+#if defined(__SSE2__) || defined(_M_X64)
+    {
+        __m128i previous =
+            is32Bit ? _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(kTextureSeed32)), 12)
+                    : _mm_slli_si128(_mm_cvtsi32_si128(kTextureSeed16), 14);
+        for (int32_t i = 0; i < bytes; i += 16) {
+            auto* at = reinterpret_cast<__m128i*>(pixels + i);
+            const __m128i stored = _mm_loadu_si128(at);
+            const __m128i before =
+                is32Bit ? _mm_or_si128(_mm_slli_si128(stored, 4), _mm_srli_si128(previous, 12))
+                        : _mm_or_si128(_mm_slli_si128(stored, 2), _mm_srli_si128(previous, 14));
+            _mm_storeu_si128(at, _mm_xor_si128(stored, before));
+            previous = stored;
+        }
+        return;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         const int lane = is32Bit ? 32 : 16;
         uint64_t previous =

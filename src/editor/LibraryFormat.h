@@ -9,6 +9,9 @@
 #include "editor/LibraryConstants.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace Basic {
@@ -188,7 +191,36 @@ struct STextureRecord {
     /// (kHeaderSize bytes), the scrambled pixels into scratch. False when either does not Fit.
     bool Encode(const Graphics::CCanvas& texture, Graphics::CCanvas& scratch,
                 uint8_t* header) const;
+    /// The whole record, header and scrambled pixels, into out (Size() bytes). False when
+    /// texture does not Fit.
+    bool EncodeInto(const Graphics::CCanvas& texture, uint8_t* out) const;
 };
+
+/// How ReadTextureRecords ended.
+struct STextureReadEnd {
+    size_t failed = 0;     ///< the first texture that could not be read; the count when none
+    bool noMemory = false; ///< that texture's canvas could not be allocated
+};
+
+/// Reads the texture records at positions (absolute offsets in file, each checked by the
+/// caller to lie inside it) into new canvases, unscrambled, each record in one read of its
+/// header and one of its pixels straight into its canvas, on up to threads workers (0: one
+/// per hardware thread; few textures stay on the calling thread). The stream's position is
+/// neither used nor moved. On a failure textures is left empty.
+STextureReadEnd ReadTextureRecords(std::FILE* file, const std::vector<int64_t>& positions,
+                                   bool is32Bit,
+                                   std::vector<std::unique_ptr<Graphics::CCanvas>>& textures,
+                                   int threads = 0);
+
+/// Hands on one whole texture record (STextureRecord::Size() bytes); false stops the writing.
+using FWriteRecord = std::function<bool(const uint8_t* data, size_t size)>;
+
+/// Scrambles the textures (each must Fit) on up to threads workers and hands their records to
+/// write one after another in their order, on the calling thread, as they become ready; a few
+/// records per worker are held at a time. False when a texture does not Fit, memory runs out
+/// or write refused; nothing is handed on after that.
+bool WriteTextureRecords(const std::vector<const Graphics::CCanvas*>& textures, bool is32Bit,
+                         const FWriteRecord& write, int threads = 0);
 
 /// Scrambles the kTexturePixels words of plain into stored (words of 4 bytes when is32Bit,
 /// else 2, little-endian as in the file).

@@ -81,7 +81,6 @@ private:
     void Place(int32_t position, int32_t corner, int32_t x, int32_t y);
     SFound Scan(int32_t lastPlaced);
     SFound ScanHeads(int32_t from, int32_t end);
-    int32_t FirstCornerFor(const SSizeClass& sizeClass) const;
     void SetHead(int32_t w, int32_t h, int32_t position);
     int32_t TestClass(int32_t sizeClass);
     bool Fits(const SSizeClass& sizeClass, int32_t corner) const;
@@ -134,6 +133,10 @@ private:
     std::vector<CRect> usedRects_;
     std::vector<CRect> emptyRects_;   ///< used rectangles of zero width or height
     int32_t firstAnywhere_ = kNoHead; ///< the smallest firstImage of the corners alive
+    /// The corner first in trial order among those whose firstImage is firstAnywhere_: every
+    /// corner that fits that image has it as its firstImage, so this is where it goes.
+    int32_t firstCorner_ = kNone;
+    void NoteFirstImage(int32_t corner);
 };
 
 CCornerPacker::CCornerPacker(const std::vector<SPackItem>& items)
@@ -306,7 +309,7 @@ void CCornerPacker::Place(int32_t position, int32_t corner, int32_t x, int32_t y
 CCornerPacker::SFound CCornerPacker::Scan(int32_t lastPlaced) {
     if (emptyRects_.empty()) {
         if (firstAnywhere_ != kNoHead) {
-            return {firstAnywhere_, FirstCornerFor(classes_[classOf_[firstAnywhere_]])};
+            return {firstAnywhere_, firstCorner_};
         }
         // Images of zero width or height come last; only they can still fit.
         return ScanHeads(FirstPositionWithAreaAtMost(0), count_);
@@ -336,17 +339,6 @@ CCornerPacker::SFound CCornerPacker::ScanHeads(int32_t from, int32_t end) {
         }
     }
     return {};
-}
-
-int32_t CCornerPacker::FirstCornerFor(const SSizeClass& k) const {
-    int32_t best = kNone;
-    for (const int32_t id : stairCorners_) {
-        if (corners_[id].alive && Fits(k, id) &&
-            (best == kNone || corners_[id].key < corners_[best].key)) {
-            best = id;
-        }
-    }
-    return best;
 }
 
 int32_t CCornerPacker::TestClass(int32_t sizeClass) {
@@ -464,6 +456,7 @@ void CCornerPacker::MarkUsed(const CRect& r) {
 void CCornerPacker::UpdateStairs(const CRect& r, int32_t placedPosition) {
     const bool cutsPixels = r.right > r.left && r.bottom > r.top;
     firstAnywhere_ = kNoHead;
+    firstCorner_ = kNone;
     size_t kept = 0;
     for (const int32_t id : stairCorners_) {
         const SCorner& c = corners_[id];
@@ -486,7 +479,7 @@ void CCornerPacker::UpdateStairs(const CRect& r, int32_t placedPosition) {
         }
         if (c.stairLength > 0) {
             stairCorners_[kept++] = id;
-            firstAnywhere_ = std::min(firstAnywhere_, c.firstImage);
+            NoteFirstImage(id);
         }
     }
     stairCorners_.resize(kept);
@@ -508,7 +501,18 @@ void CCornerPacker::AddCorner(int32_t x, int32_t y) {
     if (corners_.back().stairLength > 0) {
         stairCorners_.push_back(id);
     }
-    firstAnywhere_ = std::min(firstAnywhere_, corners_.back().firstImage);
+    NoteFirstImage(id);
+}
+
+void CCornerPacker::NoteFirstImage(int32_t id) {
+    // Corners come in insertion order, so of equal keys the one appended first stays.
+    const SCorner& c = corners_[id];
+    if (c.firstImage < firstAnywhere_ ||
+        (c.firstImage == firstAnywhere_ && c.firstImage != kNoHead &&
+         c.key < corners_[firstCorner_].key)) {
+        firstAnywhere_ = c.firstImage;
+        firstCorner_ = id;
+    }
 }
 
 void CCornerPacker::ComputeStair(int32_t id, int32_t fromRow, const CRect* cut,

@@ -76,7 +76,7 @@ public:
     GfxBrin::AGfxObject* GetSelectedAnimation() const { return selectedAnimation; }
     GfxBrin::AGfxObject* GetSelectedLargeImage() const { return selectedLargeImage; }
     const Basic::CCharString& GetOutputPath() const { return outputPath; }
-    uint8_t GetInterfaceImageKind() const { return interfaceImageKind; }
+    EditorBrin::EImageKind GetInterfaceImageKind() const { return interfaceImageKind; }
     bool GetInterfaceAnalyse() const { return interfaceAnalyse; }
     /// The password given to libraries of format version 1 when they are opened.
     const Basic::CCharString& GetDefaultPackagePassword() const { return defaultPackagePassword; }
@@ -274,9 +274,9 @@ private:
     QString baseTitle;
     Basic::CCharString outputPath;
     Basic::CCharString startDirectory;
-    uint8_t interfaceImageKind = 0;
+    EditorBrin::EImageKind interfaceImageKind = EditorBrin::EImageKind::Tga;
     bool interfaceAnalyse = false;
-    uint8_t largeImageKind = 0;
+    EditorBrin::EImageKind largeImageKind = EditorBrin::EImageKind::Tga;
     Basic::CCharString defaultPackagePassword = EditorBrin::kDefaultPackagePassword;
 
     /// How the open library's file was read; a library read as empty from a file that

@@ -230,7 +230,8 @@ enum class EShape {
     Cropped,
     WithEmpty,
     LinesAndBlocks,
-    Thousands
+    Thousands,
+    Tiny ///< hundreds to a texture, where the first fitting corner of the first image matters most
 };
 
 struct SRandomCase {
@@ -267,6 +268,10 @@ SItemSet MakeRandomSet(const SRandomCase& c) {
         case EShape::Thousands:
             w = uniform(8, 64);
             h = uniform(8, 64);
+            break;
+        case EShape::Tiny:
+            w = uniform(4, 16);
+            h = uniform(4, 16);
             break;
         case EShape::AllLarge:
             w = uniform(100, 256);
@@ -365,7 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SRandomCase{"LinesAndBlocks", EShape::LinesAndBlocks, 400, 20},
                     SRandomCase{"Thousands", EShape::Thousands, 1500, 17},
                     SRandomCase{"ManyEqualOther", EShape::ManyEqual, 1200, 18},
-                    SRandomCase{"MixedOther", EShape::Mixed, 400, 19}),
+                    SRandomCase{"MixedOther", EShape::Mixed, 400, 19},
+                    SRandomCase{"Tiny", EShape::Tiny, 900, 21}),
     [](const testing::TestParamInfo<SRandomCase>& param) { return std::string(param.param.name); });
 
 } // namespace
