@@ -63,6 +63,15 @@ bool ImageFileBytes(const char* path, Basic::CCharString* reason, const uint8_t*
     return true;
 }
 
+bool IsHeldImageFile(const char* path) {
+    for (const CHeldImageFile* held = threadFiles.held; held != nullptr; held = held->outer_) {
+        if (held->path_ == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int64_t OpenImageFile(const char* path) {
     Basic::CWholeFileReader& reader = threadFiles.reader;
     return reader.Open(path) == Basic::EWholeRead::Read ? reader.OpenedSize() : -1;

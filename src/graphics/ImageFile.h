@@ -17,6 +17,9 @@ namespace Graphics {
 bool ImageFileBytes(const char* path, Basic::CCharString* reason, const uint8_t*& data,
                     size_t& size);
 
+/// True while a CHeldImageFile of path is alive on this thread.
+bool IsHeldImageFile(const char* path);
+
 /// Opens the image file at path and takes its size, for the next read of that path on this
 /// thread to go on from the open file; -1 when it cannot be opened or is no regular file
 /// (the read then tells why).
@@ -37,6 +40,7 @@ public:
 
 private:
     friend bool ImageFileBytes(const char*, Basic::CCharString*, const uint8_t*&, size_t&);
+    friend bool IsHeldImageFile(const char*);
     Basic::CCharString path_;
     bool read_ = false;
     Basic::CCharString reason_;

@@ -1,6 +1,7 @@
 #include "graphics/PNGReader.h"
 
 #include "basic/CFileStream.h"
+#include "basic/SystemFile.h"
 #include "graphics/CCanvas.h"
 #include "graphics/ImageFile.h"
 #include "graphics/PNGDecoder.h"
@@ -188,8 +189,28 @@ std::string ProbeChunks(Basic::CFileStream& stream, SPNGInfo& info) {
 } // namespace
 
 bool ProbePNG(const char* path, SPNGInfo& info, Basic::CCharString* reason) {
-    return ReadImageFile(
-        path, reason, [&](Basic::CFileStream& stream) { return ProbePNG(stream, info, reason); });
+    if (IsHeldImageFile(path)) {
+        return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
+            return ProbePNG(stream, info, reason);
+        });
+    }
+    // The probe looks only at the chunks before the pixels: a file nobody holds in memory yet
+    // is streamed rather than read whole (and a FIFO is never opened, which would wait).
+    const Basic::EPathKind kind = Basic::KindOfPath(path);
+    if (kind != Basic::EPathKind::Regular && kind != Basic::EPathKind::Missing) {
+        if (reason) {
+            *reason = "not a regular file";
+        }
+        return false;
+    }
+    Basic::CFileStream stream(path, "rb");
+    if (!stream.IsOpen()) {
+        if (reason) {
+            *reason = "cannot open the file: " + std::generic_category().message(errno);
+        }
+        return false;
+    }
+    return ProbePNG(stream, info, reason);
 }
 
 bool ProbePNG(Basic::CFileStream& stream, SPNGInfo& info, Basic::CCharString* reason) {
