@@ -116,6 +116,27 @@ TEST(PngChunks, DroppedChunksLeaveThePixels) {
     EXPECT_EQ(decoded.pixels, plain.pixels);
 }
 
+// A picture whose stored samples pass 2^30 is refused by its size, not called damaged; the
+// file holds enough data for the sides, so only the decoder's own limit refuses it.
+TEST(PngChunks, PictureBeyondTheDecoderIsRefusedByItsSize) {
+    Bytes png = ZentabTest::MakeBlankPng(1, 1, PNG_COLOR_TYPE_GRAY);
+    const size_t header = ZentabTest::FindPngChunk(png, "IHDR");
+    for (const size_t at : {header, header + 4}) {
+        const uint32_t side = 40000;
+        for (int i = 0; i < 4; ++i) {
+            png[at + static_cast<size_t>(i)] = static_cast<uint8_t>(side >> (24 - 8 * i));
+        }
+    }
+    ZentabTest::FixPngCrc(png, header);
+    // 40000 rows of 40001 bytes need 1.6 MB of file at deflate's best.
+    InsertChunk(png, EndChunk(png), "IDAT", Bytes(size_t{1600} << 10, 0));
+    const SDecoded decoded = Decode(png);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_NE(decoded.reason.find("40000 x 40000 pixels, more than the PNG decoder takes"),
+              std::string::npos)
+        << decoded.reason;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, PngChunks,
     testing::Values(
