@@ -33,7 +33,9 @@ struct SSourceName;
 /// One run of "Generate Textures": gathers the source files of a directory, reads (and
 /// optionally crops) them, packs them into 256 x 256 textures and hands textures and images
 /// to the library's objects. The stages are called once each, in the order declared here;
-/// every stage works by the settings the builder was made with.
+/// every stage works by the settings the builder was made with. Their threads (workers of
+/// the read stage and of filling the textures) change neither the log, the counters, the
+/// progress, the order of the images nor the textures.
 class CTextureBuilder {
 public:
     explicit CTextureBuilder(SBuildSettings settings);
@@ -45,9 +47,7 @@ public:
     /// (sub-directories first), clears the log and writes the file count and the
     /// missing-handle report to it. Gives each file's record its parsed name and the handle,
     /// object kind and frames that name makes in the settings' library kind. The log must
-    /// outlive the builder. The settings' threads (workers of the read stage and of filling
-    /// the textures) change neither the log, the counters, the progress, the order of the
-    /// images nor the textures.
+    /// outlive the builder.
     void GatherImages(ABuildLog& log);
     int32_t GetFileCount() const { return static_cast<int32_t>(files_.size()); }
 

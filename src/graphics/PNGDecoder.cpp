@@ -218,6 +218,13 @@ bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
             return FailPng(canvas, reason,
                            "not enough memory for " + PngSize(info.width, info.height) + " pixels");
         }
+        // stb refuses a picture of more than 2^30 samples as stored (16384 x 16384 with alpha),
+        // before it allocates anything.
+        if (why == "too large") {
+            return FailPng(canvas, reason,
+                           "the image is " + PngSize(info.width, info.height) +
+                               " pixels, more than the PNG decoder takes (2^30 samples as stored)");
+        }
         // The chunks are sound: what stb refuses lies in the compressed pixel data.
         return FailPng(canvas, reason,
                        "damaged PNG data (IDAT: " + (why.empty() ? "cannot be decoded" : why) +

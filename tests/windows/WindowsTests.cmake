@@ -22,7 +22,7 @@ foreach(linux_only
         # pthread_create (its test skips)
         support/PrivateMount.cpp support/ThreadStartLimit.cpp
         # PNG fixtures written with libpng
-        core/test_PNGReader.cpp cli/test_BuildPng.cpp support/PngFiles.cpp
+        core/test_PNGReader.cpp core/test_PNGChunks.cpp cli/test_BuildPng.cpp support/PngFiles.cpp
         # posix_spawn: windows/CliProcess.cpp runs the binary instead
         support/CliProcess.cpp
         # zentab watch through signals to a child (windows/WatchUnderWine.sh runs the
