@@ -562,6 +562,7 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
     }
 
     EditorBrin::SBuildSettings& settings = resolved.settings;
+    ApplyOutputChoices(options.choices, resolved.sources.configuration, settings);
     if (!ChooseSourceSettings(command, options, resolved.sources, settings, err)) {
         return 2;
     }
@@ -781,6 +782,7 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
                     "outcome (docs/build-report.schema.json); written also when the build fails "
                     "or is refused");
     AddConfigOption(cmd, options->configFile);
+    AddOutputChoiceOptions(cmd, options->choices);
     cmd->add_option("--threads", options->threads,
                     "Workers reading the source files (0 to " + std::to_string(kMaxThreads) +
                         "); 0 = one per hardware thread")

@@ -64,6 +64,7 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
     CTextureBuilder builder;
     try {
         builder.SetThreads(settings.threads);
+        builder.SetOutputChoices(settings.quantize, settings.quantizeAlpha, settings.densePack);
         builder.GatherImages(interfaceLibrary ? settings.interfaceImageKind
                                               : settings.largeImageKind,
                              settings.directory.GetText(), counting, library.Is32Bit());

@@ -5,6 +5,7 @@
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
+#include "editor/DensePacker.h"
 #include "editor/LibraryConstants.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceName.h"
@@ -270,7 +271,8 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
         // Equal pieces of one large image share their path; their grid index orders them.
         items[i].tieBreak = libraryKind_ == ELibraryKind::LargeImage ? record.originX : 0;
     }
-    const std::vector<SPlacement> placements = PackTextures(items);
+    const std::vector<SPlacement> placements =
+        densePack_ ? PackTexturesDense(items) : PackTextures(items);
 
     FillTextures(placements);
     RecordPlacements(placements);

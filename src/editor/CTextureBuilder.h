@@ -6,6 +6,7 @@
 #include "editor/SImageInfo.h"
 #include "editor/SSourceRecord.h"
 #include "graphics/CCanvas.h"
+#include "graphics/Quantize.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,13 @@ public:
     /// Bytes of source files the workers read at the same time (one file is always
     /// allowed); bounds the memory of the read stage when the sources are big pictures.
     void SetReadBudget(int64_t bytes) { readBudget_ = bytes; }
+    /// Opt-in output choices: how 16-bit images of 8-bit sources are quantized (cropping is
+    /// decided on the cut pixels whatever the rule) and whether the dense packer packs.
+    void SetOutputChoices(Graphics::EQuantize quantize, bool quantizeAlpha, bool densePack) {
+        quantize_ = quantize;
+        quantizeAlpha_ = quantizeAlpha;
+        densePack_ = densePack;
+    }
 
     /// The library this build will update, read (never changed) by the read stage: a frame
     /// index is checked against the animation it goes into, and a source that cannot be read
@@ -178,6 +186,9 @@ private:
     int64_t analysedBytes_ = 0;
     bool use32Bit_ = false;
     int threads_ = 0;
+    Graphics::EQuantize quantize_ = Graphics::EQuantize::Truncate;
+    bool quantizeAlpha_ = false;
+    bool densePack_ = false;
     int64_t readBudget_ = int64_t{256} << 20;
 };
 

@@ -8,6 +8,7 @@
 #include "editor/CGfxBuilder.h"
 #include "editor/ImageOperations.h"
 #include "editor/LibraryConstants.h"
+#include "editor/QuantizeImage.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceName.h"
 #include "editor/TextureBuilderFindings.h"
@@ -167,7 +168,17 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         }
     }
     SSourceImageInfo info;
-    bool read = source.read(path.GetText(), *record->canvas, format, info, reason);
+    // A quantizing 16-bit build reads the 8-bit channels and makes its texels itself.
+    const bool quantizing =
+        quantize_ != Graphics::EQuantize::Truncate && !use32Bit_ && source.convertsToTarget;
+    std::vector<Graphics::SRgba> wide;
+    bool read = source.read(path.GetText(), *record->canvas,
+                            quantizing ? WideTarget(format) : format, info, reason);
+    const int32_t wideWidth = record->canvas->GetWidth();
+    if (read && quantizing && !TakeWideChannels(*record->canvas, format, info.hasAlpha, wide)) {
+        read = false;
+        reason = "out of memory";
+    }
     record->originX = info.originX;
     record->originY = info.originY;
     const bool opaqueSource = use32Bit_ && !info.hasAlpha;
@@ -202,6 +213,12 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         result.crop = margins;
     }
     result.analysedBytes = ByteSize(*record->canvas);
+    if (quantizing) {
+        const SCropMargins kept = result.crop.value_or(SCropMargins{});
+        QuantizeInto(wide, wideWidth, kept.left, kept.top, format, quantize_, quantizeAlpha_,
+                     *record->canvas);
+        wide = {};
+    }
 
     const CCanvas& canvas = *record->canvas;
     if (canvas.GetWidth() <= kTextureSize && canvas.GetHeight() <= kTextureSize) {
