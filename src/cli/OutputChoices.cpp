@@ -1,5 +1,6 @@
 #include "OutputChoices.h"
 
+#include "editor/ConfiguredChoices.h"
 #include "graphics/Quantize.h"
 
 #include <CLI/CLI.hpp>
@@ -32,13 +33,16 @@ void AddOutputChoiceOptions(CLI::App* cmd, SOutputChoices& choices) {
 void ApplyOutputChoices(const SOutputChoices& choices,
                         const EditorBrin::SConfiguration& configuration,
                         EditorBrin::SBuildSettings& settings) {
-    settings.quantize =
-        choices.quantize.empty()
-            ? configuration.quantize
-            : Graphics::ParseQuantize(choices.quantize).value_or(Graphics::EQuantize::Truncate);
-    settings.quantizeAlpha = choices.quantizeAlpha.value_or(configuration.quantizeAlpha);
-    settings.densePack = choices.pack.empty() ? configuration.densePack : choices.pack == "dense";
-    settings.aliasIdentical = choices.aliasIdentical.value_or(configuration.aliasIdentical);
+    EditorBrin::TakeConfiguredChoices(configuration, settings);
+    if (!choices.quantize.empty()) {
+        settings.quantize =
+            Graphics::ParseQuantize(choices.quantize).value_or(Graphics::EQuantize::Truncate);
+    }
+    settings.quantizeAlpha = choices.quantizeAlpha.value_or(settings.quantizeAlpha);
+    if (!choices.pack.empty()) {
+        settings.densePack = choices.pack == "dense";
+    }
+    settings.aliasIdentical = choices.aliasIdentical.value_or(settings.aliasIdentical);
 }
 
 } // namespace ZentabCli

@@ -12,6 +12,7 @@
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
 #include "editor/CConfiguration.h"
+#include "editor/ConfiguredChoices.h"
 #include "editor/EditsFile.h"
 #include "editor/LibraryConstants.h"
 #include "editor/LibraryTransaction.h"
@@ -441,6 +442,7 @@ void TMainForm::ReadConfiguration() {
     interfaceImageKind = configuration.interfaceImageKind;
     interfaceAnalyse = configuration.interfaceAnalyse;
     largeImageKind = configuration.largeImageKind;
+    configuredChoices = configuration;
     if (configuration.defaultPassword.HasText()) {
         defaultPackagePassword = configuration.defaultPassword;
     }
@@ -592,6 +594,7 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
     settings.interfaceImageKind = interfaceImageKind;
     settings.interfaceAnalyse = interfaceAnalyse;
     settings.largeImageKind = largeImageKind;
+    EditorBrin::TakeConfiguredChoices(configuredChoices, settings);
     bool confirmed = true;
     settings.confirmSources = [&](const std::vector<CCharString>& files) {
         // The gathering's lines are shown before the question that they explain.

@@ -5,6 +5,7 @@
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/BuildDriver.h"
+#include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryKind.h"
 
@@ -271,6 +272,8 @@ private:
     uint8_t interfaceImageKind = 0;
     bool interfaceAnalyse = false;
     uint8_t largeImageKind = 0;
+    /// The configuration's output choices (quantize, packer, aliases), given to every build.
+    EditorBrin::SConfiguration configuredChoices;
     Basic::CCharString defaultPackagePassword = EditorBrin::kDefaultPackagePassword;
 
     /// How the open library's file was read; a library read as empty from a file that
