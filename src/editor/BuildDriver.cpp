@@ -65,6 +65,7 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
     try {
         builder.SetThreads(settings.threads);
         builder.SetOutputChoices(settings.quantize, settings.quantizeAlpha, settings.densePack);
+        builder.SetAliasIdentical(settings.aliasIdentical);
         builder.GatherImages(interfaceLibrary ? settings.interfaceImageKind
                                               : settings.largeImageKind,
                              settings.directory.GetText(), counting, library.Is32Bit());
@@ -86,6 +87,8 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         progress.SetPosition(0);
         progress.ShowStage("Building Textures...");
         builder.BuildTextures(progress);
+        summary.aliasGroups = builder.GetAliasGroups();
+        summary.aliasSavedBytes = builder.GetAliasSavedBytes();
         summary.textureBytes = static_cast<int64_t>(builder.GetTextures().size()) * kTextureSize *
                                kTextureSize * (library.Is32Bit() ? 4 : 2);
         progress.SetPosition(0);

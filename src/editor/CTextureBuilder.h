@@ -59,6 +59,15 @@ public:
         quantizeAlpha_ = quantizeAlpha;
         densePack_ = densePack;
     }
+    /// Interface images whose cropped pixels and size are identical are packed once: every
+    /// record of such a group gets the texture place of the first, with its own origin.
+    void SetAliasIdentical(bool aliasIdentical) { aliasIdentical_ = aliasIdentical; }
+    /// The groups BuildTextures packed once: the paths of each, the first (the one packed) first.
+    const std::vector<std::vector<Basic::CCharString>>& GetAliasGroups() const {
+        return aliasGroups_;
+    }
+    /// Texture bytes the groups did not take: the bytes of every image but the first of each.
+    int64_t GetAliasSavedBytes() const { return aliasSavedBytes_; }
 
     /// The library this build will update, read (never changed) by the read stage: a frame
     /// index is checked against the animation it goes into, and a source that cannot be read
@@ -189,6 +198,9 @@ private:
     Graphics::EQuantize quantize_ = Graphics::EQuantize::Truncate;
     bool quantizeAlpha_ = false;
     bool densePack_ = false;
+    bool aliasIdentical_ = false;
+    std::vector<std::vector<Basic::CCharString>> aliasGroups_;
+    int64_t aliasSavedBytes_ = 0;
     int64_t readBudget_ = int64_t{256} << 20;
 };
 
