@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include <sys/stat.h>
@@ -516,6 +519,36 @@ std::vector<SBuildFinding> LintNames(const std::vector<CCharString>& files,
     return InFileOrder(checks, across);
 }
 
+namespace {
+
+/// Notes every source whose file holds the same bytes as an earlier one: identical pixels,
+/// which a build with identical images aliased packs once. (Sources that are identical only
+/// once cropped are found by the build, which reports its groups.)
+void NoteIdenticalSources(const std::vector<CCharString>& files,
+                          std::multimap<size_t, SBuildFinding>& across) {
+    std::unordered_map<std::string, size_t> first;
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::ifstream file(files[i].Str(), std::ios::binary);
+        if (!file) {
+            continue;
+        }
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad() || bytes.empty()) {
+            continue;
+        }
+        const auto [at, added] = first.emplace(std::move(bytes), i);
+        if (!added) {
+            across.emplace(i, Finding(EFindingCode::SourceIdentical, files[i],
+                                      "'" + files[i].Str() + "' is identical to '" +
+                                          files[at->second].Str() +
+                                          "': packed once for both with aliasidentical",
+                                      ""));
+        }
+    }
+}
+
+} // namespace
+
 SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
     const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
     const SSourceFormat& format =
@@ -558,6 +591,9 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
 
     std::multimap<size_t, SBuildFinding> across;
     CheckObjects(files, checks, interfaceLibrary, across);
+    if (settings.aliasIdentical && interfaceLibrary) {
+        NoteIdenticalSources(files, across);
+    }
     for (SBuildFinding& finding : InFileOrder(checks, across)) {
         result.findings.push_back(std::move(finding));
     }
