@@ -284,3 +284,29 @@ TEST(OutputChoices, UnknownWordsAreUsageErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// check builds with the same choices as build: the library just built with them is up to
+// date, and without them it would change.
+TEST(OutputChoices, CheckTakesTheChoicesOfBuild) {
+    CTempDir work;
+    WriteSources(work);
+    const std::vector<std::string> choices = {"--quantize", "ordered", "--pack", "dense",
+                                              "--alias-identical"};
+    Built(work, "ui.igcl", choices);
+    std::vector<std::string> check = {"check", "src", "ui.igcl", "--config", "zentab_config.txt"};
+    std::vector<std::string> same = check;
+    same.insert(same.end(), choices.begin(), choices.end());
+    const SCliRun upToDate = RunCliBinary(same, work.File(""));
+    EXPECT_EQ(upToDate.code, 0) << upToDate.out << upToDate.err;
+    const SCliRun other = RunCliBinary(check, work.File(""));
+    EXPECT_EQ(other.code, 3) << other.out << other.err;
+    // watch takes them too.
+    const SCliRun help = RunCliBinary({"watch", "--help"}, work.File(""));
+    for (const char* option : {"--quantize", "--quantize-alpha", "--pack", "--alias-identical"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+}
+
+} // namespace
