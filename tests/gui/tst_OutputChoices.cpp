@@ -1,13 +1,18 @@
 // The configuration's output choices (quantize:, pack:) reach the main window's builds: the
 // editor builds the bytes a build with those settings gives.
+#include "EditUnit.h"
 #include "support/CMainWindowHarness.h"
+#include "support/FormAccess.h"
 
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/BuildDriver.h"
 #include "editor/CGfxBuilder.h"
+#include "gfx/AGfxObject.h"
+#include "gfx/CImage.h"
 
 #include <QDir>
+#include <QPushButton>
 
 using GuiTest::CMainWindowHarness;
 
@@ -52,21 +57,24 @@ QList<QByteArray> Textures(const EditorBrin::CGfxBuilder& library) {
     return textures;
 }
 
-/// The textures a build of directory with the given choices makes in a new 16-bit library.
-QList<QByteArray> BuiltWith(const QString& directory, Graphics::EQuantize quantize, bool dense) {
-    EditorBrin::CGfxBuilder library;
+/// Builds directory with the given choices into library (a new 16-bit one); false when the
+/// build failed.
+bool Build(EditorBrin::CGfxBuilder& library, const QString& directory, Graphics::EQuantize quantize,
+           bool dense, bool alias = false) {
     EditorBrin::SBuildSettings settings;
     settings.directory = QDir::toNativeSeparators(directory).toLocal8Bit().constData();
     settings.quantize = quantize;
     settings.densePack = dense;
+    settings.aliasIdentical = alias;
     EditorBrin::CLineLog log;
     EditorBrin::CNullProgress progress;
-    const EditorBrin::SBuildSummary summary =
-        EditorBrin::GenerateTextures(settings, library, log, progress);
-    if (summary.failed) {
-        return {};
-    }
-    return Textures(library);
+    return !EditorBrin::GenerateTextures(settings, library, log, progress).failed;
+}
+
+/// The textures a build of directory with the given choices makes in a new 16-bit library.
+QList<QByteArray> BuiltWith(const QString& directory, Graphics::EQuantize quantize, bool dense) {
+    EditorBrin::CGfxBuilder library;
+    return Build(library, directory, quantize, dense) ? Textures(library) : QList<QByteArray>{};
 }
 
 } // namespace
@@ -86,6 +94,37 @@ private slots:
         QVERIFY(!built.isEmpty());
         QCOMPARE(built, BuiltWith(sources, Graphics::EQuantize::Diffusion, true));
         QVERIFY(built != BuiltWith(sources, Graphics::EQuantize::Truncate, false));
+    }
+
+    // Two sprites packed once share their texture place; moving the origin of one in the
+    // object editor leaves the other's origin and the shared place as they were.
+    void originEditOfOneAliasKeepsTheOther() {
+        CMainWindowHarness h;
+        h.Start().Write(QStringLiteral("alias/1.tga"), Gradient(30, 20, 5));
+        h.Start().Write(QStringLiteral("alias/2.tga"), Gradient(30, 20, 5));
+        EditorBrin::CGfxBuilder library;
+        QVERIFY(Build(library, h.Start().File(QStringLiteral("alias")),
+                      Graphics::EQuantize::Truncate, false, true));
+        GfxBrin::CImage* one = library.FindObject(1)->GetImage();
+        GfxBrin::CImage* two = library.FindObject(2)->GetImage();
+        QCOMPARE(one->GetTextureHandle(), two->GetTextureHandle());
+        QCOMPARE(one->GetOffsetX(), two->GetOffsetX());
+        QCOMPARE(one->GetOffsetY(), two->GetOffsetY());
+        QCOMPARE(library.GetTextureCount(), 1);
+
+        TEditForm form;
+        form.show();
+        form.SetupForObject(&library, library.FindObject(1), EditorBrin::ELibraryKind::Interface);
+        Child<QPushButton>(form, "btn_originright")->click();
+        Child<QPushButton>(form, "btn_origindown")->click();
+        Child<QPushButton>(form, "btn_save")->click();
+        QCOMPARE(one->GetOriginX(), 1);
+        QCOMPARE(one->GetOriginY(), 1);
+        QCOMPARE(two->GetOriginX(), 0);
+        QCOMPARE(two->GetOriginY(), 0);
+        QCOMPARE(two->GetOffsetX(), one->GetOffsetX());
+        QCOMPARE(two->GetOffsetY(), one->GetOffsetY());
+        QCOMPARE(two->GetWidth(), 30);
     }
 
     void withoutTheKeysTheBuildCuts() {
