@@ -71,7 +71,7 @@ void BM_LoadTga(benchmark::State& state) {
     const std::string path = MakeTga(size, size, depth, rle);
     Graphics::CCanvas canvas;
     for (auto _ : state) {
-        if (!Graphics::LoadTGA(path.c_str(), canvas, Graphics::CF_16_ALPHA)) {
+        if (!Graphics::LoadTGA(path.c_str(), canvas, Graphics::EPixelFormat::A4R4G4B4)) {
             state.SkipWithError("LoadTGA failed");
             break;
         }

@@ -150,7 +150,7 @@ void BenchBuild(TMainForm& form, const fs::path& root, int files, int repeat) {
             library.Load((root / ("core-" + std::to_string(r) + ".igcl")).c_str(), "");
             EditorBrin::SBuildSettings settings;
             settings.directory = sources.string();
-            settings.interfaceImageKind = form.GetInterfaceImageKind();
+            settings.sourceKind = form.GetInterfaceImageKind();
             settings.interfaceAnalyse = form.GetInterfaceAnalyse();
             EditorBrin::CLineLog log;
             EditorBrin::CNullProgress progress;

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         settings.directory = dir.string();
         settings.libraryKind = set.kind;
         // Warm the cache once.
-        EditorBrin::LintSources(settings, false);
+        EditorBrin::LintSources(settings);
         std::vector<double> build;
         std::vector<double> lint;
         for (int run = 0; run < runs; ++run) {
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
             EditorBrin::GenerateTextures(settings, library, log, progress);
             build.push_back(Milliseconds(start));
             start = std::chrono::steady_clock::now();
-            const EditorBrin::SLintResult result = EditorBrin::LintSources(settings, false);
+            const EditorBrin::SLintResult result = EditorBrin::LintSources(settings);
             lint.push_back(Milliseconds(start));
             if (static_cast<int>(result.files.size()) != set.files) {
                 std::fprintf(stderr, "lint saw %zu files of %d\n", result.files.size(), set.files);

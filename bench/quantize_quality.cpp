@@ -78,7 +78,7 @@ std::vector<SImage> GeneratedImages() {
 bool ReadPng(const std::string& path, bool half, SImage& image) {
     Graphics::CCanvas canvas;
     bool hasAlpha = false;
-    if (!Graphics::LoadPNG(path.c_str(), canvas, Graphics::CF_32_ALPHA, nullptr, &hasAlpha)) {
+    if (!Graphics::LoadPNG(path.c_str(), canvas, EPixelFormat::BytesBGRA, nullptr, &hasAlpha)) {
         return false;
     }
     const EPixelFormat format = hasAlpha ? EPixelFormat::BytesBGRA : EPixelFormat::Bytes0RGB;

@@ -1,7 +1,7 @@
 # What the Windows build links, made from what Debian ships for the host: the header-only
-# CLI11, nlohmann-json and stb are copied into the build tree (the host's /usr/include holds
-# the C library of Linux and must stay out of the compiler's search path), and stb_image /
-# stb_image_write take the place of libpng, which Debian has not built for mingw.
+# CLI11, nlohmann-json and stb (the PNG codec of both systems) are copied into the build tree
+# (the host's /usr/include holds the C library of Linux and must stay out of the compiler's
+# search path).
 set(ZENTAB_WINDOWS_INCLUDE ${CMAKE_BINARY_DIR}/windows-include)
 foreach(directory CLI nlohmann stb)
     if(NOT EXISTS /usr/include/${directory})

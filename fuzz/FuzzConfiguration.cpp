@@ -30,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZentabFuzz::Broken("configuration", "the output path '" + configuration.outputPath.Str() +
                                                 "' is not a directory");
     }
-    if (configuration.interfaceImageKind >= EditorBrin::SourceFormats().size()) {
+    const auto interfaceKind = static_cast<size_t>(configuration.interfaceImageKind);
+    const auto largeKind = static_cast<size_t>(configuration.largeImageKind);
+    if (interfaceKind >= EditorBrin::SourceFormats().size()) {
         ZentabFuzz::Broken("configuration", "unknown image kind");
     }
-    if (configuration.largeImageKind >= EditorBrin::SourceFormats().size() ||
-        !EditorBrin::SourceFormats()[configuration.largeImageKind].convertsToTarget) {
+    if (largeKind >= EditorBrin::SourceFormats().size() ||
+        !EditorBrin::SourceFormats()[largeKind].convertsToTarget) {
         ZentabFuzz::Broken("configuration", "a large-image source format that cannot build one");
     }
     if (static_cast<size_t>(configuration.defaultPassword.GetLength()) >

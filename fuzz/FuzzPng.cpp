@@ -42,8 +42,9 @@ void ReadInEveryFormat(const uint8_t* data, size_t size) {
         stream.Close();
         ZentabFuzz::CheckRefusal("png", probePassed, reason.Str());
     }
-    for (int32_t format : {Graphics::CF_16_OPAQUE, Graphics::CF_16_ALPHA, Graphics::CF_32_OPAQUE,
-                           Graphics::CF_32_ALPHA}) {
+    for (Graphics::EPixelFormat format :
+         {Graphics::EPixelFormat::R5G6B5, Graphics::EPixelFormat::A4R4G4B4,
+          Graphics::EPixelFormat::Bytes0RGB, Graphics::EPixelFormat::BytesBGRA}) {
         Basic::CFileStream stream(
             fmemopen(size == 0 ? &empty : const_cast<uint8_t*>(data), size, "rb"));
         // As LoadPNG does for a path: FF FE would be the first signature bytes, not a mark.

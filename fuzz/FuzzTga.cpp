@@ -2,9 +2,9 @@
 
 #include "FuzzSupport.h"
 #include "basic/CFileStream.h"
-#include "support/HeapMeter.h"
 #include "graphics/CCanvas.h"
 #include "graphics/TGAReader.h"
+#include "support/HeapMeter.h"
 
 #include <cstdio>
 
@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool rle = size > 2 && data[2] == 10;
     const int64_t bound = rle ? ZentabTest::RleImageHeapBound(static_cast<int64_t>(size))
                               : ZentabTest::LinearHeapBound(static_cast<int64_t>(size));
-    for (int32_t format : {Graphics::CF_16_OPAQUE, Graphics::CF_16_ALPHA, Graphics::CF_32_OPAQUE,
-                           Graphics::CF_32_ALPHA}) {
+    for (Graphics::EPixelFormat format :
+         {Graphics::EPixelFormat::R5G6B5, Graphics::EPixelFormat::A4R4G4B4,
+          Graphics::EPixelFormat::Bytes0RGB, Graphics::EPixelFormat::BytesBGRA}) {
         Basic::CFileStream stream(
             fmemopen(size == 0 ? &empty : const_cast<uint8_t*>(data), size, "rb"));
         // As LoadTGA does for a path: FF FE are the first two header bytes, not a mark.
@@ -36,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (read) {
             const int width = data[12] | data[13] << 8;
             const int height = data[14] | data[15] << 8;
-            const int depth =
-                format == Graphics::CF_16_OPAQUE || format == Graphics::CF_16_ALPHA ? 16 : 32;
+            const int depth = format == Graphics::EPixelFormat::R5G6B5 ||
+                                      format == Graphics::EPixelFormat::A4R4G4B4
+                                  ? 16
+                                  : 32;
             if (canvas.GetWidth() != width || canvas.GetHeight() != height ||
                 canvas.GetBitsPerPixel() != depth ||
                 static_cast<int64_t>(canvas.GetSize()) != int64_t{width} * height * (depth / 8)) {

@@ -13,9 +13,10 @@
 # Idempotent: when everything is present it only runs dpkg-query and returns.
 set -euo pipefail
 
-run=(build-essential cmake ninja-build libcli11-dev libpng-dev nlohmann-json3-dev)
+run=(build-essential cmake ninja-build libcli11-dev libstb-dev nlohmann-json3-dev)
 editor=(qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config)
-dev=(libgtest-dev libgmock-dev libbenchmark-dev libstb-dev python3 python3-jsonschema)
+# libpng writes the PNG fixtures of the tests, independently of the codec under test.
+dev=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev python3 python3-jsonschema)
 # The sanitizer and fuzzer builds (clang), the fault tests (strace), the screenshots (Xvfb),
 # the package and man page tests (dpkg-dev for dpkg-shlibdeps, man-db, desktop-file-utils).
 test=(clang-14 libclang-rt-14-dev strace xvfb xauth dpkg-dev man-db desktop-file-utils git)

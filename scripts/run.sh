@@ -2,7 +2,7 @@
 # Builds zentab and runs the main job on the bundled samples: draws the sample source images
 # (samples/MakeSamples.cpp), builds the interface and the large-image sample libraries,
 # printing their build logs, and exports their textures as PNG files to samples/out. Needs
-# only a compiler, CMake, Ninja, CLI11, libpng and nlohmann-json (the cli preset: no editor,
+# only a compiler, CMake, Ninja, CLI11, stb and nlohmann-json (the cli preset: no editor,
 # no tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -178,11 +178,8 @@ bool ReportMayBeWritten(const SBuildOptions& options, const EditorBrin::SBuildSe
     guard.Guard(options.passwords.passwordFile, "the password file");
     guard.Guard(options.passwords.defaultPasswordFile, "the default password file");
     guard.Guard(options.editsFile, "the edits file");
-    const uint8_t sourceKind = settings.libraryKind == EditorBrin::ELibraryKind::LargeImage
-                                   ? settings.largeImageKind
-                                   : settings.interfaceImageKind;
-    guard.GuardSources(options.sourceDirectory, EditorBrin::SourceFormatOf(sourceKind).pattern,
-                       "a source image");
+    guard.GuardSources(options.sourceDirectory,
+                       EditorBrin::SourceFormatOf(settings.sourceKind).pattern, "a source image");
     if (option != "--log") {
         guard.Guard(options.logFile, "the build log");
     }
@@ -559,7 +556,6 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
     if (!ResolveSourceConfiguration(command, options, options.libraryFile, resolved.sources, err)) {
         return 2;
     }
-    const EditorBrin::ELibraryKind kind = resolved.sources.kind;
     const EditorBrin::SConfiguration& configuration = resolved.sources.configuration;
     const bool configurationRead = resolved.sources.configurationRead;
     std::string& password = resolved.password;
@@ -580,11 +576,7 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
     }
     settings.threads = options.threads;
     if (outcome) {
-        outcome->sourcePattern =
-            EditorBrin::SourceFormatOf(kind == EditorBrin::ELibraryKind::LargeImage
-                                           ? settings.largeImageKind
-                                           : settings.interfaceImageKind)
-                .pattern;
+        outcome->sourcePattern = EditorBrin::SourceFormatOf(settings.sourceKind).pattern;
     }
     for (const auto& [option, path] :
          {std::pair{"--log", &options.logFile}, std::pair{"--depfile", &options.depFile},

@@ -30,19 +30,19 @@ struct SConvertOptions {
 };
 
 struct SFormat {
-    int32_t code;                ///< target format of the readers
-    Graphics::EPixelFormat view; ///< how the build's textures will show the canvas's pixels
-    int channels;                ///< 4 with alpha, 3 without
+    Graphics::EPixelFormat target; ///< of the readers
+    Graphics::EPixelFormat view;   ///< how the build's textures will show the canvas's pixels
+    int channels;                  ///< 4 with alpha, 3 without
 };
 
 // Textures of a 32-bit library are read as bytes B, G, R, A whatever their sources gave, so a
 // 32-bit canvas is shown that way too: what the build will see is what appears.
 const std::map<std::string, SFormat>& Formats() {
     static const std::map<std::string, SFormat> formats = {
-        {"16-alpha", {Graphics::CF_16_ALPHA, Graphics::EPixelFormat::A4R4G4B4, 4}},
-        {"16-opaque", {Graphics::CF_16_OPAQUE, Graphics::EPixelFormat::R5G6B5, 3}},
-        {"32-alpha", {Graphics::CF_32_ALPHA, Graphics::EPixelFormat::BytesBGRA, 4}},
-        {"32-opaque", {Graphics::CF_32_OPAQUE, Graphics::EPixelFormat::BytesBGRA, 3}},
+        {"16-alpha", {Graphics::EPixelFormat::A4R4G4B4, Graphics::EPixelFormat::A4R4G4B4, 4}},
+        {"16-opaque", {Graphics::EPixelFormat::R5G6B5, Graphics::EPixelFormat::R5G6B5, 3}},
+        {"32-alpha", {Graphics::EPixelFormat::BytesBGRA, Graphics::EPixelFormat::BytesBGRA, 4}},
+        {"32-opaque", {Graphics::EPixelFormat::Bytes0RGB, Graphics::EPixelFormat::BytesBGRA, 3}},
     };
     return formats;
 }
@@ -84,7 +84,7 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
     const EditorBrin::SSourceFormat* found =
         EditorBrin::FindSourceFormatOfPath(options.image.c_str());
     const EditorBrin::SSourceFormat& source =
-        found ? *found : EditorBrin::SourceFormatOf(EditorBrin::IMAGE_KIND_TGA);
+        found ? *found : EditorBrin::SourceFormatOf(EditorBrin::EImageKind::Tga);
     SFormat format = Formats().at(options.format);
     if (!source.convertsToTarget) {
         // Such an image is always read into 16-bit A4R4G4B4, as the build reads it.
@@ -98,7 +98,7 @@ int Convert(const SConvertOptions& options, bool formatGiven, SCommandContext& c
     Graphics::CCanvas canvas;
     Basic::CCharString reason;
     EditorBrin::SSourceImageInfo info;
-    if (!source.read(options.image.c_str(), canvas, format.code, info, reason)) {
+    if (!source.read(options.image.c_str(), canvas, format.target, info, reason)) {
         context.err << "zentab: cannot read '" << options.image << "': " << reason.GetText()
                     << "\n";
         return 1;

@@ -98,9 +98,7 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
     }
     // Identical sources are noted when the configuration packs them once.
     EditorBrin::TakeConfiguredChoices(resolved.configuration, settings);
-    const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(
-        resolved.kind == EditorBrin::ELibraryKind::LargeImage ? settings.largeImageKind
-                                                              : settings.interfaceImageKind);
+    const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(settings.sourceKind);
     if (!options.reportFile.empty()) {
         COutputGuard guard;
         guard.Guard(options.configFile, "the configuration file");
@@ -112,7 +110,7 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
 
-    const EditorBrin::SLintResult result = EditorBrin::LintSources(settings, options.use32Bit);
+    const EditorBrin::SLintResult result = EditorBrin::LintSources(settings);
     for (const EditorBrin::SBuildFinding& finding : result.findings) {
         out << Basic::PrintableText(finding.path.HasText() ? finding.path.Str()
                                                            : options.sourceDirectory)

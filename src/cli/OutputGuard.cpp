@@ -183,8 +183,8 @@ std::optional<std::string> ForeignFileRefusal(const std::string& output, EOutput
     // A file named or made as a PNG is what convert writes anyway.
     const std::string_view pngSignature(reinterpret_cast<const char*>(Graphics::kPngSignature),
                                         sizeof Graphics::kPngSignature);
-    const bool isPng =
-        start.rfind(pngSignature, 0) == 0 || (source && source->kind == EditorBrin::IMAGE_KIND_PNG);
+    const bool isPng = start.rfind(pngSignature, 0) == 0 ||
+                       (source && source->kind == EditorBrin::EImageKind::Png);
     if (source && !(kind == EOutputKind::Png && isPng)) {
         return "a source image (" + std::string(source->name) + ")";
     }

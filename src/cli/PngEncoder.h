@@ -1,14 +1,16 @@
 #pragma once
 
+#include "basic/Result.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace ZentabCli {
 
-/// Writes the PNG of pixels (as WritePng takes them, arguments already checked) to file.
-/// Each system has its own encoder; WritePng does the rest. Returns why it failed, or an
-/// empty text when the PNG was written.
-std::string EncodePng(std::FILE* file, int width, int height, int channels, const uint8_t* pixels);
+/// Writes the PNG of pixels (as WritePng takes them, arguments already checked) to file;
+/// WritePng does the rest. Fails, saying why, when the PNG could not be written.
+Basic::SResult EncodePng(std::FILE* file, int width, int height, int channels,
+                         const uint8_t* pixels);
 
 } // namespace ZentabCli

@@ -39,10 +39,10 @@ bool WritePng(Basic::CSafeFileWriter& writer, int width, int height, int channel
         return false;
     }
     errno = 0;
-    const std::string error =
+    const Basic::SResult encoded =
         EncodePng(writer.GetStream().GetHandle(), width, height, channels, pixels);
-    if (!error.empty()) {
-        SetReason(reason, error);
+    if (!encoded) {
+        SetReason(reason, encoded.reason.Str());
         writer.Abandon();
         return false;
     }

@@ -53,7 +53,7 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
         source.empty() ? nullptr : EditorBrin::FindSourceFormat(source.c_str());
     if (ktr) {
         const EditorBrin::SSourceFormat& flagged = EditorBrin::SourceFormatOf(
-            *ktr ? EditorBrin::IMAGE_KIND_KTR : EditorBrin::IMAGE_KIND_TGA);
+            *ktr ? EditorBrin::EImageKind::Ktr : EditorBrin::EImageKind::Tga);
         if (chosen && chosen != &flagged) {
             err << CommandPrefix(command) << "--source " << source << " contradicts "
                 << (*ktr ? "--ktr" : "--tga") << "\n";
@@ -76,9 +76,10 @@ bool ChooseSourceFormats(const char* command, const std::string& source, std::op
                 << "\n";
             return false;
         }
-        settings.largeImageKind = large ? uint8_t{large->kind} : configuration.largeImageKind;
+        settings.sourceKind = large ? large->kind : configuration.largeImageKind;
+        return true;
     }
-    settings.interfaceImageKind = chosen ? uint8_t{chosen->kind} : configuration.interfaceImageKind;
+    settings.sourceKind = chosen ? chosen->kind : configuration.interfaceImageKind;
     return true;
 }
 
@@ -119,6 +120,8 @@ bool ChooseSourceSettings(const char* command, const SSourceOptions& options,
         return false;
     }
     settings.interfaceAnalyse = options.crop.value_or(resolved.configuration.interfaceAnalyse);
+    // A new library's depth; a build takes the depth of the library it fills.
+    settings.is32Bit = options.use32Bit;
     return true;
 }
 

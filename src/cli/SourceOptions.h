@@ -56,7 +56,7 @@ std::vector<std::string> SourceNames();
 /// The name of format as --source takes it, lower-case ("tga").
 std::string SourceName(const EditorBrin::SSourceFormat& format);
 
-/// Sets the source formats of settings (whose library kind is set) from --source source,
+/// Sets the source format of settings (whose library kind is set) from --source source,
 /// --ktr/--tga ktr and the configuration; false, with a message that starts with
 /// "zentab <command>: ", when the options contradict each other or the library kind.
 bool ChooseSourceFormats(const char* command, const std::string& source, std::optional<bool> ktr,
@@ -70,7 +70,7 @@ bool ResolveSourceConfiguration(const char* command, const SSourceOptions& optio
                                 const std::string& libraryFile, SResolvedSources& resolved,
                                 std::ostream& err);
 
-/// Sets the directory, library kind, source formats and cropping of settings from options
+/// Sets the directory, library kind, source format, depth and cropping of settings from options
 /// and what they resolved to; false, with a message, as ChooseSourceFormats.
 bool ChooseSourceSettings(const char* command, const SSourceOptions& options,
                           const SResolvedSources& resolved, EditorBrin::SBuildSettings& settings,

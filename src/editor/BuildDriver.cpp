@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace EditorBrin {
 
@@ -58,20 +59,18 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
                                AProgressSink& progress) {
     SBuildSummary summary;
     CCountingLog counting(log, summary);
-    const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
+    // The library decides the depth of its textures.
+    SBuildSettings effective = settings;
+    effective.is32Bit = library.Is32Bit();
+    effective.confirmSources = nullptr;
     bool libraryTouched = false;
     // Outside the stages' try: the records of what was read outlive a stage that failed.
-    CTextureBuilder builder;
+    CTextureBuilder builder(std::move(effective));
     try {
-        builder.SetThreads(settings.threads);
-        builder.SetOutputChoices(settings.quantize, settings.quantizeAlpha, settings.densePack);
-        builder.SetAliasIdentical(settings.aliasIdentical);
-        builder.GatherImages(interfaceLibrary ? settings.interfaceImageKind
-                                              : settings.largeImageKind,
-                             settings.directory.GetText(), counting, library.Is32Bit());
+        // The records are named while gathering, before the sources are confirmed: a
+        // refused build still tells what each would make.
+        builder.GatherImages(counting);
         builder.SetLibrary(library);
-        // Before the sources are confirmed: a refused build still tells what each would make.
-        builder.NameSources(settings.libraryKind);
         summary.sourceFiles = builder.GetFileCount();
         summary.sourcePaths = builder.GetFiles();
         summary.directories = builder.GetDirectories();
@@ -82,8 +81,7 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         progress.SetMaximum(builder.GetFileCount());
         // The same text while KTR files are read.
         progress.ShowStage("Reading TGA-files...");
-        builder.ReadImages(progress, interfaceLibrary && settings.interfaceAnalyse,
-                           settings.libraryKind);
+        builder.ReadImages(progress);
         progress.SetPosition(0);
         progress.ShowStage("Building Textures...");
         builder.BuildTextures(progress);
@@ -94,7 +92,7 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         progress.SetPosition(0);
         progress.ShowStage("Creating objects...");
         libraryTouched = true;
-        if (interfaceLibrary) {
+        if (settings.IsInterface()) {
             builder.CreateInterfaceObjects(progress, library);
         } else {
             builder.CreateLargeImageObjects(progress, library);

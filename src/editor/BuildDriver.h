@@ -1,12 +1,12 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/BuildSettings.h"
 #include "editor/LibraryKind.h"
 #include "editor/SSourceRecord.h"
 #include "graphics/Quantize.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace EditorBrin {
@@ -14,28 +14,6 @@ namespace EditorBrin {
 class ABuildLog;
 class AProgressSink;
 class CGfxBuilder;
-
-/// What a build reads and how.
-struct SBuildSettings {
-    Basic::CCharString directory; ///< searched for source files, sub-directories first
-    ELibraryKind libraryKind = ELibraryKind::Interface;
-    uint8_t interfaceImageKind = 0; ///< EImageKind of interface builds
-    bool interfaceAnalyse = false;  ///< interface builds crop their images
-    int threads = 0;                ///< read-stage workers; 0 = one per hardware thread
-    /// EImageKind of large-image builds: one whose reader converts into the target format.
-    uint8_t largeImageKind = 0;
-    /// How a 16-bit build turns the 8-bit channels of TGA and PNG sources into its texels;
-    /// 32-bit builds and KTR sources (16-bit already) are not affected.
-    Graphics::EQuantize quantize = Graphics::EQuantize::Truncate;
-    bool quantizeAlpha = false; ///< alpha of A4R4G4B4 follows quantize too (else it is cut)
-    bool densePack = false;     ///< pack with PackTexturesDense instead of PackTextures
-    /// Images whose cropped pixels and size are identical are packed once; the objects
-    /// using them share one texture place, each keeping its own origin.
-    bool aliasIdentical = false;
-    /// Called with the gathered source files before anything is read or changed; false ends
-    /// the build there and leaves the library as it was. Unset: the build always goes on.
-    std::function<bool(const std::vector<Basic::CCharString>& files)> confirmSources;
-};
 
 /// What a build produced, for summaries.
 struct SBuildSummary {

@@ -78,7 +78,7 @@ SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& sta
         } else if (key == "interface:") {
             // A word that names no source format selects TGA files.
             const SSourceFormat* format = FindSourceFormat(NextWord(stream).GetText());
-            configuration.interfaceImageKind = format ? format->kind : IMAGE_KIND_TGA;
+            configuration.interfaceImageKind = format ? format->kind : EImageKind::Tga;
             Basic::CCharString analyse = NextWord(stream);
             analyse.MakeLower();
             configuration.interfaceAnalyse = analyse == "true";
@@ -87,7 +87,7 @@ SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& sta
             // images; any other word selects TGA files.
             const SSourceFormat* format = FindSourceFormat(NextWord(stream).GetText());
             configuration.largeImageKind =
-                format && format->convertsToTarget ? format->kind : IMAGE_KIND_TGA;
+                format && format->convertsToTarget ? format->kind : EImageKind::Tga;
         } else if (key == "dinosaurs:" || key == "vegetation:") {
             // Settings of other tools that share the file; their two values are skipped.
             NextWord(stream);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "editor/LibraryKind.h"
+#include "editor/SourceFormats.h"
 #include "graphics/Quantize.h"
 
 #include <cstdint>
@@ -13,11 +15,11 @@ inline constexpr const char* kConfigurationFileName = "zentab_config.txt";
 
 /// The settings of "zentab_config.txt".
 struct SConfiguration {
-    Basic::CCharString outputPath;  ///< where new libraries are created
-    uint8_t interfaceImageKind = 0; ///< EImageKind
+    Basic::CCharString outputPath; ///< where new libraries are created
+    EImageKind interfaceImageKind = EImageKind::Tga;
     bool interfaceAnalyse = false;
-    uint8_t largeImageKind = 0;         ///< EImageKind of large-image builds, never KTR
-    Basic::CCharString defaultPassword; ///< for libraries of format version 1
+    EImageKind largeImageKind = EImageKind::Tga; ///< of large-image builds, never KTR
+    Basic::CCharString defaultPassword;          ///< for libraries of format version 1
     /// Opt-in output choices ("quantize: <rule>", "quantizealpha: true", "pack: dense",
     /// "aliasidentical: true"); readers that do not know these keys skip their words.
     Graphics::EQuantize quantize = Graphics::EQuantize::Truncate;
@@ -27,6 +29,11 @@ struct SConfiguration {
     /// Why the file, or one of its values, was refused (naming the file, never showing a
     /// password); empty when it was read or is absent. What was refused keeps its default.
     Basic::CCharString problem;
+
+    /// The source format of builds of a library of kind.
+    EImageKind SourceKindFor(ELibraryKind kind) const {
+        return kind == ELibraryKind::LargeImage ? largeImageKind : interfaceImageKind;
+    }
 };
 
 /// Reads the configuration file at path. Without a file, or for keys it does not hold,

@@ -75,27 +75,40 @@ using Basic::ThreadCount;
 
 constexpr int64_t kTexturePixels = int64_t{kTextureSize} * kTextureSize;
 
+/// Fills what record learns from its path's name in a library of interface or large images.
+void NameSource(SSourceRecord& record, const CCharString& path, bool interfaceLibrary) {
+    record.path = path;
+    record.name = ParseSourceName(path, interfaceLibrary);
+    const SSourceName& name = record.name;
+    if (name.handle != kUnfitHandle) {
+        record.handle = static_cast<uint32_t>(name.handle);
+    }
+    if (!interfaceLibrary) {
+        record.kind = ESourceObjectKind::LargeImage;
+    } else if (name.isAnimation) {
+        record.kind = ESourceObjectKind::Animation;
+        record.frameIndex = name.frameIndex;
+        record.frameCount = name.frameCount;
+    }
+}
+
 } // namespace
 
-CTextureBuilder::CTextureBuilder() = default;
+CTextureBuilder::CTextureBuilder(SBuildSettings settings) : settings_(std::move(settings)) {}
 CTextureBuilder::~CTextureBuilder() = default;
 
-void CTextureBuilder::GatherImages(uint8_t imageKind, const char* directory, ABuildLog& log,
-                                   bool use32Bit) {
+void CTextureBuilder::GatherImages(ABuildLog& log) {
     buildLog_ = &log;
-    use32Bit_ = use32Bit;
     buildLog_->Clear();
     pixelsCutOff_ = 0;
     readBytes_ = 0;
     analysedBytes_ = 0;
     std::vector<Basic::SListFailure> unlisted;
-    Basic::ListFiles(files_, directory, SourceFormatOf(imageKind).pattern, true, &unlisted,
-                     &directories_);
-    imageKind_ = imageKind;
+    Basic::ListFiles(files_, settings_.directory.GetText(),
+                     SourceFormatOf(settings_.sourceKind).pattern, true, &unlisted, &directories_);
     sources_.assign(files_.size(), SSourceRecord());
-    sourcesNamed_ = false;
     for (size_t i = 0; i < files_.size(); ++i) {
-        sources_[i].path = files_[i];
+        NameSource(sources_[i], files_[i], settings_.IsInterface());
     }
 
     buildLog_->AppendLine(CCharString("Number of Images read: ") + CCharString(GetFileCount()));
@@ -154,24 +167,9 @@ void CTextureBuilder::SetLibrary(const CGfxBuilder& library) {
     }
 }
 
-void CTextureBuilder::NameSources(ELibraryKind libraryKind) {
-    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
-    for (SSourceRecord& source : sources_) {
-        const SSourceName name = ParseSourceName(source.path, interfaceLibrary);
-        source.handle.reset();
-        if (name.handle != kUnfitHandle) {
-            source.handle = static_cast<uint32_t>(name.handle);
-        }
-        source.kind = ESourceObjectKind::Sprite;
-        if (!interfaceLibrary) {
-            source.kind = ESourceObjectKind::LargeImage;
-        } else if (name.isAnimation) {
-            source.kind = ESourceObjectKind::Animation;
-            source.frameIndex = name.frameIndex;
-            source.frameCount = name.frameCount;
-        }
-    }
-    sourcesNamed_ = true;
+const SSourceName& CTextureBuilder::NameOf(const SImageInfo& record) const {
+    // Every record of the build comes from a read source, which set its index.
+    return sources_.at(static_cast<size_t>(record.source)).name;
 }
 
 void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
@@ -184,7 +182,7 @@ void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
         byTexture[texture].push_back(&placement);
     }
     textures_.resize(byTexture.size());
-    const int32_t bitsPerPixel = use32Bit_ ? 32 : 16;
+    const int32_t bitsPerPixel = settings_.is32Bit ? 32 : 16;
     const auto fill = [&](size_t t) {
         if (!textures_[t]) {
             textures_[t] = std::make_unique<CCanvas>();
@@ -200,7 +198,13 @@ void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
             image.SetOffset(placement->x, placement->y);
             image.SetWidth(record.canvas->GetWidth());
             image.SetHeight(record.canvas->GetHeight());
-            image.SetOrigin(record.originX, record.originY);
+            // A large-image piece's image stores its piece index and the piece count where an
+            // interface image keeps its origin: the library files have always held them so.
+            if (settings_.IsInterface()) {
+                image.SetOrigin(record.originX, record.originY);
+            } else {
+                image.SetOrigin(record.pieceIndex, record.pieceCount);
+            }
         }
     };
 
@@ -221,7 +225,7 @@ void CTextureBuilder::FillTextures(const std::vector<SPlacement>& placements) {
             next = byTexture.size();
         }
     };
-    const size_t threads = std::min(byTexture.size(), ThreadCount(threads_));
+    const size_t threads = std::min(byTexture.size(), ThreadCount(settings_.threads));
     std::vector<std::thread> helpers;
     try {
         for (size_t i = 1; i < threads; ++i) {
@@ -245,14 +249,13 @@ void CTextureBuilder::RecordPlacements(const std::vector<SPlacement>& placements
             continue;
         }
         SSourceRecord& source = sources_[static_cast<size_t>(record.source)];
-        source.placements.push_back(
-            {.piece = libraryKind_ == ELibraryKind::LargeImage ? record.originX : 0,
-             .texture = placement.texture,
-             .x = placement.x,
-             .y = placement.y,
-             .width = record.canvas->GetWidth(),
-             .height = record.canvas->GetHeight()});
-        if (libraryKind_ != ELibraryKind::LargeImage) {
+        source.placements.push_back({.piece = settings_.IsInterface() ? 0 : record.pieceIndex,
+                                     .texture = placement.texture,
+                                     .x = placement.x,
+                                     .y = placement.y,
+                                     .width = record.canvas->GetWidth(),
+                                     .height = record.canvas->GetHeight()});
+        if (settings_.IsInterface()) {
             source.freshOrigin = std::pair{record.originX, record.originY};
         }
         if (source.outcome == ESourceOutcome::Read) {
@@ -268,7 +271,7 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     for (size_t i = 0; i < images_.size(); ++i) {
         firstOf[i] = static_cast<int32_t>(i);
     }
-    if (aliasIdentical_ && libraryKind_ != ELibraryKind::LargeImage) {
+    if (settings_.aliasIdentical && settings_.IsInterface()) {
         std::vector<const CCanvas*> canvases;
         canvases.reserve(images_.size());
         for (const auto& record : images_) {
@@ -288,13 +291,13 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
         item.width = record.canvas->GetWidth();
         item.height = record.canvas->GetHeight();
         item.path = &record.path;
-        // Equal pieces of one large image share their path; their grid index orders them.
-        item.tieBreak = libraryKind_ == ELibraryKind::LargeImage ? record.originX : 0;
+        // Equal pieces of one large image share their path; their piece index orders them.
+        item.tieBreak = settings_.IsInterface() ? 0 : record.pieceIndex;
         items.push_back(item);
         packed.push_back(static_cast<int32_t>(i));
     }
     std::vector<SPlacement> placements =
-        densePack_ ? PackTexturesDense(items) : PackTextures(items);
+        settings_.densePack ? PackTexturesDense(items) : PackTextures(items);
     if (packed.size() != images_.size()) {
         // The others of a group follow their first, at its place.
         std::vector<std::vector<int32_t>> others(images_.size());
@@ -340,7 +343,7 @@ void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     images_.clear();
 
     const int64_t total =
-        static_cast<int64_t>(textures_.size()) * kTexturePixels * (use32Bit_ ? 4 : 2);
+        static_cast<int64_t>(textures_.size()) * kTexturePixels * (settings_.is32Bit ? 4 : 2);
     buildLog_->AppendLine("Total size of textures:     " + std::to_string(total) + " bytes");
     buildLog_->AppendLine("  - analysed imagesize:     " + std::to_string(total - analysedBytes_) +
                           " bytes    ( equals bytes lost in unused texture-space )");

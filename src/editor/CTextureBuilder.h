@@ -1,6 +1,8 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "basic/Result.h"
+#include "editor/BuildSettings.h"
 #include "editor/LibraryKind.h"
 #include "editor/SBuildFinding.h"
 #include "editor/SImageInfo.h"
@@ -31,38 +33,27 @@ struct SSourceName;
 
 /// One run of "Generate Textures": gathers the source files of a directory, reads (and
 /// optionally crops) them, packs them into 256 x 256 textures and hands textures and images
-/// to the library's objects. The stages are called once each, in the order declared here.
+/// to the library's objects. The stages are called once each, in the order declared here;
+/// every stage works by the settings the builder was made with. Their threads (workers of
+/// the read stage and of filling the textures) change neither the log, the counters, the
+/// progress, the order of the images nor the textures.
 class CTextureBuilder {
 public:
-    CTextureBuilder();
+    explicit CTextureBuilder(SBuildSettings settings);
     ~CTextureBuilder();
     CTextureBuilder(const CTextureBuilder&) = delete;
     CTextureBuilder& operator=(const CTextureBuilder&) = delete;
 
-    /// Lists the source files of imageKind below directory (sub-directories first), clears
-    /// the log and writes the file count and the missing-handle report to it. The log must
+    /// Lists the source files of the settings' source kind below their directory
+    /// (sub-directories first), clears the log and writes the file count and the
+    /// missing-handle report to it. Gives each file's record its parsed name and the handle,
+    /// object kind and frames that name makes in the settings' library kind. The log must
     /// outlive the builder.
-    void GatherImages(uint8_t imageKind, const char* directory, ABuildLog& log, bool use32Bit);
+    void GatherImages(ABuildLog& log);
     int32_t GetFileCount() const { return static_cast<int32_t>(files_.size()); }
 
-    /// Workers of the read stage and of filling the textures: 0 = one per hardware thread.
-    /// The log, the counters, the progress, the order of the images and the textures do not
-    /// depend on it.
-    void SetThreads(int threads) { threads_ = threads; }
-    /// Bytes of source files the workers read at the same time (one file is always
-    /// allowed); bounds the memory of the read stage when the sources are big pictures.
-    void SetReadBudget(int64_t bytes) { readBudget_ = bytes; }
-    /// Opt-in output choices: how 16-bit images of 8-bit sources are quantized (cropping is
-    /// decided on the cut pixels whatever the rule) and whether the dense packer packs.
-    void SetOutputChoices(Graphics::EQuantize quantize, bool quantizeAlpha, bool densePack) {
-        quantize_ = quantize;
-        quantizeAlpha_ = quantizeAlpha;
-        densePack_ = densePack;
-    }
-    /// Interface images whose cropped pixels and size are identical are packed once: every
-    /// record of such a group gets the texture place of the first, with its own origin.
-    void SetAliasIdentical(bool aliasIdentical) { aliasIdentical_ = aliasIdentical; }
-    /// The groups BuildTextures packed once: the paths of each, the first (the one packed) first.
+    /// The groups BuildTextures packed once (settings aliasIdentical): the paths of each, the
+    /// first (the one packed) first.
     const std::vector<std::vector<Basic::CCharString>>& GetAliasGroups() const {
         return aliasGroups_;
     }
@@ -75,10 +66,10 @@ public:
     /// object stage. Without it every name is checked as if it made a new object.
     void SetLibrary(const CGfxBuilder& library);
 
-    /// Reads every gathered file, crops it when analyse is set, drops what cannot be used
-    /// (with an "ERROR:  Image '" line), cuts large images into pieces in a large-image
+    /// Reads every gathered file, crops it when the settings analyse, drops what cannot be
+    /// used (with an "ERROR:  Image '" line), cuts large images into pieces in a large-image
     /// library, and writes the size statistics. Steps progress once per file.
-    void ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind);
+    void ReadImages(AProgressSink& progress);
     /// Packs the read images into textures, largest first; steps progress per placed image
     /// and writes the texture totals.
     void BuildTextures(AProgressSink& progress);
@@ -89,9 +80,6 @@ public:
     void CreateLargeImageObjects(AProgressSink& progress, CGfxBuilder& library);
 
     const std::vector<Basic::CCharString>& GetFiles() const { return files_; }
-    /// Gives each gathered file's record the handle, object kind and frames its name makes
-    /// in a library of libraryKind; ReadImages does it when it was not done before.
-    void NameSources(ELibraryKind libraryKind);
     /// Hands the source records over; the builder keeps none.
     std::vector<SSourceRecord> TakeSources() { return std::move(sources_); }
     /// The directories GatherImages listed, the source directory first.
@@ -119,12 +107,11 @@ public:
                                                           Basic::CCharString* reason = nullptr,
                                                           SCropMargins* margins = nullptr);
     /// Cuts source (larger than a texture) into its grid of pieces of at most 256 x 256 and
-    /// appends them to pieces in the order the packing expects; every piece carries its grid
-    /// index, the piece count and the pieces per row. False, with reason and nothing
-    /// appended, when there is no memory for a piece.
-    [[nodiscard]] static bool CutLargeImage(const SImageInfo& source,
-                                            std::vector<std::unique_ptr<SImageInfo>>& pieces,
-                                            Basic::CCharString* reason = nullptr);
+    /// appends them to pieces in the order the packing expects; every piece carries its
+    /// piece index, the piece count and the pieces per row. Fails, with nothing appended,
+    /// when there is no memory for a piece.
+    [[nodiscard]] static Basic::SResult
+    CutLargeImage(const SImageInfo& source, std::vector<std::unique_ptr<SImageInfo>>& pieces);
     /// Copies image into texture with its top-left pixel at (x, y). Both have the same
     /// pixel size; an image that would not lie inside the texture is not copied.
     static void CopyIntoTexture(Graphics::CCanvas& texture, const Graphics::CCanvas& image,
@@ -132,30 +119,28 @@ public:
     /// Widens a 16-bit A4R4G4B4 canvas to 32-bit bytes B, G, R, A (each channel x 17).
     static bool WidenTo32Bit(Graphics::CCanvas& canvas);
 
-    /// The header shows a source too big for an interface texture whatever its pixels hold:
-    /// bigger than 256 x 256, and not cropped by an analysing build (without analysis, or
-    /// a source without alpha in a 32-bit build). Such a PNG is dropped without decoding.
-    static bool TooBigByHeader(const SSourceHeader& header, ELibraryKind libraryKind, bool use32Bit,
-                               bool analyse);
-    /// What the read stage holds while it reads the source at path, of imageKind: the bytes
-    /// of the canvas its header says the reader fills, 0 for a PNG dropped unread; none when
-    /// the format has no header reader or the header is refused (the reader then fails
-    /// before it allocates).
-    static std::optional<int64_t> DecodedBytes(const char* path, uint8_t imageKind,
-                                               ELibraryKind libraryKind, bool use32Bit,
-                                               bool analyse);
+    /// The header shows a source too big for an interface texture of a build with settings,
+    /// whatever its pixels hold: bigger than 256 x 256, and not cropped (the build does not
+    /// analyse, or the source has no alpha in a 32-bit build). Such a PNG is dropped without
+    /// decoding.
+    static bool TooBigByHeader(const SSourceHeader& header, const SBuildSettings& settings);
+    /// What the read stage of a build with settings holds while it reads the source at path,
+    /// of the settings' source kind: the bytes of the canvas its header says the reader
+    /// fills, 0 for a PNG dropped unread; none when the format has no header reader or the
+    /// header is refused (the reader then fails before it allocates).
+    static std::optional<int64_t> DecodedBytes(const char* path, const SBuildSettings& settings);
 
 private:
     struct SReadResult;
 
-    SReadResult ReadOne(const Basic::CCharString& path, bool analyse) const;
+    SReadResult ReadOne(size_t index) const;
     /// Why name, the name of path, is refused before its file is read; none when it is not.
     std::optional<SBuildFinding> RefuseName(const SSourceName& name,
                                             const Basic::CCharString& path) const;
-    /// Reads, analyses and checks the size of one source into result; false, with reason,
+    /// Reads, analyses and checks the size of one source into result; fails, with the reason,
     /// when the file cannot be read.
-    bool ReadSource(const Basic::CCharString& path, const SSourceName& name, bool analyse,
-                    SReadResult& result, Basic::CCharString& reason) const;
+    Basic::SResult ReadSource(const Basic::CCharString& path, const SSourceName& name,
+                              SReadResult& result) const;
     /// Fills result with the image the library holds for name, copied out of the library's
     /// textures; false when it holds none.
     bool KeepPrevious(const SSourceName& name, const Basic::CCharString& path,
@@ -164,6 +149,8 @@ private:
     std::unique_ptr<Graphics::CCanvas> PreviousPixels(const GfxBrin::CImage& image) const;
     /// The first object of the library with handle, as FindObject gives it; only read.
     GfxBrin::AGfxObject* PreviousObject(int32_t handle) const;
+    /// The name of the source record came from, as GatherImages parsed it.
+    const SSourceName& NameOf(const SImageInfo& record) const;
     /// Creates the textures the placements name and copies each placed image into its
     /// texture; the image learns where it lies.
     void FillTextures(const std::vector<SPlacement>& placements);
@@ -179,13 +166,11 @@ private:
 
     std::vector<Basic::CCharString> files_;
     std::vector<Basic::CCharString> directories_;
+    const SBuildSettings settings_;
     std::vector<SSourceRecord> sources_; ///< one per entry of files_
-    bool sourcesNamed_ = false;
     std::vector<std::unique_ptr<SImageInfo>> images_;
     std::vector<std::unique_ptr<SImageInfo>> placedImages_;
     std::vector<std::unique_ptr<Graphics::CCanvas>> textures_;
-    uint8_t imageKind_ = 0;
-    ELibraryKind libraryKind_ = ELibraryKind::Interface;
     ABuildLog* buildLog_ = nullptr;        ///< not owned
     const CGfxBuilder* library_ = nullptr; ///< not owned; read by the read stage
     std::unordered_map<int32_t, GfxBrin::AGfxObject*> libraryObjects_;
@@ -193,15 +178,8 @@ private:
     int64_t pixelsCutOff_ = 0;
     int64_t readBytes_ = 0;
     int64_t analysedBytes_ = 0;
-    bool use32Bit_ = false;
-    int threads_ = 0;
-    Graphics::EQuantize quantize_ = Graphics::EQuantize::Truncate;
-    bool quantizeAlpha_ = false;
-    bool densePack_ = false;
-    bool aliasIdentical_ = false;
     std::vector<std::vector<Basic::CCharString>> aliasGroups_;
     int64_t aliasSavedBytes_ = 0;
-    int64_t readBudget_ = int64_t{256} << 20;
 };
 
 } // namespace EditorBrin

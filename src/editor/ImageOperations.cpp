@@ -147,9 +147,8 @@ bool CTextureBuilder::WidenTo32Bit(CCanvas& canvas) {
     return true;
 }
 
-bool CTextureBuilder::CutLargeImage(const SImageInfo& source,
-                                    std::vector<std::unique_ptr<SImageInfo>>& pieces,
-                                    CCharString* reason) {
+Basic::SResult CTextureBuilder::CutLargeImage(const SImageInfo& source,
+                                              std::vector<std::unique_ptr<SImageInfo>>& pieces) {
     const CCanvas& canvas = *source.canvas;
     const int32_t nx = canvas.GetWidth() / kTextureSize;
     const int32_t rx = canvas.GetWidth() % kTextureSize;
@@ -168,8 +167,8 @@ bool CTextureBuilder::CutLargeImage(const SImageInfo& source,
             return false;
         }
         piece->path = source.path;
-        piece->originX = index;
-        piece->originY = count;
+        piece->pieceIndex = index;
+        piece->pieceCount = count;
         piece->piecesPerRow = columns;
         cut.push_back(std::move(piece));
         return true;
@@ -188,16 +187,13 @@ bool CTextureBuilder::CutLargeImage(const SImageInfo& source,
         complete = add(q, ny, kTextureSize, ry, ny * columns + q);
     }
     if (!complete || !add(nx, ny, rx, ry, ny * columns + nx)) {
-        if (reason) {
-            *reason = "out of memory";
-        }
-        return false;
+        return Basic::SResult::Fail("out of memory");
     }
     pieces.reserve(pieces.size() + cut.size());
     for (std::unique_ptr<SImageInfo>& piece : cut) {
         pieces.push_back(std::move(piece));
     }
-    return true;
+    return Basic::SResult::Ok();
 }
 
 void CTextureBuilder::CopyIntoTexture(CCanvas& texture, const CCanvas& image, int32_t x,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "basic/Result.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
 
@@ -19,15 +20,7 @@ class AProgressSink;
 /// How long a command waits for another build of the same library before it gives up.
 constexpr std::chrono::seconds kLockWait{60};
 
-/// The end of one step: ok, or not with a reason for the user.
-struct SResult {
-    bool ok = true;
-    Basic::CCharString reason;
-
-    static SResult Ok() { return {}; }
-    static SResult Fail(Basic::CCharString why) { return {false, std::move(why)}; }
-    explicit operator bool() const { return ok; }
-};
+using Basic::SResult;
 
 /// One change of a library file, from the lock to the save: Lock, then (for a command that
 /// refuses a file it could not write before any work) CheckReplaceable, Load, the caller's

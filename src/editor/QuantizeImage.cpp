@@ -6,21 +6,13 @@
 
 namespace EditorBrin {
 
-namespace {
-
-Graphics::EPixelFormat Layout16(int32_t target16) {
-    return target16 == Graphics::CF_16_OPAQUE ? Graphics::EPixelFormat::R5G6B5
-                                              : Graphics::EPixelFormat::A4R4G4B4;
+Graphics::EPixelFormat WideTarget(Graphics::EPixelFormat target16) {
+    return target16 == Graphics::EPixelFormat::R5G6B5 ? Graphics::EPixelFormat::Bytes0RGB
+                                                      : Graphics::EPixelFormat::BytesBGRA;
 }
 
-} // namespace
-
-int32_t WideTarget(int32_t target16) {
-    return target16 == Graphics::CF_16_OPAQUE ? Graphics::CF_32_OPAQUE : Graphics::CF_32_ALPHA;
-}
-
-bool TakeWideChannels(Graphics::CCanvas& canvas, int32_t target16, bool sourceHasAlpha,
-                      std::vector<Graphics::SRgba>& wide) {
+bool TakeWideChannels(Graphics::CCanvas& canvas, Graphics::EPixelFormat target16,
+                      bool sourceHasAlpha, std::vector<Graphics::SRgba>& wide) {
     const int32_t w = canvas.GetWidth();
     const int32_t h = canvas.GetHeight();
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -29,12 +21,11 @@ bool TakeWideChannels(Graphics::CCanvas& canvas, int32_t target16, bool sourceHa
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const auto wideTarget = static_cast<Graphics::ECanvasFormat>(WideTarget(target16));
     if (count > 0) {
-        Graphics::DecodeRow(Graphics::StoredFormat(wideTarget, sourceHasAlpha), canvas.GetPixels(),
-                            count, wide.data());
+        Graphics::DecodeRow(Graphics::StoredFormat(WideTarget(target16), sourceHasAlpha),
+                            canvas.GetPixels(), count, wide.data());
     }
-    if (target16 == Graphics::CF_16_ALPHA && !sourceHasAlpha) {
+    if (target16 == Graphics::EPixelFormat::A4R4G4B4 && !sourceHasAlpha) {
         for (Graphics::SRgba& c : wide) {
             c.a = 0;
         }
@@ -42,15 +33,15 @@ bool TakeWideChannels(Graphics::CCanvas& canvas, int32_t target16, bool sourceHa
     if (!canvas.Create(w, h, 16)) {
         return false;
     }
-    Graphics::QuantizeTexels(wide.data(), w, h, Layout16(target16), Graphics::EQuantize::Truncate,
-                             false, canvas.Lock());
+    Graphics::QuantizeTexels(wide.data(), w, h, target16, Graphics::EQuantize::Truncate, false,
+                             canvas.Lock());
     canvas.Unlock();
     return true;
 }
 
 void QuantizeInto(const std::vector<Graphics::SRgba>& wide, int32_t wideWidth, int32_t left,
-                  int32_t top, int32_t target16, Graphics::EQuantize rule, bool quantizeAlpha,
-                  Graphics::CCanvas& canvas) {
+                  int32_t top, Graphics::EPixelFormat target16, Graphics::EQuantize rule,
+                  bool quantizeAlpha, Graphics::CCanvas& canvas) {
     const int32_t w = canvas.GetWidth();
     const int32_t h = canvas.GetHeight();
     if (w <= 0 || h <= 0) {
@@ -63,8 +54,7 @@ void QuantizeInto(const std::vector<Graphics::SRgba>& wide, int32_t wideWidth, i
         std::copy_n(wide.begin() + static_cast<std::ptrdiff_t>(from), w,
                     part.begin() + static_cast<std::ptrdiff_t>(y) * w);
     }
-    Graphics::QuantizeTexels(part.data(), w, h, Layout16(target16), rule, quantizeAlpha,
-                             canvas.Lock());
+    Graphics::QuantizeTexels(part.data(), w, h, target16, rule, quantizeAlpha, canvas.Lock());
     canvas.Unlock();
 }
 

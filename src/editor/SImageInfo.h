@@ -15,9 +15,12 @@ struct SImageInfo {
     std::unique_ptr<Graphics::CCanvas> canvas = std::make_unique<Graphics::CCanvas>();
     /// The placement the packing fills; handed to the object that takes the image.
     std::unique_ptr<GfxBrin::CImage> image = std::make_unique<GfxBrin::CImage>();
-    Basic::CCharString path;  ///< as listed; every piece of a large image carries its source's
-    int32_t originX = 0;      ///< ordinary image: origin x; large-image piece: its grid index
-    int32_t originY = 0;      ///< ordinary image: origin y; large-image piece: the piece count
+    Basic::CCharString path; ///< as listed; every piece of a large image carries its source's
+    int32_t originX = 0;     ///< interface image: its origin
+    int32_t originY = 0;
+    // A large image is a grid of pieces; a picture that fits one texture is a grid of one.
+    int32_t pieceIndex = 0;   ///< large-image piece: its place in the grid, row by row
+    int32_t pieceCount = 0;   ///< large-image piece: pieces of the whole grid
     int32_t piecesPerRow = 0; ///< large-image piece: columns of the whole grid
     int32_t source = -1;      ///< index of its source in the build's source records; -1 none
 };

@@ -2,6 +2,7 @@
 
 #include "basic/CCharString.h"
 #include "editor/SBuildFinding.h"
+#include "editor/SourceName.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,7 +46,8 @@ struct SSourcePlacement {
 
 /// One source file of a build, as the build itself saw it (never read back from the log).
 struct SSourceRecord {
-    Basic::CCharString path;        ///< as the build lists it
+    Basic::CCharString path; ///< as the build lists it
+    SSourceName name;        ///< the path read by the naming rule of the build's library kind
     std::optional<uint32_t> handle; ///< none when the name's digits do not fit
     ESourceObjectKind kind = ESourceObjectKind::Sprite;
     int32_t frameIndex = 0;           ///< animations only

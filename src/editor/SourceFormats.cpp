@@ -3,6 +3,7 @@
 #include "basic/CCharString.h"
 #include "graphics/KTRReader.h"
 #include "graphics/PNGReader.h"
+#include "graphics/PixelFormat.h"
 #include "graphics/TGAReader.h"
 
 #include <cstring>
@@ -12,8 +13,8 @@ namespace EditorBrin {
 
 namespace {
 
-bool ReadTga(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourceImageInfo& info,
-             Basic::CCharString& reason) {
+bool ReadTga(const char* path, Graphics::CCanvas& canvas, Graphics::EPixelFormat format,
+             SSourceImageInfo& info, Basic::CCharString& reason) {
     Graphics::STGAInfo tga;
     const bool read = Graphics::LoadTGA(path, canvas, format, &reason, &tga);
     info.depth = tga.depth;
@@ -36,8 +37,8 @@ bool ProbeTga(const char* path, SSourceHeader& header, Basic::CCharString& reaso
     return read;
 }
 
-bool ReadKtr(const char* path, Graphics::CCanvas& canvas, int32_t, SSourceImageInfo& info,
-             Basic::CCharString& reason) {
+bool ReadKtr(const char* path, Graphics::CCanvas& canvas, Graphics::EPixelFormat,
+             SSourceImageInfo& info, Basic::CCharString& reason) {
     info.hasAlpha = true;
     return Graphics::LoadKTR(path, canvas, info.originX, info.originY, &reason);
 }
@@ -48,8 +49,8 @@ bool ProbeKtr(const char* path, SSourceHeader& header, Basic::CCharString& reaso
     return Graphics::ProbeKTR(path, header.width, header.height, &reason);
 }
 
-bool ReadPng(const char* path, Graphics::CCanvas& canvas, int32_t format, SSourceImageInfo& info,
-             Basic::CCharString& reason) {
+bool ReadPng(const char* path, Graphics::CCanvas& canvas, Graphics::EPixelFormat format,
+             SSourceImageInfo& info, Basic::CCharString& reason) {
     return Graphics::LoadPNG(path, canvas, format, &reason, &info.hasAlpha);
 }
 
@@ -69,16 +70,17 @@ bool ProbePng(const char* path, SSourceHeader& header, Basic::CCharString& reaso
 
 const std::vector<SSourceFormat>& SourceFormats() {
     static const std::vector<SSourceFormat> formats = {
-        {IMAGE_KIND_TGA, "TGA", "*.tga", ReadTga, false, true, ProbeTga},
-        {IMAGE_KIND_KTR, "KTR", "*.ktr", ReadKtr, true, false, ProbeKtr},
-        {IMAGE_KIND_PNG, "PNG", "*.png", ReadPng, false, true, ProbePng},
+        {EImageKind::Tga, "TGA", "*.tga", ReadTga, false, true, ProbeTga},
+        {EImageKind::Ktr, "KTR", "*.ktr", ReadKtr, true, false, ProbeKtr},
+        {EImageKind::Png, "PNG", "*.png", ReadPng, false, true, ProbePng},
     };
     return formats;
 }
 
-const SSourceFormat& SourceFormatOf(uint8_t kind) {
+const SSourceFormat& SourceFormatOf(EImageKind kind) {
     const std::vector<SSourceFormat>& formats = SourceFormats();
-    return kind < formats.size() ? formats[kind] : formats[IMAGE_KIND_TGA];
+    const auto index = static_cast<size_t>(kind);
+    return index < formats.size() ? formats[index] : formats[static_cast<size_t>(EImageKind::Tga)];
 }
 
 const SSourceFormat* FindSourceFormat(const char* name) {

@@ -8,15 +8,16 @@ class CCharString;
 }
 namespace Graphics {
 class CCanvas;
-}
+enum class EPixelFormat : int32_t;
+} // namespace Graphics
 
 namespace EditorBrin {
 
 /// Kinds of source image file; each has one entry in SourceFormats().
-enum EImageKind : uint8_t {
-    IMAGE_KIND_TGA = 0,
-    IMAGE_KIND_KTR = 1,
-    IMAGE_KIND_PNG = 2,
+enum class EImageKind : uint8_t {
+    Tga = 0,
+    Ktr = 1,
+    Png = 2,
 };
 
 /// What a reader learns about a source beyond its pixels.
@@ -30,10 +31,11 @@ struct SSourceImageInfo {
     bool flipped = false; ///< the build shows the picture upside down against the file
 };
 
-/// Reads the source file at path into canvas in the target format (Graphics::ECanvasFormat);
-/// false, with reason, when the file cannot be read.
-using FReadSourceImage = bool (*)(const char* path, Graphics::CCanvas& canvas, int32_t format,
-                                  SSourceImageInfo& info, Basic::CCharString& reason);
+/// Reads the source file at path into canvas in the target format; false, with reason, when
+/// the file cannot be read.
+using FReadSourceImage = bool (*)(const char* path, Graphics::CCanvas& canvas,
+                                  Graphics::EPixelFormat format, SSourceImageInfo& info,
+                                  Basic::CCharString& reason);
 
 /// What a source's header says, read without its pixels.
 struct SSourceHeader {
@@ -72,7 +74,7 @@ struct SSourceFormat {
 /// Every source format, in the order of EImageKind.
 const std::vector<SSourceFormat>& SourceFormats();
 /// The format of kind; TGA for a kind that names none.
-const SSourceFormat& SourceFormatOf(uint8_t kind);
+const SSourceFormat& SourceFormatOf(EImageKind kind);
 /// The format of that name, in any case; null when none has it.
 const SSourceFormat* FindSourceFormat(const char* name);
 /// The format whose extension path has, in any case; null when none has it.

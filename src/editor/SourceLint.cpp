@@ -7,6 +7,7 @@
 #include "editor/SImageInfo.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceName.h"
+#include "editor/TextureFormat.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PixelFormat.h"
 
@@ -207,10 +208,10 @@ bool CheckName(const CCharString& path, bool interfaceLibrary, SFileCheck& check
 
 std::string UnreadableHint(const CCharString& path, const SSourceFormat& format) {
     switch (format.kind) {
-    case IMAGE_KIND_TGA:
+    case EImageKind::Tga:
         return "save as 32-bit true colour with alpha: `convert " + FileName(path) +
                " -type TrueColorAlpha " + FileName(path) + "`";
-    case IMAGE_KIND_PNG:
+    case EImageKind::Png:
         return "the file is damaged or no PNG: export it again (`zentab convert` shows the "
                "reason for one file)";
     default:
@@ -229,15 +230,15 @@ struct SSourceLook {
 /// Reads the header of path, and the whole file when only decoding tells whether it reads,
 /// unless the header of a PNG shows it too big for an interface texture: the build drops such
 /// a source unread, or crops it (which Cropped reads for).
-SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t canvasFormat,
-                   ELibraryKind libraryKind) {
+SSourceLook LookAt(const CCharString& path, const SSourceFormat& format,
+                   Graphics::EPixelFormat canvasFormat, ELibraryKind libraryKind) {
     SSourceLook look;
     if (format.probe) {
         look.read = format.probe(path.GetText(), look.header, look.reason);
         if (!look.read || look.header.complete) {
             return look;
         }
-        if (format.kind == IMAGE_KIND_PNG && libraryKind != ELibraryKind::LargeImage &&
+        if (format.kind == EImageKind::Png && libraryKind != ELibraryKind::LargeImage &&
             (look.header.width > kTextureSize || look.header.height > kTextureSize)) {
             return look;
         }
@@ -259,7 +260,7 @@ SSourceLook LookAt(const CCharString& path, const SSourceFormat& format, int32_t
 /// The source read whole and cropped as a cropping build crops it; none, with a finding in
 /// check, when it cannot be read.
 std::optional<SImageInfo> Cropped(const CCharString& path, const SSourceFormat& format,
-                                  int32_t canvasFormat, SFileCheck& check) {
+                                  Graphics::EPixelFormat canvasFormat, SFileCheck& check) {
     SImageInfo record;
     SSourceImageInfo info;
     CCharString reason;
@@ -282,9 +283,10 @@ std::optional<SImageInfo> Cropped(const CCharString& path, const SSourceFormat& 
 }
 
 /// Every check of one file that needs no other file.
-SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings, bool use32Bit,
+SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings,
                      const SSourceFormat& format) {
-    const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
+    const bool interfaceLibrary = settings.IsInterface();
+    const bool use32Bit = settings.is32Bit;
     SFileCheck check;
     check.name = ParseSourceName(path, interfaceLibrary);
     const bool nameTaken = CheckName(path, interfaceLibrary, check);
@@ -312,12 +314,7 @@ SFileCheck CheckFile(const CCharString& path, const SBuildSettings& settings, bo
                                   "convert it to TGA or PNG"));
         return check;
     }
-    int32_t canvasFormat = 0;
-    if (interfaceLibrary) {
-        canvasFormat = use32Bit ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
-    } else {
-        canvasFormat = use32Bit ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
-    }
+    const Graphics::EPixelFormat canvasFormat = ReadFormatOf(settings.libraryKind, use32Bit);
     const SSourceLook look = LookAt(path, format, canvasFormat, settings.libraryKind);
     if (!look.read) {
         out.push_back(NameFinding(EFindingCode::ImageUnreadable, path, name,
@@ -549,10 +546,9 @@ void NoteIdenticalSources(const std::vector<CCharString>& files,
 
 } // namespace
 
-SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
-    const bool interfaceLibrary = settings.libraryKind != ELibraryKind::LargeImage;
-    const SSourceFormat& format =
-        SourceFormatOf(interfaceLibrary ? settings.interfaceImageKind : settings.largeImageKind);
+SLintResult LintSources(const SBuildSettings& settings) {
+    const bool interfaceLibrary = settings.IsInterface();
+    const SSourceFormat& format = SourceFormatOf(settings.sourceKind);
     SLintResult result;
     std::vector<Basic::SListFailure> unlisted;
     Basic::ListFiles(result.files, settings.directory.GetText(), format.pattern, true, &unlisted);
@@ -569,10 +565,9 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
     // Only files read whole cost memory while they are worked on; a PNG costs its pixels,
     // which its header tells. Judging the other formats costs their header alone.
     auto cost = [&](size_t i) -> int64_t {
-        if (format.kind == IMAGE_KIND_PNG) {
+        if (format.kind == EImageKind::Png) {
             const std::optional<int64_t> decoded =
-                CTextureBuilder::DecodedBytes(files[i].GetText(), format.kind, settings.libraryKind,
-                                              use32Bit, settings.interfaceAnalyse);
+                CTextureBuilder::DecodedBytes(files[i].GetText(), settings);
             return decoded.value_or(0) <= kSmallReadFile ? 0 : *decoded;
         }
         if (format.probe) {
@@ -586,7 +581,7 @@ SLintResult LintSources(const SBuildSettings& settings, bool use32Bit) {
         {.count = files.size(),
          .threads = Basic::ThreadCount(settings.threads),
          .budget = kReadBudget},
-        cost, [&](size_t i) { return CheckFile(files[i], settings, use32Bit, format); },
+        cost, [&](size_t i) { return CheckFile(files[i], settings, format); },
         [&](size_t, SFileCheck&& check) { checks.push_back(std::move(check)); });
 
     std::multimap<size_t, SBuildFinding> across;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
-#include "editor/BuildDriver.h"
+#include "editor/BuildSettings.h"
 #include "editor/SBuildFinding.h"
 
 #include <vector>
@@ -16,7 +16,7 @@ struct SLintResult {
     std::vector<SBuildFinding> findings;
 };
 
-/// Checks the sources a build with settings (and use32Bit for new libraries) would read,
+/// Checks the sources a build with settings (settings.is32Bit for new libraries) would read,
 /// without building: names that miss the naming convention or that the build refuses,
 /// sources of one object that clash (duplicates, frame counts that disagree, missing frames,
 /// a handle of both a sprite and an animation), files the readers refuse, images too big for
@@ -26,7 +26,7 @@ struct SLintResult {
 /// settings.threads workers; with settings.interfaceAnalyse an image too big as stored is
 /// read and cropped as the build crops it. Judged without a library: a frame index beyond its
 /// name's count is refused even where an existing animation would take it.
-SLintResult LintSources(const SBuildSettings& settings, bool use32Bit);
+SLintResult LintSources(const SBuildSettings& settings);
 
 /// The findings LintSources gives for the names of files alone (paths as listed, in that
 /// order) in a library of libraryKind, each file's in turn: the naming checks, and the

@@ -15,4 +15,14 @@ constexpr Graphics::EPixelFormat TextureFormat(bool is32Bit, ELibraryKind librar
                                                    : Graphics::EPixelFormat::A4R4G4B4;
 }
 
+/// The target format in which a build reads its sources: interface libraries keep the
+/// sources' alpha, large-image libraries are opaque.
+constexpr Graphics::EPixelFormat ReadFormatOf(ELibraryKind libraryKind, bool is32Bit) {
+    using Graphics::EPixelFormat;
+    if (libraryKind != ELibraryKind::LargeImage) {
+        return is32Bit ? EPixelFormat::BytesBGRA : EPixelFormat::A4R4G4B4;
+    }
+    return is32Bit ? EPixelFormat::Bytes0RGB : EPixelFormat::R5G6B5;
+}
+
 } // namespace EditorBrin

@@ -124,7 +124,7 @@ void CTextureBuilder::CreateInterfaceObjects(AProgressSink& progress, CGfxBuilde
     CObjectIndex index(library);
     CSourceClaims claims;
     for (std::unique_ptr<SImageInfo>& record : placedImages_) {
-        const SSourceName name = ParseSourceName(record->path, true);
+        const SSourceName& name = NameOf(*record);
         GfxBrin::AGfxObject* object = index.Find(name.handle);
         // Made only where the image goes into an object: one of another type takes nothing.
         auto claim = [&] {
@@ -189,7 +189,7 @@ void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuild
     CObjectIndex index(library);
     CSourceClaims claims;
     for (std::unique_ptr<SImageInfo>& record : placedImages_) {
-        const SSourceName name = ParseSourceName(record->path, false);
+        const SSourceName& name = NameOf(*record);
         GfxBrin::AGfxObject* object = index.Find(name.handle);
         if (!object || object->GetType() == GfxBrin::GFX_LARGEIMAGE) {
             MarkBuilt(*record);
@@ -202,18 +202,18 @@ void CTextureBuilder::CreateLargeImageObjects(AProgressSink& progress, CGfxBuild
         if (!object) {
             auto large = std::make_unique<GfxBrin::CLargeImage>();
             large->SetHandle(name.handle);
-            large->AddEmptyPieces(record->originY);
-            large->SetPieceAt(record->originX, std::move(record->image));
+            large->AddEmptyPieces(record->pieceCount);
+            large->SetPieceAt(record->pieceIndex, std::move(record->image));
             large->SetColumns(record->piecesPerRow);
             index.Add(library, std::move(large));
         } else if (object->GetType() == GfxBrin::GFX_LARGEIMAGE) {
             auto* large = static_cast<GfxBrin::CLargeImage*>(object);
             // A picture that grew since the last build gets the slots of its new grid.
-            if (record->originX >= large->GetPieceCount()) {
-                large->AddEmptyPieces(record->originY - large->GetPieceCount());
+            if (record->pieceIndex >= large->GetPieceCount()) {
+                large->AddEmptyPieces(record->pieceCount - large->GetPieceCount());
                 large->SetColumns(record->piecesPerRow);
             }
-            large->SetPieceAt(record->originX, std::move(record->image));
+            large->SetPieceAt(record->pieceIndex, std::move(record->image));
         }
         progress.Step();
     }

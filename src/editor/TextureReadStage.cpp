@@ -12,6 +12,7 @@
 #include "editor/SourceFormats.h"
 #include "editor/SourceName.h"
 #include "editor/TextureBuilderFindings.h"
+#include "editor/TextureFormat.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
 #include "gfx/CSprite.h"
@@ -112,33 +113,30 @@ std::optional<SBuildFinding> CTextureBuilder::RefuseName(const SSourceName& name
     return std::nullopt;
 }
 
-bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& name, bool analyse,
-                                 SReadResult& result, CCharString& reason) const {
+Basic::SResult CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& name,
+                                           SReadResult& result) const {
+    CCharString reason;
     // The type is checked before opening: opening a FIFO would wait for a writer for ever.
     const Basic::EPathKind kind = Basic::KindOfPath(path.GetText());
     if (kind == Basic::EPathKind::Missing) {
-        reason = "cannot open the file: " + std::generic_category().message(errno);
-        return false;
+        return Basic::SResult::Fail("cannot open the file: " +
+                                    std::generic_category().message(errno));
     }
     if (kind != Basic::EPathKind::Regular) {
-        reason = "not a regular file";
-        return false;
+        return Basic::SResult::Fail("not a regular file");
     }
-    const bool interfaceLibrary = libraryKind_ != ELibraryKind::LargeImage;
+    const bool interfaceLibrary = settings_.IsInterface();
+    const bool use32Bit = settings_.is32Bit;
+    const bool analyse = settings_.Analyses();
     auto record = std::make_unique<SImageInfo>();
     record->path = path;
     // The reader of the source format, into the layout of this library's textures.
-    const SSourceFormat& source = SourceFormatOf(imageKind_);
+    const SSourceFormat& source = SourceFormatOf(settings_.sourceKind);
     if (!interfaceLibrary && !source.convertsToTarget) {
-        reason = CCharString(source.name) + " sources cannot be read for a large-image library";
-        return false;
+        return Basic::SResult::Fail(CCharString(source.name) +
+                                    " sources cannot be read for a large-image library");
     }
-    int32_t format = 0;
-    if (interfaceLibrary) {
-        format = use32Bit_ ? Graphics::CF_32_ALPHA : Graphics::CF_16_ALPHA;
-    } else {
-        format = use32Bit_ ? Graphics::CF_32_OPAQUE : Graphics::CF_16_OPAQUE;
-    }
+    const Graphics::EPixelFormat format = ReadFormatOf(settings_.libraryKind, use32Bit);
     auto invisible = [&](int32_t depth) {
         return SourceFinding(
             EFindingCode::ImageInvisible, path, name,
@@ -153,24 +151,23 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
     };
     // Only inflating PNG data tells whether it reads, yet its header tells the size: a picture
     // too big whatever its pixels hold is dropped unread, with what a decoded one would count.
-    if (source.kind == IMAGE_KIND_PNG && source.probe) {
+    if (source.kind == EImageKind::Png && source.probe) {
         SSourceHeader header;
         CCharString ignored;
-        if (source.probe(path.GetText(), header, ignored) &&
-            TooBigByHeader(header, libraryKind_, use32Bit_, analyse)) {
-            if (!use32Bit_ && !header.info.hasAlpha) {
+        if (source.probe(path.GetText(), header, ignored) && TooBigByHeader(header, settings_)) {
+            if (!use32Bit && !header.info.hasAlpha) {
                 result.findings.push_back(invisible(header.info.depth));
             }
             result.readBytes =
                 int64_t{header.width} * header.height * (Graphics::CanvasDepth(format) / 8);
             result.findings.push_back(tooBig());
-            return true;
+            return Basic::SResult::Ok();
         }
     }
     SSourceImageInfo info;
     // A quantizing 16-bit build reads the 8-bit channels and makes its texels itself.
     const bool quantizing =
-        quantize_ != Graphics::EQuantize::Truncate && !use32Bit_ && source.convertsToTarget;
+        settings_.quantize != Graphics::EQuantize::Truncate && !use32Bit && source.convertsToTarget;
     std::vector<Graphics::SRgba> wide;
     bool read = source.read(path.GetText(), *record->canvas,
                             quantizing ? WideTarget(format) : format, info, reason);
@@ -181,18 +178,18 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
     }
     record->originX = info.originX;
     record->originY = info.originY;
-    const bool opaqueSource = use32Bit_ && !info.hasAlpha;
+    const bool opaqueSource = use32Bit && !info.hasAlpha;
     // Some readers always give A4R4G4B4; a 32-bit build takes 32-bit pixels only.
-    if (read && use32Bit_ && record->canvas->GetBitsPerPixel() == 16 &&
+    if (read && use32Bit && record->canvas->GetBitsPerPixel() == 16 &&
         !WidenTo32Bit(*record->canvas)) {
         read = false;
         reason = "out of memory";
     }
     if (!read) {
-        return false;
+        return Basic::SResult::Fail(reason);
     }
     // Findings the log does not print: its text stays what every build wrote before.
-    if (source.convertsToTarget && interfaceLibrary && !use32Bit_ && !info.hasAlpha) {
+    if (source.convertsToTarget && interfaceLibrary && !use32Bit && !info.hasAlpha) {
         result.findings.push_back(invisible(info.depth));
     }
     if (info.flipped) {
@@ -207,7 +204,7 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         SCropMargins margins;
         const std::optional<int64_t> cutOff = CropImage(*record, &reason, &margins);
         if (!cutOff) {
-            return false;
+            return Basic::SResult::Fail(reason);
         }
         result.pixelsCutOff = *cutOff;
         result.crop = margins;
@@ -215,8 +212,8 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
     result.analysedBytes = ByteSize(*record->canvas);
     if (quantizing) {
         const SCropMargins kept = result.crop.value_or(SCropMargins{});
-        QuantizeInto(wide, wideWidth, kept.left, kept.top, format, quantize_, quantizeAlpha_,
-                     *record->canvas);
+        QuantizeInto(wide, wideWidth, kept.left, kept.top, format, settings_.quantize,
+                     settings_.quantizeAlpha, *record->canvas);
         wide = {};
     }
 
@@ -228,17 +225,19 @@ bool CTextureBuilder::ReadSource(const CCharString& path, const SSourceName& nam
         }
         if (!interfaceLibrary) {
             // A picture that fits one texture is a grid of one piece.
-            record->originY = 1;
+            record->originX = 0;
+            record->originY = 0;
+            record->pieceCount = 1;
             record->piecesPerRow = 1;
         }
         result.accepted.push_back(std::move(record));
     } else if (interfaceLibrary) {
         result.findings.push_back(tooBig());
         result.analysedBytes = 0;
-    } else if (!CutLargeImage(*record, result.accepted, &reason)) {
-        return false;
+    } else if (Basic::SResult cut = CutLargeImage(*record, result.accepted); !cut) {
+        return cut;
     }
-    return true;
+    return Basic::SResult::Ok();
 }
 
 std::unique_ptr<CCanvas> CTextureBuilder::PreviousPixels(const GfxBrin::CImage& image) const {
@@ -247,7 +246,7 @@ std::unique_ptr<CCanvas> CTextureBuilder::PreviousPixels(const GfxBrin::CImage& 
     const int32_t y = image.GetOffsetY();
     const int32_t w = image.GetWidth();
     const int32_t h = image.GetHeight();
-    if (!texture || texture->GetBitsPerPixel() != (use32Bit_ ? 32 : 16) || x < 0 || y < 0 ||
+    if (!texture || texture->GetBitsPerPixel() != (settings_.is32Bit ? 32 : 16) || x < 0 || y < 0 ||
         w < 0 || h < 0 || int64_t{x} + w > texture->GetWidth() ||
         int64_t{y} + h > texture->GetHeight()) {
         return nullptr;
@@ -266,64 +265,68 @@ bool CTextureBuilder::KeepPrevious(const SSourceName& name, const CCharString& p
         return false;
     }
     // Only the objects the object stage would update with this name's image.
-    auto keep = [&](const GfxBrin::CImage* image, int32_t originX, int32_t originY,
-                    int32_t piecesPerRow) {
+    // The record of image's pixels, appended to the result; null when it has none.
+    auto keep = [&](const GfxBrin::CImage* image, int32_t originX, int32_t originY) -> SImageInfo* {
         std::unique_ptr<CCanvas> pixels = image ? PreviousPixels(*image) : nullptr;
         if (!pixels) {
-            return;
+            return nullptr;
         }
         auto record = std::make_unique<SImageInfo>();
         record->path = path;
         record->canvas = std::move(pixels);
         record->originX = originX;
         record->originY = originY;
-        record->piecesPerRow = piecesPerRow;
         result.readBytes += ByteSize(*record->canvas);
         result.analysedBytes += ByteSize(*record->canvas);
         result.accepted.push_back(std::move(record));
+        return result.accepted.back().get();
     };
     const int type = object->GetType();
-    if (libraryKind_ == ELibraryKind::LargeImage) {
+    if (!settings_.IsInterface()) {
         if (type == GfxBrin::GFX_LARGEIMAGE) {
             const auto* large = static_cast<const GfxBrin::CLargeImage*>(object);
             for (int32_t i = 0; i < large->GetPieceCount(); ++i) {
-                keep(large->GetPieceAt(i), i, large->GetPieceCount(), large->GetColumns());
+                if (SImageInfo* piece = keep(large->GetPieceAt(i), 0, 0)) {
+                    piece->pieceIndex = i;
+                    piece->pieceCount = large->GetPieceCount();
+                    piece->piecesPerRow = large->GetColumns();
+                }
             }
         }
     } else if (name.isAnimation) {
         if (type == GfxBrin::GFX_INTERFACEANIMATION) {
             const GfxBrin::CImage* image =
                 static_cast<const GfxBrin::CAnimation*>(object)->GetImageAt(name.frameIndex);
-            keep(image, image ? image->GetOriginX() : 0, image ? image->GetOriginY() : 0, 0);
+            keep(image, image ? image->GetOriginX() : 0, image ? image->GetOriginY() : 0);
         }
     } else if (type == GfxBrin::GFX_INTERFACESPRITE) {
         const GfxBrin::CImage* image = object->GetImage();
-        keep(image, image ? image->GetOriginX() : 0, image ? image->GetOriginY() : 0, 0);
+        keep(image, image ? image->GetOriginX() : 0, image ? image->GetOriginY() : 0);
     }
     return !result.accepted.empty();
 }
 
-CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, bool analyse) const {
+CTextureBuilder::SReadResult CTextureBuilder::ReadOne(size_t index) const {
     SReadResult result;
-    const CCharString quoted = CCharString("ERROR:  Image '") + path + "'";
-    std::optional<SSourceName> parsed;
+    const CCharString& path = sources_[index].path;
+    const SSourceName& name = sources_[index].name;
     auto unreadable = [&](const CCharString& why) {
-        const CCharString text = quoted + " could not be read (" + why + ")";
-        return parsed ? SourceFinding(EFindingCode::ImageUnreadable, path, *parsed, text)
-                      : SourceFinding(EFindingCode::ImageUnreadable, path, text);
+        return SourceFinding(EFindingCode::ImageUnreadable, path, name,
+                             CCharString("ERROR:  Image '") + path + "' could not be read (" + why +
+                                 ")");
     };
     try {
-        parsed = ParseSourceName(path, libraryKind_ != ELibraryKind::LargeImage);
-        const SSourceName& name = *parsed;
         if (std::optional<SBuildFinding> refusal = RefuseName(name, path)) {
             result.findings.push_back(std::move(*refusal));
             return result;
         }
         CCharString reason;
         try {
-            if (ReadSource(path, name, analyse, result, reason)) {
+            const Basic::SResult read = ReadSource(path, name, result);
+            if (read) {
                 return result;
             }
+            reason = read.reason;
         } catch (const std::bad_alloc&) {
             reason = "out of memory";
         } catch (const std::exception& e) {
@@ -348,12 +351,8 @@ CTextureBuilder::SReadResult CTextureBuilder::ReadOne(const CCharString& path, b
     return result;
 }
 
-void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibraryKind libraryKind) {
-    libraryKind_ = libraryKind;
-    if (!sourcesNamed_) {
-        NameSources(libraryKind);
-    }
-    const bool interfaceLibrary = libraryKind != ELibraryKind::LargeImage;
+void CTextureBuilder::ReadImages(AProgressSink& progress) {
+    const bool analyse = settings_.Analyses();
     const size_t count = files_.size();
 
     // Results are taken in file order whatever order the workers finish in, so the log, the
@@ -362,7 +361,7 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
         const CCharString& path = files_[i];
         if (result.outOfMemory) {
             buildLog_->AddFinding(SourceFinding(
-                EFindingCode::ImageUnreadable, path, ParseSourceName(path, interfaceLibrary),
+                EFindingCode::ImageUnreadable, path, sources_[i].name,
                 CCharString("ERROR:  Image '") + path + "' could not be read (out of memory)"));
         }
         for (const SBuildFinding& finding : result.findings) {
@@ -380,15 +379,15 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
     };
     // Files above a small share of the budget take room in it while they are read, so the
     // workers never hold many large pictures at once.
-    const int64_t bigFile = std::min(kSmallReadFile, readBudget_ / 4);
+    const int64_t bigFile = std::min(kSmallReadFile, settings_.readBudget / 4);
     auto share = [&](size_t i) -> int64_t {
         try {
             // A PNG takes the room of its pixels, which its file size does not tell; the file
             // of any other source is as large as its pixels, and a look at its header would
             // cost every build an open of every file here, before the workers start.
-            if (imageKind_ == IMAGE_KIND_PNG) {
-                if (const std::optional<int64_t> decoded = DecodedBytes(
-                        files_[i].GetText(), imageKind_, libraryKind, use32Bit_, analyse)) {
+            if (settings_.sourceKind == EImageKind::Png) {
+                if (const std::optional<int64_t> decoded =
+                        DecodedBytes(files_[i].GetText(), settings_)) {
                     return *decoded <= bigFile ? 0 : *decoded;
                 }
             }
@@ -404,7 +403,7 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
         // What ReadOne could not report itself (there was no memory left for its line) is
         // reported when the file is taken; the other files are still read.
         try {
-            return ReadOne(files_[i], analyse);
+            return ReadOne(i);
         } catch (...) {
             SReadResult result;
             result.outOfMemory = true;
@@ -412,8 +411,8 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
         }
     };
     Basic::RunInOrder({.count = count,
-                       .threads = std::min(ThreadCount(threads_), kMaxReadWorkers),
-                       .budget = readBudget_},
+                       .threads = std::min(ThreadCount(settings_.threads), kMaxReadWorkers),
+                       .budget = settings_.readBudget},
                       share, read, take);
 
     buildLog_->AppendLine("");
@@ -430,21 +429,19 @@ void CTextureBuilder::ReadImages(AProgressSink& progress, bool analyse, ELibrary
     }
 }
 
-bool CTextureBuilder::TooBigByHeader(const SSourceHeader& header, ELibraryKind libraryKind,
-                                     bool use32Bit, bool analyse) {
-    if (libraryKind == ELibraryKind::LargeImage ||
+bool CTextureBuilder::TooBigByHeader(const SSourceHeader& header, const SBuildSettings& settings) {
+    if (!settings.IsInterface() ||
         (header.width <= kTextureSize && header.height <= kTextureSize)) {
         return false;
     }
     // The crop runs on every source but one without alpha in a 32-bit build, which keeps
     // every pixel visible; it can shrink any other to a texture's size.
-    return !analyse || (use32Bit && !header.info.hasAlpha);
+    return !settings.Analyses() || (settings.is32Bit && !header.info.hasAlpha);
 }
 
-std::optional<int64_t> CTextureBuilder::DecodedBytes(const char* path, uint8_t imageKind,
-                                                     ELibraryKind libraryKind, bool use32Bit,
-                                                     bool analyse) {
-    const SSourceFormat& source = SourceFormatOf(imageKind);
+std::optional<int64_t> CTextureBuilder::DecodedBytes(const char* path,
+                                                     const SBuildSettings& settings) {
+    const SSourceFormat& source = SourceFormatOf(settings.sourceKind);
     SSourceHeader header;
     CCharString reason;
     // Opening a FIFO would wait for a writer for ever; the read reports what it is.
@@ -452,11 +449,11 @@ std::optional<int64_t> CTextureBuilder::DecodedBytes(const char* path, uint8_t i
         !source.probe(path, header, reason)) {
         return std::nullopt;
     }
-    if (source.kind == IMAGE_KIND_PNG && TooBigByHeader(header, libraryKind, use32Bit, analyse)) {
+    if (source.kind == EImageKind::Png && TooBigByHeader(header, settings)) {
         return 0;
     }
     // Readers that do not convert give 16-bit pixels, widened in a 32-bit build.
-    return int64_t{header.width} * header.height * (use32Bit ? 4 : 2);
+    return int64_t{header.width} * header.height * (settings.is32Bit ? 4 : 2);
 }
 
 void CTextureBuilder::RecordSource(size_t index, const SReadResult& result) {

@@ -591,9 +591,9 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
     EditorBrin::SBuildSettings settings;
     settings.directory = directory;
     settings.libraryKind = libraryKind;
-    settings.interfaceImageKind = interfaceImageKind;
+    settings.sourceKind =
+        libraryKind == EditorBrin::ELibraryKind::LargeImage ? largeImageKind : interfaceImageKind;
     settings.interfaceAnalyse = interfaceAnalyse;
-    settings.largeImageKind = largeImageKind;
     EditorBrin::TakeConfiguredChoices(configuredChoices, settings);
     bool confirmed = true;
     settings.confirmSources = [&](const std::vector<CCharString>& files) {

@@ -76,7 +76,7 @@ public:
     GfxBrin::AGfxObject* GetSelectedAnimation() const { return selectedAnimation; }
     GfxBrin::AGfxObject* GetSelectedLargeImage() const { return selectedLargeImage; }
     const Basic::CCharString& GetOutputPath() const { return outputPath; }
-    uint8_t GetInterfaceImageKind() const { return interfaceImageKind; }
+    EditorBrin::EImageKind GetInterfaceImageKind() const { return interfaceImageKind; }
     bool GetInterfaceAnalyse() const { return interfaceAnalyse; }
     /// The password given to libraries of format version 1 when they are opened.
     const Basic::CCharString& GetDefaultPackagePassword() const { return defaultPackagePassword; }
@@ -269,9 +269,9 @@ private:
     QString baseTitle;
     Basic::CCharString outputPath;
     Basic::CCharString startDirectory;
-    uint8_t interfaceImageKind = 0;
+    EditorBrin::EImageKind interfaceImageKind = EditorBrin::EImageKind::Tga;
     bool interfaceAnalyse = false;
-    uint8_t largeImageKind = 0;
+    EditorBrin::EImageKind largeImageKind = EditorBrin::EImageKind::Tga;
     /// The configuration's output choices (quantize, packer, aliases), given to every build.
     EditorBrin::SConfiguration configuredChoices;
     Basic::CCharString defaultPackagePassword = EditorBrin::kDefaultPackagePassword;

@@ -1,241 +1,235 @@
 #include "graphics/PNGDecoder.h"
 
 #include "basic/CFileStream.h"
+#include "basic/Result.h"
 #include "graphics/CCanvas.h"
 #include "graphics/PNGReader.h"
 #include "graphics/PixelFormat.h"
+#include "graphics/PngBytes.h"
 
-#include <png.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#include <stb/stb_image.h>
 
-#include <cerrno>
-#include <csetjmp>
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
+
+// The one PNG decoder of every system: stb_image inflates and unfilters, and everything it
+// would judge differently from a careful reader is judged here first. The chunks before the
+// pixels are checked by ProbePNG, so the reader refuses what the probe refuses with the same
+// words; the chunks from the pixels on are walked here (stb checks no checksum). stb is then
+// given only what counts: the header, the palette of a palette image, a tRNS chunk the
+// rules accept, the pixel data and the end. An ancillary chunk that is damaged or misplaced
+// is dropped, as a lenient reader drops it, instead of failing in stb.
 
 namespace Graphics {
 
 namespace {
 
-constexpr size_t kSignatureSize = 8;
+constexpr uint32_t kMaxChunkLength = 0x7FFFFFFFu;
 
-/// Metadata chunks the build has no use for: skipped unread, so that a compressed text or
-/// colour profile is never inflated.
-constexpr png_byte kSkippedChunks[] = {
-    'b', 'K', 'G', 'D', '\0', 'c', 'H', 'R', 'M', '\0', 'e', 'X', 'I', 'f', '\0',
-    'g', 'A', 'M', 'A', '\0', 'h', 'I', 'S', 'T', '\0', 'i', 'C', 'C', 'P', '\0',
-    'i', 'T', 'X', 't', '\0', 'o', 'F', 'F', 's', '\0', 'p', 'C', 'A', 'L', '\0',
-    'p', 'H', 'Y', 's', '\0', 's', 'B', 'I', 'T', '\0', 's', 'C', 'A', 'L', '\0',
-    's', 'P', 'L', 'T', '\0', 's', 'R', 'G', 'B', '\0', 't', 'E', 'X', 't', '\0',
-    't', 'I', 'M', 'E', '\0', 'z', 'T', 'X', 't', '\0',
+/// The chunks stb is given, and what they say.
+struct SPngStream {
+    std::vector<uint8_t> bytes; ///< signature and chunks, as a file
+    int colourType = 0;
+    int bitDepth = 0;
+    uint32_t paletteEntries = 0;
+    bool keptTransparency = false;
 };
 
-/// What libpng's callbacks share with the reader. libpng leaves a failing call by longjmp,
-/// so the functions it can leave hold no objects with destructors; everything they use
-/// lives here or in the caller.
-struct SPngSession {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    Basic::CFileStream* stream = nullptr;
-    char message[256] = {};
-    bool truncated = false; ///< the error was the end of the file
+void AppendChunk(SPngStream& png, const uint8_t* chunk, uint32_t length) {
+    png.bytes.insert(png.bytes.end(), chunk, chunk + 12 + static_cast<size_t>(length));
+}
+
+/// Whether a tRNS chunk of length counts for the image so far: one of the length its colour
+/// type takes; any other is dropped.
+bool TransparencyCounts(const SPngStream& png, uint32_t length) {
+    return (png.colourType == 0 && length == 2) || (png.colourType == 2 && length == 6) ||
+           (png.colourType == 3 && png.paletteEntries != 0 && length > 0 &&
+            length <= png.paletteEntries);
+}
+
+/// Adds the chunk before the pixel data to png when stb is to see it; the probe has made
+/// every check that refuses the file on these chunks.
+void TakeHeaderChunk(SPngStream& png, const std::string& name, const uint8_t* chunk,
+                     uint32_t length, bool crcHolds) {
+    const uint8_t* body = chunk + 8;
+    if (name == "IHDR") {
+        png.bitDepth = body[8];
+        png.colourType = body[9];
+        AppendChunk(png, chunk, length);
+    } else if (name == "PLTE") {
+        // Other images may carry a suggested palette, which the build does not use.
+        if (png.colourType == 3 && png.paletteEntries == 0) {
+            png.paletteEntries = std::min(length / 3, 1u << png.bitDepth);
+            AppendChunk(png, chunk, length);
+        }
+    } else if (name == "tRNS" && crcHolds && !png.keptTransparency &&
+               TransparencyCounts(png, length)) {
+        png.keptTransparency = true;
+        AppendChunk(png, chunk, length);
+    }
+}
+
+/// Walks the chunks of data up to IEND into png; fails when one is damaged.
+Basic::SResult CollectChunks(const std::vector<uint8_t>& data, SPngStream& png) {
+    const auto damaged = [](const std::string& what) {
+        return Basic::SResult::Fail("damaged PNG data (" + what + ")");
+    };
+    const Basic::SResult ends = Basic::SResult::Fail("the file ends inside its PNG data");
+    png.bytes.assign(kPngSignature, kPngSignature + sizeof kPngSignature);
+    size_t at = sizeof kPngSignature;
+    bool sawPixels = false;
+    bool afterPixels = false; ///< another chunk followed the pixel data
+    for (;;) {
+        if (data.size() - at < 8) {
+            return ends;
+        }
+        const uint8_t* chunk = &data[at];
+        const uint32_t length = PngWord(chunk);
+        const std::string name(reinterpret_cast<const char*>(chunk + 4), 4);
+        if (length > kMaxChunkLength) {
+            return damaged("PNG unsigned integer out of range");
+        }
+        for (int i = 4; i < 8; ++i) {
+            if (!std::isalpha(chunk[i])) {
+                return damaged("invalid chunk type");
+            }
+        }
+        if (data.size() - at - 8 < static_cast<size_t>(length) + 4) {
+            return ends;
+        }
+        const bool critical = (chunk[4] & 0x20) == 0;
+        const bool crcHolds = (AddToPngCrc(0xFFFFFFFFu, chunk + 4, length + 4u) ^ 0xFFFFFFFFu) ==
+                              PngWord(chunk + 8 + length);
+        if (critical && !crcHolds) {
+            return damaged(name + ": CRC error");
+        }
+        at += 12 + static_cast<size_t>(length);
+        if (name == "IDAT") {
+            if (afterPixels) {
+                return damaged("Too many IDATs found");
+            }
+            sawPixels = true;
+            AppendChunk(png, chunk, length);
+            continue;
+        }
+        afterPixels = sawPixels;
+        if (name == "IEND") {
+            AppendChunk(png, chunk, length);
+            return Basic::SResult::Ok();
+        }
+        if (!sawPixels) {
+            TakeHeaderChunk(png, name, chunk, length, crcHolds);
+        } else if (critical) {
+            return damaged(name + ": out of place");
+        }
+    }
+}
+
+struct SStbFree {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-void OnPngError(png_structp png, png_const_charp message) {
-    auto* session = static_cast<SPngSession*>(png_get_error_ptr(png));
-    std::snprintf(session->message, sizeof session->message, "%s", message);
-    png_longjmp(png, 1);
+/// Reads the rest of stream from its position into data.
+Basic::SResult ReadRest(Basic::CFileStream& stream, std::vector<uint8_t>& data) {
+    const int64_t size = std::max<int64_t>(stream.GetSize() - stream.Tell(), 0);
+    // stb takes the file's length as an int.
+    if (size > INT_MAX) {
+        return Basic::SResult::Fail("the PNG file is larger than 2 GB");
+    }
+    try {
+        data.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return Basic::SResult::Fail("not enough memory to read a PNG file");
+    }
+    if (!data.empty() && !stream.Read(data.data(), data.size())) {
+        return Basic::SResult::Fail("the file ends inside its PNG data");
+    }
+    return Basic::SResult::Ok();
 }
 
-// Warnings are about metadata the build does not use.
-void OnPngWarning(png_structp, png_const_charp) {}
-
-void OnPngRead(png_structp png, png_bytep data, size_t length) {
-    auto* session = static_cast<SPngSession*>(png_get_io_ptr(png));
-    if (!session->stream->Read(data, length)) {
-        session->truncated = true;
-        png_error(png, "the file ends early");
-    }
-}
-
-/// The image as the transforms deliver it.
-struct SPngImage {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    size_t sourceRowBytes = 0; ///< a row as stored, before the transforms
-    int channels = 0;          ///< 3 (B, G, R) or 4 (B, G, R, A)
-    int passes = 1;            ///< 7 for an interlaced image
-};
-
-/// Reads the chunks before the pixels.
-bool ReadHeader(SPngSession& session, SPngImage& image) {
-    png_structp png = session.png;
-    png_infop info = session.info;
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_set_read_fn(png, &session, OnPngRead);
-    png_set_sig_bytes(png, static_cast<int>(kSignatureSize));
-    // The sides are checked against the limit of the build below, with a message of its own.
-    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
-                                static_cast<int>(sizeof kSkippedChunks / 5));
-    png_read_info(png, info);
-    image.width = png_get_image_width(png, info);
-    image.height = png_get_image_height(png, info);
-    image.sourceRowBytes = png_get_rowbytes(png, info);
-    return true;
-}
-
-/// Sets up the transforms that make every image 8-bit B, G, R or B, G, R, A rows. libpng
-/// allocates its row buffers here, so the sides must have been checked.
-bool SetUpTransforms(SPngSession& session, SPngImage& image) {
-    png_structp png = session.png;
-    png_infop info = session.info;
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    image.passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    image.channels = png_get_channels(png, info);
-    return true;
-}
-
-/// Reads the pixels into canvas row by row through row; an interlaced image is first read
-/// whole into rows (one pointer per row of its buffer), then converted. Checks the rest of
-/// the file up to its end chunk.
-bool ReadPixels(SPngSession& session, const SPngImage& image, FConvertRow convert, uint8_t* row,
-                png_bytepp rows, uint8_t* pixels, size_t pitch) {
-    png_structp png = session.png;
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    if (image.passes == 1) {
-        for (png_uint_32 r = 0; r < image.height; ++r) {
-            png_read_row(png, row, nullptr);
-            convert(row, pixels + pitch * r, static_cast<int>(image.width));
+/// Copies stb's R, G, B (, A) rows into canvas through convert, which takes B, G, R (, A) as
+/// in a TGA.
+void ConvertRows(const stbi_uc* pixels, int width, int height, int channels, FConvertRow convert,
+                 CCanvas& canvas) {
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    std::vector<uint8_t> row(rowBytes);
+    uint8_t* target = canvas.Lock();
+    const auto pitch = static_cast<size_t>(canvas.GetPitch());
+    for (int r = 0; r < height; ++r) {
+        const stbi_uc* source = pixels + rowBytes * static_cast<size_t>(r);
+        for (size_t x = 0; x < rowBytes; x += static_cast<size_t>(channels)) {
+            row[x] = source[x + 2];
+            row[x + 1] = source[x + 1];
+            row[x + 2] = source[x];
+            if (channels == 4) {
+                row[x + 3] = source[x + 3];
+            }
         }
-    } else {
-        png_read_image(png, rows);
-        for (png_uint_32 r = 0; r < image.height; ++r) {
-            convert(rows[r], pixels + pitch * r, static_cast<int>(image.width));
-        }
+        convert(row.data(), target + pitch * static_cast<size_t>(r), width);
     }
-    png_read_end(png, nullptr);
-    return true;
-}
-
-/// Owns libpng's structures for one read.
-class CPngReadStructs {
-public:
-    explicit CPngReadStructs(SPngSession& session) : session_(session) {
-        session_.png =
-            png_create_read_struct(PNG_LIBPNG_VER_STRING, &session_, OnPngError, OnPngWarning);
-        if (session_.png) {
-            session_.info = png_create_info_struct(session_.png);
-        }
-    }
-    ~CPngReadStructs() {
-        if (session_.png) {
-            png_destroy_read_struct(&session_.png, session_.info ? &session_.info : nullptr,
-                                    nullptr);
-        }
-    }
-    CPngReadStructs(const CPngReadStructs&) = delete;
-    CPngReadStructs& operator=(const CPngReadStructs&) = delete;
-
-    bool IsValid() const { return session_.png && session_.info; }
-
-private:
-    SPngSession& session_;
-};
-
-/// What libpng found wrong.
-std::string Damage(const SPngSession& session) {
-    if (session.truncated) {
-        return "the file ends inside its PNG data";
-    }
-    return std::string("damaged PNG data (") + session.message + ")";
+    canvas.Unlock();
 }
 
 } // namespace
 
-bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
                Basic::CCharString* reason, bool* hasAlpha) {
-    png_byte signature[kSignatureSize] = {};
-    if (!stream.Read(signature, kSignatureSize) || png_sig_cmp(signature, 0, kSignatureSize) != 0) {
-        return FailPng(canvas, reason, "not a PNG file (the 8-byte PNG signature is missing)");
+    const int64_t start = stream.Tell();
+    SPNGInfo info;
+    Basic::CCharString refusal;
+    if (!ProbePNG(stream, info, &refusal)) {
+        return FailPng(canvas, reason, refusal.Str());
     }
+    std::vector<uint8_t> data;
+    stream.Seek(start);
+    if (const Basic::SResult read = ReadRest(stream, data); !read) {
+        return FailPng(canvas, reason, read.reason.Str());
+    }
+    SPngStream png;
+    if (const Basic::SResult sound = CollectChunks(data, png); !sound) {
+        return FailPng(canvas, reason, sound.reason.Str());
+    }
+    data.clear();
+    data.shrink_to_fit();
 
-    SPngSession session;
-    session.stream = &stream;
-    CPngReadStructs structs(session);
-    if (!structs.IsValid()) {
-        return FailPng(canvas, reason, "not enough memory to read a PNG file");
-    }
-    SPngImage image;
-    if (!ReadHeader(session, image)) {
-        return FailPng(canvas, reason, Damage(session));
-    }
-    if (const std::string sides = CheckPngSides(image.width, image.height); !sides.empty()) {
-        return FailPng(canvas, reason, sides);
-    }
-    // Refuse sizes the file cannot hold before allocating.
-    const int64_t stored = static_cast<int64_t>(image.sourceRowBytes) * image.height;
-    const std::string tooShort =
-        CheckPngStoredSize(image.width, image.height, stored, stream.GetSize() - stream.Tell());
-    if (!tooShort.empty()) {
-        return FailPng(canvas, reason, tooShort);
-    }
-    if (!SetUpTransforms(session, image)) {
-        return FailPng(canvas, reason, Damage(session));
-    }
-    const FConvertRow convert = PickRowConverter(image.channels * 8, format);
-    if (!convert) {
-        return FailPng(canvas, reason,
-                       "the PNG gives " + std::to_string(image.channels) + " channels per pixel");
-    }
-
-    const auto width = static_cast<int32_t>(image.width);
-    const auto height = static_cast<int32_t>(image.height);
-    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(image.channels);
-    std::unique_ptr<uint8_t[]> row;
-    std::unique_ptr<uint8_t[]> whole;
-    std::vector<png_bytep> rows;
-    try {
-        if (image.passes == 1) {
-            row.reset(new uint8_t[rowBytes]);
-        } else {
-            whole.reset(new uint8_t[rowBytes * static_cast<size_t>(height)]);
-            rows.resize(static_cast<size_t>(height));
-            for (size_t r = 0; r < rows.size(); ++r) {
-                rows[r] = whole.get() + rowBytes * r;
-            }
+    const int channels = info.hasAlpha ? 4 : 3;
+    const FConvertRow convert = PickRowConverter(channels * 8, format);
+    int width = 0;
+    int height = 0;
+    int inFile = 0;
+    const std::unique_ptr<stbi_uc, SStbFree> pixels(stbi_load_from_memory(
+        png.bytes.data(), static_cast<int>(png.bytes.size()), &width, &height, &inFile, channels));
+    if (!pixels) {
+        const std::string why = stbi_failure_reason() ? stbi_failure_reason() : "";
+        if (why == "outofmem") {
+            return FailPng(canvas, reason,
+                           "not enough memory for " + PngSize(info.width, info.height) + " pixels");
         }
-    } catch (const std::bad_alloc&) {
+        // The chunks are sound: what stb refuses lies in the compressed pixel data.
         return FailPng(canvas, reason,
-                       "not enough memory for " + PngSize(image.width, image.height) + " pixels");
+                       "damaged PNG data (IDAT: " + (why.empty() ? "cannot be decoded" : why) +
+                           ")");
     }
     if (!canvas.Create(width, height, CanvasDepth(format))) {
         return FailPng(canvas, reason,
-                       "not enough memory for " + PngSize(image.width, image.height) + " pixels");
+                       "not enough memory for " + PngSize(info.width, info.height) + " pixels");
     }
-    uint8_t* pixels = canvas.Lock();
-    const bool read = ReadPixels(session, image, convert, row.get(), rows.data(), pixels,
-                                 static_cast<size_t>(canvas.GetPitch()));
-    canvas.Unlock();
-    if (!read) {
-        return FailPng(canvas, reason, Damage(session));
-    }
+    ConvertRows(pixels.get(), width, height, channels, convert, canvas);
     if (hasAlpha) {
-        *hasAlpha = image.channels == 4;
+        *hasAlpha = info.hasAlpha;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/CCharString.h"
+#include "graphics/PixelFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -13,12 +14,12 @@ namespace Graphics {
 
 class CCanvas;
 
-// LoadPNG checks its arguments in one place for every system; each system has its own
-// decoder, and these are the refusals both decoders give alike.
+// LoadPNG checks its arguments, DecodePng decodes; the refusals below are shared by the
+// decoder and the header probe, so that both give the same words.
 
 /// Reads the PNG at the stream's position into canvas as LoadPNG does; the stream is open
 /// and format is one the row converters know.
-bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool DecodePng(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
                Basic::CCharString* reason, bool* hasAlpha);
 
 /// Empties canvas and gives text as the reason; false.

@@ -239,14 +239,14 @@ std::string CheckPngStoredSize(uint32_t width, uint32_t height, int64_t stored, 
     return {};
 }
 
-bool LoadPNG(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason,
+bool LoadPNG(const char* path, CCanvas& canvas, EPixelFormat format, Basic::CCharString* reason,
              bool* hasAlpha) {
     return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
         return LoadPNG(stream, canvas, format, reason, hasAlpha);
     });
 }
 
-bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
              Basic::CCharString* reason, bool* hasAlpha) {
     if (hasAlpha) {
         *hasAlpha = false;
@@ -258,7 +258,8 @@ bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
         return false;
     }
     if (!PickRowConverter(32, format)) {
-        return FailPng(canvas, reason, "unknown target format " + std::to_string(format));
+        return FailPng(canvas, reason,
+                       "unknown target format " + std::to_string(FormatCode(format)));
     }
     return DecodePng(stream, canvas, format, reason, hasAlpha);
 }

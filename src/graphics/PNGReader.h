@@ -24,10 +24,10 @@ inline constexpr uint32_t kMaxPngSide = 65535;
 /// Returns false when the file cannot be opened or is damaged; then reason (when given)
 /// says why, naming no path, and the canvas is left empty (a file that cannot be opened
 /// leaves it untouched). hasAlpha (when given) tells whether the source has alpha.
-bool LoadPNG(const char* path, CCanvas& canvas, int32_t format,
+bool LoadPNG(const char* path, CCanvas& canvas, EPixelFormat format,
              Basic::CCharString* reason = nullptr, bool* hasAlpha = nullptr);
 /// The same on an open stream positioned at the start of the PNG data.
-bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool LoadPNG(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
              Basic::CCharString* reason = nullptr, bool* hasAlpha = nullptr);
 
 /// What the chunks of a PNG before its pixels say.

@@ -5,22 +5,17 @@
 
 namespace Graphics {
 
-/// Every pixel layout a canvas holds. 16-bit layouts are little-endian words; 32-bit layouts
-/// are named by their bytes in memory order.
-enum class EPixelFormat : uint8_t {
-    A4R4G4B4,  ///< 16-bit: alpha bits 12-15, red 8-11, green 4-7, blue 0-3
-    R5G6B5,    ///< 16-bit: red bits 11-15, green 5-10, blue 0-4; no alpha
-    BytesBGRA, ///< 32-bit: bytes B, G, R, A, the word 0xAARRGGBB
-    Bytes0RGB, ///< 32-bit: bytes 0, R, G, B; no alpha
-};
-
-/// Target formats of the image readers; the codes are those the build passes. The build
-/// picks one by the library it fills; StoredFormat names the layout each gives.
-enum ECanvasFormat : int32_t {
-    CF_16_OPAQUE = 1, ///< 16-bit R5G6B5
-    CF_16_ALPHA = 2,  ///< 16-bit A4R4G4B4
-    CF_32_OPAQUE = 4, ///< 32-bit bytes 0, R, G, B
-    CF_32_ALPHA = 5,  ///< 32-bit; a source with alpha keeps bytes B, G, R, A
+/// Every pixel layout a canvas holds, and the target formats the image readers convert
+/// into. 16-bit layouts are little-endian words; 32-bit layouts are named by their bytes in
+/// memory order. The values are the target codes the readers have always been given; a
+/// reader refuses any other value by its code.
+enum class EPixelFormat : int32_t {
+    R5G6B5 = 1,    ///< 16-bit: red bits 11-15, green 5-10, blue 0-4; no alpha
+    A4R4G4B4 = 2,  ///< 16-bit: alpha bits 12-15, red 8-11, green 4-7, blue 0-3
+    Bytes0RGB = 4, ///< 32-bit: bytes 0, R, G, B; no alpha
+    /// 32-bit: bytes B, G, R, A, the word 0xAARRGGBB. As a reader's target, only a source
+    /// with alpha is stored so (StoredFormat).
+    BytesBGRA = 5,
 };
 
 /// One texel with 8-bit channels.
@@ -39,33 +34,27 @@ constexpr int BytesPerPixel(EPixelFormat format) {
 }
 
 /// The layout a reader writes for target: only a source with alpha keeps its alpha in
-/// CF_32_ALPHA; every other 32-bit result is the bytes 0, R, G, B, whatever the source.
-constexpr EPixelFormat StoredFormat(ECanvasFormat target, bool sourceHasAlpha) {
-    switch (target) {
-    case CF_16_OPAQUE:
-        return EPixelFormat::R5G6B5;
-    case CF_16_ALPHA:
-        return EPixelFormat::A4R4G4B4;
-    case CF_32_ALPHA:
-        return sourceHasAlpha ? EPixelFormat::BytesBGRA : EPixelFormat::Bytes0RGB;
-    case CF_32_OPAQUE:
-        break;
-    }
-    return EPixelFormat::Bytes0RGB;
+/// BytesBGRA; every other 32-bit result is the bytes 0, R, G, B, whatever the source.
+constexpr EPixelFormat StoredFormat(EPixelFormat target, bool sourceHasAlpha) {
+    return target == EPixelFormat::BytesBGRA && !sourceHasAlpha ? EPixelFormat::Bytes0RGB : target;
 }
 
-/// Bits per pixel of a canvas in target; 0 for a code that names no target.
-constexpr int32_t CanvasDepth(int32_t target) {
+/// Bits per pixel of a canvas in target; 0 for a value that names no format.
+constexpr int32_t CanvasDepth(EPixelFormat target) {
     switch (target) {
-    case CF_16_OPAQUE:
-    case CF_16_ALPHA:
+    case EPixelFormat::R5G6B5:
+    case EPixelFormat::A4R4G4B4:
         return 16;
-    case CF_32_OPAQUE:
-    case CF_32_ALPHA:
+    case EPixelFormat::Bytes0RGB:
+    case EPixelFormat::BytesBGRA:
         return 32;
-    default:
-        return 0;
     }
+    return 0;
+}
+
+/// The code of format, as the readers name a target they refuse.
+constexpr int32_t FormatCode(EPixelFormat format) {
+    return static_cast<int32_t>(format);
 }
 
 /// Writes c as one texel of format: each channel keeps its top bits; a format without alpha

@@ -30,11 +30,11 @@ void ConvertRow(const uint8_t* in, uint8_t* out, int width) {
     }
 }
 
-template <int Depth> FConvertRow PickForFormat(int32_t target) {
+template <int Depth> FConvertRow PickForFormat(EPixelFormat target) {
     if (CanvasDepth(target) == 0) {
         return nullptr;
     }
-    switch (StoredFormat(static_cast<ECanvasFormat>(target), Depth == 32)) {
+    switch (StoredFormat(target, Depth == 32)) {
     case EPixelFormat::A4R4G4B4:
         return ConvertRow<Depth, EPixelFormat::A4R4G4B4>;
     case EPixelFormat::R5G6B5:
@@ -49,7 +49,7 @@ template <int Depth> FConvertRow PickForFormat(int32_t target) {
 
 } // namespace
 
-FConvertRow PickRowConverter(int depth, int32_t format) {
+FConvertRow PickRowConverter(int depth, EPixelFormat format) {
     switch (depth) {
     case 16:
         return PickForFormat<16>(format);

@@ -205,7 +205,7 @@ std::string Size(int width, int height) {
 
 } // namespace
 
-bool LoadTGA(const char* path, CCanvas& canvas, int32_t format, Basic::CCharString* reason,
+bool LoadTGA(const char* path, CCanvas& canvas, EPixelFormat format, Basic::CCharString* reason,
              STGAInfo* info) {
     // A leading FF FE of a TGA is its ID length and colour-map type, not a byte-order mark.
     return ReadImageFile(path, reason, [&](Basic::CFileStream& stream) {
@@ -312,7 +312,7 @@ bool ProbeTGA(const char* path, STGAInfo& info, Basic::CCharString* reason) {
     });
 }
 
-bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
              Basic::CCharString* reason, STGAInfo* info) {
     if (info) {
         *info = STGAInfo();
@@ -332,7 +332,7 @@ bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
     const int depth = header.pixelDepth;
     const FConvertRow convert = PickRowConverter(depth, format);
     if (!convert) {
-        return Fail(canvas, reason, "unknown target format " + std::to_string(format));
+        return Fail(canvas, reason, "unknown target format " + std::to_string(FormatCode(format)));
     }
     const int64_t remaining = checked.remaining;
     const int width = header.width;

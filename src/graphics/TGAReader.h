@@ -25,19 +25,19 @@ struct STGAInfo {
 };
 
 /// Reads a TGA file (true colour, raw or run-length encoded, 16, 24 or 32 bits) into canvas,
-/// converting every pixel to format, an ECanvasFormat (StoredFormat names the layout the
+/// converting every pixel to the target format (StoredFormat names the layout the
 /// canvas then holds). The first row of the file becomes the bottom row of
 /// the canvas whatever the descriptor says. Returns false when the file cannot be opened
 /// or read; then reason (when given) says why, naming no path, and the canvas is left
 /// empty (a file that cannot be opened leaves it untouched). info (when given) gets what
 /// the header says, also when the pixels cannot be read.
-bool LoadTGA(const char* path, CCanvas& canvas, int32_t format,
+bool LoadTGA(const char* path, CCanvas& canvas, EPixelFormat format,
              Basic::CCharString* reason = nullptr, STGAInfo* info = nullptr);
 /// Reads only the header of the TGA file at path into info and makes every check LoadTGA
 /// makes before it reads pixels; false, with reason (as LoadTGA gives it), when one fails.
 bool ProbeTGA(const char* path, STGAInfo& info, Basic::CCharString* reason = nullptr);
 /// The same on an open stream positioned at the start of the TGA data.
-bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, int32_t format,
+bool LoadTGA(Basic::CFileStream& stream, CCanvas& canvas, EPixelFormat format,
              Basic::CCharString* reason = nullptr, STGAInfo* info = nullptr);
 
 } // namespace Graphics

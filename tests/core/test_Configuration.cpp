@@ -19,7 +19,7 @@ struct SConfigCase {
     const char* name;
     std::string text;  ///< "$OUT" stands for an existing directory
     bool expectOutput; ///< outputPath is the existing directory (else the start directory)
-    uint8_t imageKind;
+    EditorBrin::EImageKind imageKind;
     bool analyse;
     const char* password = EditorBrin::kDefaultPackagePassword;
 };
@@ -49,66 +49,73 @@ TEST_P(ConfigurationTest, ReadsKeysByTheWordRules) {
     EXPECT_FALSE(configuration.problem.HasText()) << configuration.problem.Str();
 }
 
+constexpr EditorBrin::EImageKind kTga = EditorBrin::EImageKind::Tga;
+constexpr EditorBrin::EImageKind kKtr = EditorBrin::EImageKind::Ktr;
+constexpr EditorBrin::EImageKind kPng = EditorBrin::EImageKind::Png;
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigurationTest,
     testing::Values(
-        SConfigCase{"typical", "outputpath: $OUT\r\ninterface: KTR true\r\n", true, 1, true},
-        SConfigCase{"interfaceOnly", "interface:\n KTR\n\n true", false, 1, true},
-        SConfigCase{"capitals", "OUTPUTPATH:\t$OUT\nInterface: ktr TRUE", true, 1, true},
-        SConfigCase{"tgaWordAndOtherBool", "interface: TGA yes", false, 0, false},
-        SConfigCase{"pngWord", "interface: png true", false, 2, true},
-        SConfigCase{"missingDirectory", "outputpath: /no/such/dir", false, 0, false},
-        SConfigCase{"pathWithBlank", "outputpath: $OUT/My Out interface: KTR true", false, 1, true},
-        SConfigCase{"interfaceLast", "outputpath: $OUT interface:", true, 0, false},
+        SConfigCase{"typical", "outputpath: $OUT\r\ninterface: KTR true\r\n", true, kKtr, true},
+        SConfigCase{"interfaceOnly", "interface:\n KTR\n\n true", false, kKtr, true},
+        SConfigCase{"capitals", "OUTPUTPATH:\t$OUT\nInterface: ktr TRUE", true, kKtr, true},
+        SConfigCase{"tgaWordAndOtherBool", "interface: TGA yes", false, kTga, false},
+        SConfigCase{"pngWord", "interface: png true", false, kPng, true},
+        SConfigCase{"missingDirectory", "outputpath: /no/such/dir", false, kTga, false},
+        SConfigCase{"pathWithBlank", "outputpath: $OUT/My Out interface: KTR true", false, kKtr,
+                    true},
+        SConfigCase{"interfaceLast", "outputpath: $OUT interface:", true, kTga, false},
         SConfigCase{"otherToolsKeysSkipValues", "dinosaurs: interface: true interface: KTR false",
-                    false, 1, false},
-        SConfigCase{"lastKeyWins", "interface: KTR true interface: TGA true", false, 0, true},
-        SConfigCase{"unknownWordsSkipped", "hello world interface: KTR true", false, 1, true},
-        SConfigCase{"byteOrderMark", "\xFF\xFEinterface: KTR true", false, 1, true},
+                    false, kKtr, false},
+        SConfigCase{"lastKeyWins", "interface: KTR true interface: TGA true", false, kTga, true},
+        SConfigCase{"unknownWordsSkipped", "hello world interface: KTR true", false, kKtr, true},
+        SConfigCase{"byteOrderMark", "\xFF\xFEinterface: KTR true", false, kKtr, true},
         // Every byte-order mark the password file's reader drops, before the first key.
         SConfigCase{"utf8ByteOrderMark",
                     "\xEF\xBB\xBF"
                     "defaultpassword: s3cret",
-                    false, 0, false, "s3cret"},
+                    false, kTga, false, "s3cret"},
         SConfigCase{"utf16LeByteOrderMark",
                     "\xFF\xFE"
                     "defaultpassword: s3cret",
-                    false, 0, false, "s3cret"},
+                    false, kTga, false, "s3cret"},
         SConfigCase{"utf16BeByteOrderMark",
                     "\xFE\xFF"
                     "defaultpassword: s3cret",
-                    false, 0, false, "s3cret"},
-        SConfigCase{"utf8MarkThenKtr", "\xEF\xBB\xBFinterface: KTR true", false, 1, true},
-        SConfigCase{"utf8MarkOnly", "\xEF\xBB\xBF", false, 0, false},
-        SConfigCase{"shortFile", "ab", false, 0, false},
+                    false, kTga, false, "s3cret"},
+        SConfigCase{"utf8MarkThenKtr", "\xEF\xBB\xBFinterface: KTR true", false, kKtr, true},
+        SConfigCase{"utf8MarkOnly", "\xEF\xBB\xBF", false, kTga, false},
+        SConfigCase{"shortFile", "ab", false, kTga, false},
         // Only at the start is it a mark: elsewhere it is a word like any other.
         SConfigCase{"utf8MarkLater",
                     "interface: KTR true \xEF\xBB\xBF"
                     "defaultpassword: s3cret",
-                    false, 1, true},
-        SConfigCase{"defaultPassword", "defaultpassword: s3cret interface: KTR true", false, 1,
+                    false, kKtr, true},
+        SConfigCase{"defaultPassword", "defaultpassword: s3cret interface: KTR true", false, kKtr,
                     true, "s3cret"},
-        SConfigCase{"noTrailingNewline", "interface: KTR true", false, 1, true}),
+        SConfigCase{"noTrailingNewline", "interface: KTR true", false, kKtr, true}),
     [](const testing::TestParamInfo<SConfigCase>& param) { return param.param.name; });
 
 struct SLargeCase {
     const char* text;
-    uint8_t largeKind;
-    uint8_t interfaceKind;
+    EditorBrin::EImageKind largeKind;
+    EditorBrin::EImageKind interfaceKind;
 };
 
 TEST(Configuration, LargeKeyChoosesTheSourcesOfLargeImageBuilds) {
     const SLargeCase cases[] = {
-        {"large: PNG", EditorBrin::IMAGE_KIND_PNG, EditorBrin::IMAGE_KIND_TGA},
-        {"LARGE:\n png", EditorBrin::IMAGE_KIND_PNG, EditorBrin::IMAGE_KIND_TGA},
-        {"large: TGA", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_TGA},
+        {"large: PNG", EditorBrin::EImageKind::Png, EditorBrin::EImageKind::Tga},
+        {"LARGE:\n png", EditorBrin::EImageKind::Png, EditorBrin::EImageKind::Tga},
+        {"large: TGA", EditorBrin::EImageKind::Tga, EditorBrin::EImageKind::Tga},
         // KTR readers give only A4R4G4B4, which a large-image library cannot take.
-        {"large: KTR", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_TGA},
-        {"large: bmp interface: KTR true", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_KTR},
-        {"large: PNG large: TGA", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_TGA},
-        {"interface: PNG true", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_PNG},
-        {"interface: KTR true large: PNG", EditorBrin::IMAGE_KIND_PNG, EditorBrin::IMAGE_KIND_KTR},
-        {"large:", EditorBrin::IMAGE_KIND_TGA, EditorBrin::IMAGE_KIND_TGA},
+        {"large: KTR", EditorBrin::EImageKind::Tga, EditorBrin::EImageKind::Tga},
+        {"large: bmp interface: KTR true", EditorBrin::EImageKind::Tga,
+         EditorBrin::EImageKind::Ktr},
+        {"large: PNG large: TGA", EditorBrin::EImageKind::Tga, EditorBrin::EImageKind::Tga},
+        {"interface: PNG true", EditorBrin::EImageKind::Tga, EditorBrin::EImageKind::Png},
+        {"interface: KTR true large: PNG", EditorBrin::EImageKind::Png,
+         EditorBrin::EImageKind::Ktr},
+        {"large:", EditorBrin::EImageKind::Tga, EditorBrin::EImageKind::Tga},
     };
     for (const SLargeCase& c : cases) {
         ZentabTest::CTempDir dir;
@@ -125,8 +132,8 @@ TEST(Configuration, MissingFileGivesDefaults) {
     const SConfiguration configuration =
         ReadConfiguration(dir.File("zentab_config.txt").c_str(), "/start");
     EXPECT_EQ(configuration.outputPath.Str(), "/start");
-    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_TGA);
-    EXPECT_EQ(configuration.largeImageKind, EditorBrin::IMAGE_KIND_TGA);
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::EImageKind::Tga);
+    EXPECT_EQ(configuration.largeImageKind, EditorBrin::EImageKind::Tga);
     EXPECT_FALSE(configuration.interfaceAnalyse);
     EXPECT_EQ(configuration.defaultPassword.Str(), EditorBrin::kDefaultPackagePassword);
 }
@@ -138,7 +145,7 @@ TEST(Configuration, OverlongWordIsSplitNotOverrun) {
         dir.Write("zentab_config.txt", "outputpath: /" + std::string(600, 'x') + " interface: KTR");
     const SConfiguration configuration = ReadConfiguration(path.c_str(), "/start");
     EXPECT_EQ(configuration.outputPath.Str(), "/start");
-    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_KTR);
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::EImageKind::Ktr);
 }
 
 TEST(Configuration, DefaultPasswordTooLongForALibraryIsRefusedWhole) {
@@ -158,7 +165,7 @@ TEST(Configuration, DefaultPasswordTooLongForALibraryIsRefusedWhole) {
     EXPECT_NE(configuration.problem.Str().find(path), std::string::npos);
     EXPECT_EQ(configuration.problem.Str().find(longest), std::string::npos);
     // The other settings still apply.
-    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_KTR);
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::EImageKind::Ktr);
 }
 
 /// Paths that exist but are no regular file; each used to hang (a FIFO waits for a writer,
@@ -183,8 +190,8 @@ TEST_P(ConfigurationNotARegularFile, IsRefusedAndTheDefaultsApply) {
     EXPECT_EQ(configuration.problem.Str(),
               "the configuration file '" + path + "' is not a regular file");
     EXPECT_EQ(configuration.outputPath.Str(), "/start");
-    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::IMAGE_KIND_TGA);
-    EXPECT_EQ(configuration.largeImageKind, EditorBrin::IMAGE_KIND_TGA);
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::EImageKind::Tga);
+    EXPECT_EQ(configuration.largeImageKind, EditorBrin::EImageKind::Tga);
     EXPECT_FALSE(configuration.interfaceAnalyse);
     EXPECT_EQ(configuration.defaultPassword.Str(), EditorBrin::kDefaultPackagePassword);
 }

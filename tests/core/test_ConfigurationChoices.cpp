@@ -20,7 +20,7 @@ struct SChoiceCase {
     bool quantizeAlpha;
     bool densePack;
     bool aliasIdentical;
-    uint8_t interfaceKind; ///< the key after the choices is still read
+    EditorBrin::EImageKind interfaceKind; ///< the key after the choices is still read
     bool analyse;
 };
 
@@ -45,8 +45,8 @@ std::string CaseName(const testing::TestParamInfo<SChoiceCase>& info) {
     return info.param.name;
 }
 
-constexpr uint8_t kTga = EditorBrin::IMAGE_KIND_TGA;
-constexpr uint8_t kKtr = EditorBrin::IMAGE_KIND_KTR;
+constexpr EditorBrin::EImageKind kTga = EditorBrin::EImageKind::Tga;
+constexpr EditorBrin::EImageKind kKtr = EditorBrin::EImageKind::Ktr;
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ConfigurationChoices,

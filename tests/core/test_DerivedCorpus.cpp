@@ -5,16 +5,16 @@
 
 #include "basic/CFileStream.h"
 #include "basic/Directory.h"
-#include "support/CorpusFixtures.h"
-#include "support/DerivedCases.h"
-#include "support/HeapMeter.h"
-#include "support/TempDir.h"
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryConstants.h"
 #include "graphics/CCanvas.h"
 #include "graphics/KTRReader.h"
 #include "graphics/TGAReader.h"
+#include "support/CorpusFixtures.h"
+#include "support/DerivedCases.h"
+#include "support/HeapMeter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ Basic::CFileStream MemoryStream(std::vector<uint8_t>& bytes) {
     return Basic::CFileStream(fmemopen(bytes.empty() ? &empty : bytes.data(), bytes.size(), "rb"));
 }
 
-SCaseOutcome ReadTga(std::vector<uint8_t>& bytes, int32_t format) {
+SCaseOutcome ReadTga(std::vector<uint8_t>& bytes, Graphics::EPixelFormat format) {
     SCaseOutcome outcome;
     const bool rle = bytes.size() > 2 && bytes[2] == 10;
     outcome.heapBound = rle ? RleImageHeapBound(static_cast<int64_t>(bytes.size()))
@@ -123,9 +123,10 @@ SCaseOutcome ReadConfigurationFile(const std::vector<uint8_t>& bytes, const std:
         outcome.broken = "the output path '" + configuration.outputPath.Str() +
                          "' is neither the start directory nor a directory";
     }
-    if (configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_TGA &&
-        configuration.interfaceImageKind != EditorBrin::IMAGE_KIND_KTR) {
-        outcome.broken = "unknown image kind " + std::to_string(configuration.interfaceImageKind);
+    if (configuration.interfaceImageKind != EditorBrin::EImageKind::Tga &&
+        configuration.interfaceImageKind != EditorBrin::EImageKind::Ktr) {
+        outcome.broken = "unknown image kind " +
+                         std::to_string(static_cast<int>(configuration.interfaceImageKind));
     }
     if (static_cast<size_t>(configuration.defaultPassword.GetLength()) >
         EditorBrin::kMaxPasswordLength) {
@@ -178,8 +179,9 @@ TEST_P(DerivedCorpus, EveryCaseIsReadOrRefusedWithAReasonWithinTheHeapBound) {
         for (SDerivedCase& c : cases) {
             switch (GetParam()) {
             case ECorpusFormat::Tga:
-                for (int32_t format : {Graphics::CF_16_OPAQUE, Graphics::CF_16_ALPHA,
-                                       Graphics::CF_32_OPAQUE, Graphics::CF_32_ALPHA}) {
+                for (Graphics::EPixelFormat format :
+                     {Graphics::EPixelFormat::R5G6B5, Graphics::EPixelFormat::A4R4G4B4,
+                      Graphics::EPixelFormat::Bytes0RGB, Graphics::EPixelFormat::BytesBGRA}) {
                     const SCaseOutcome outcome = ReadTga(c.bytes, format);
                     if (&c == &cases.front()) {
                         EXPECT_TRUE(outcome.read) << fixture.name << ": " << outcome.reason;

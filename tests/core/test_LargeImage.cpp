@@ -24,8 +24,7 @@ protected:
         EditorBrin::SBuildSettings settings;
         settings.directory = sources.Path().string();
         settings.libraryKind = EditorBrin::ELibraryKind::LargeImage;
-        // Interface settings do not apply to large images.
-        settings.interfaceImageKind = EditorBrin::IMAGE_KIND_KTR;
+        // Cropping, an interface setting, does not apply to large images.
         settings.interfaceAnalyse = true;
         EditorBrin::CNullProgress progress;
         return EditorBrin::GenerateTextures(settings, library, log, progress);

@@ -31,7 +31,7 @@ struct SRead {
     int64_t peakHeap = 0;
 };
 
-SRead ReadPng(const Bytes& file, int32_t format, CCanvas& canvas) {
+SRead ReadPng(const Bytes& file, Graphics::EPixelFormat format, CCanvas& canvas) {
     ZentabTest::CTempDir dir;
     const std::string path = dir.Write("image.png", file);
     Basic::CCharString reason;
@@ -46,12 +46,13 @@ SRead ReadPng(const Bytes& file, int32_t format, CCanvas& canvas) {
     return read;
 }
 
-SRead ReadPng(const Bytes& file, int32_t format = Graphics::CF_32_ALPHA) {
+SRead ReadPng(const Bytes& file,
+              Graphics::EPixelFormat format = Graphics::EPixelFormat::BytesBGRA) {
     CCanvas canvas;
     return ReadPng(file, format, canvas);
 }
 
-Bytes ReadTga(const std::vector<unsigned char>& file, int32_t format) {
+Bytes ReadTga(const std::vector<unsigned char>& file, Graphics::EPixelFormat format) {
     ZentabTest::CTempDir dir;
     const std::string path = dir.Write("image.tga", file);
     CCanvas canvas;
@@ -71,7 +72,7 @@ constexpr int kHeight = 5;
 
 struct SSameAsTgaCase {
     const char* name;
-    int32_t format;
+    Graphics::EPixelFormat format;
     bool alpha;      ///< RGBA against a 32-bit TGA, else RGB against a 24-bit one
     bool interlaced; ///< read whole before converting
 };
@@ -106,17 +107,18 @@ TEST_P(PngSameAsTga, GivesTheCanvasOfTheTgaOfTheSamePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PngSameAsTga,
-    testing::Values(SSameAsTgaCase{"rgba16Opaque", Graphics::CF_16_OPAQUE, true, false},
-                    SSameAsTgaCase{"rgba16Alpha", Graphics::CF_16_ALPHA, true, false},
-                    SSameAsTgaCase{"rgba32Opaque", Graphics::CF_32_OPAQUE, true, false},
-                    SSameAsTgaCase{"rgba32Alpha", Graphics::CF_32_ALPHA, true, false},
-                    SSameAsTgaCase{"rgb16Opaque", Graphics::CF_16_OPAQUE, false, false},
-                    SSameAsTgaCase{"rgb16Alpha", Graphics::CF_16_ALPHA, false, false},
-                    SSameAsTgaCase{"rgb32Opaque", Graphics::CF_32_OPAQUE, false, false},
-                    SSameAsTgaCase{"rgb32Alpha", Graphics::CF_32_ALPHA, false, false},
-                    SSameAsTgaCase{"interlaced16Alpha", Graphics::CF_16_ALPHA, true, true},
-                    SSameAsTgaCase{"interlaced32Alpha", Graphics::CF_32_ALPHA, true, true},
-                    SSameAsTgaCase{"interlacedRgb32Opaque", Graphics::CF_32_OPAQUE, false, true}),
+    testing::Values(
+        SSameAsTgaCase{"rgba16Opaque", Graphics::EPixelFormat::R5G6B5, true, false},
+        SSameAsTgaCase{"rgba16Alpha", Graphics::EPixelFormat::A4R4G4B4, true, false},
+        SSameAsTgaCase{"rgba32Opaque", Graphics::EPixelFormat::Bytes0RGB, true, false},
+        SSameAsTgaCase{"rgba32Alpha", Graphics::EPixelFormat::BytesBGRA, true, false},
+        SSameAsTgaCase{"rgb16Opaque", Graphics::EPixelFormat::R5G6B5, false, false},
+        SSameAsTgaCase{"rgb16Alpha", Graphics::EPixelFormat::A4R4G4B4, false, false},
+        SSameAsTgaCase{"rgb32Opaque", Graphics::EPixelFormat::Bytes0RGB, false, false},
+        SSameAsTgaCase{"rgb32Alpha", Graphics::EPixelFormat::BytesBGRA, false, false},
+        SSameAsTgaCase{"interlaced16Alpha", Graphics::EPixelFormat::A4R4G4B4, true, true},
+        SSameAsTgaCase{"interlaced32Alpha", Graphics::EPixelFormat::BytesBGRA, true, true},
+        SSameAsTgaCase{"interlacedRgb32Opaque", Graphics::EPixelFormat::Bytes0RGB, false, true}),
     [](const testing::TestParamInfo<SSameAsTgaCase>& param) { return param.param.name; });
 
 struct SExpandCase {
@@ -129,7 +131,7 @@ struct SExpandCase {
 class PngExpands : public testing::TestWithParam<SExpandCase> {};
 
 // Grey, palette and 16-bit images arrive as the 8-bit colour they stand for; read in
-// CF_32_ALPHA, with alpha B, G, R, A, without 0, R, G, B.
+// EPixelFormat::BytesBGRA, with alpha B, G, R, A, without 0, R, G, B.
 TEST_P(PngExpands, ToTheColourItStandsFor) {
     const SExpandCase& c = GetParam();
     const SRead read = ReadPng(ZentabTest::MakePng(c.picture));
@@ -270,7 +272,7 @@ TEST_P(PngDamaged, IsRefusedWithAReason) {
     const SDamageCase& c = GetParam();
     CCanvas canvas;
     ASSERT_TRUE(canvas.Create(4, 4, 32));
-    const SRead read = ReadPng(c.file, Graphics::CF_32_ALPHA, canvas);
+    const SRead read = ReadPng(c.file, Graphics::EPixelFormat::BytesBGRA, canvas);
     EXPECT_FALSE(read.ok);
     EXPECT_NE(read.reason.find(c.reason), std::string::npos) << read.reason;
     EXPECT_EQ(canvas.GetSize(), 0);
@@ -400,7 +402,7 @@ TEST(PngReader, TheProbeOfAHugePictureNeedsNoMemoryOfItsSize) {
 struct SBudgetCase {
     const char* name;
     std::string file; ///< below the case's directory
-    uint8_t imageKind;
+    EditorBrin::EImageKind imageKind;
     EditorBrin::ELibraryKind libraryKind;
     bool use32Bit;
     bool analyse;
@@ -437,14 +439,18 @@ TEST_P(PngReadBudget, CountsTheDecodedSizeBeforeDecoding) {
     if (!bytes.empty()) {
         dir.Write(f, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     }
-    EXPECT_EQ(EditorBrin::CTextureBuilder::DecodedBytes(dir.File(c.file).c_str(), c.imageKind,
-                                                        c.libraryKind, c.use32Bit, c.analyse),
+    EditorBrin::SBuildSettings settings;
+    settings.sourceKind = c.imageKind;
+    settings.libraryKind = c.libraryKind;
+    settings.is32Bit = c.use32Bit;
+    settings.interfaceAnalyse = c.analyse;
+    EXPECT_EQ(EditorBrin::CTextureBuilder::DecodedBytes(dir.File(c.file).c_str(), settings),
               c.bytes);
 }
 
 constexpr auto kInterface = EditorBrin::ELibraryKind::Interface;
 constexpr auto kLarge = EditorBrin::ELibraryKind::LargeImage;
-constexpr uint8_t kPng = EditorBrin::IMAGE_KIND_PNG;
+constexpr EditorBrin::EImageKind kPng = EditorBrin::EImageKind::Png;
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, PngReadBudget,
@@ -468,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
                     int64_t{16384} * 16384 * 4},
         SBudgetCase{"hugeInterfaceImage", "huge.png", kPng, kInterface, true, false, 0},
         // A TGA is always decoded, so it counts even when it is too big.
-        SBudgetCase{"tga", "rgb.tga", EditorBrin::IMAGE_KIND_TGA, kInterface, false, false,
+        SBudgetCase{"tga", "rgb.tga", EditorBrin::EImageKind::Tga, kInterface, false, false,
                     300 * 200 * 2},
         // The reader refuses these before it allocates; their files count, if anything.
         SBudgetCase{"refusedHeader", "damaged.png", kPng, kLarge, false, false, std::nullopt},
@@ -480,8 +486,8 @@ TEST(PngReader, FileThatCannotBeOpenedLeavesTheCanvasUntouched) {
     CCanvas canvas;
     ASSERT_TRUE(canvas.Create(3, 2, 16));
     Basic::CCharString reason;
-    EXPECT_FALSE(
-        Graphics::LoadPNG("/no/such/dir/image.png", canvas, Graphics::CF_16_ALPHA, &reason));
+    EXPECT_FALSE(Graphics::LoadPNG("/no/such/dir/image.png", canvas,
+                                   Graphics::EPixelFormat::A4R4G4B4, &reason));
     EXPECT_EQ(canvas.GetWidth(), 3);
     EXPECT_NE(reason.Str().find("cannot open the file"), std::string::npos) << reason.Str();
 }

@@ -122,28 +122,28 @@ INSTANTIATE_TEST_SUITE_P(Table, PixelFormatTexel,
 
 TEST(PixelFormat, TargetsNameTheirLayoutAndDepth) {
     struct SCase {
-        int32_t target;
+        EPixelFormat target;
         bool sourceHasAlpha;
         EPixelFormat stored;
         int32_t depth;
     };
     const SCase cases[] = {
-        {Graphics::CF_16_OPAQUE, true, EPixelFormat::R5G6B5, 16},
-        {Graphics::CF_16_ALPHA, false, EPixelFormat::A4R4G4B4, 16},
-        {Graphics::CF_16_ALPHA, true, EPixelFormat::A4R4G4B4, 16},
-        {Graphics::CF_32_OPAQUE, true, EPixelFormat::Bytes0RGB, 32},
-        {Graphics::CF_32_ALPHA, false, EPixelFormat::Bytes0RGB, 32},
-        {Graphics::CF_32_ALPHA, true, EPixelFormat::BytesBGRA, 32},
+        {Graphics::EPixelFormat::R5G6B5, true, EPixelFormat::R5G6B5, 16},
+        {Graphics::EPixelFormat::A4R4G4B4, false, EPixelFormat::A4R4G4B4, 16},
+        {Graphics::EPixelFormat::A4R4G4B4, true, EPixelFormat::A4R4G4B4, 16},
+        {Graphics::EPixelFormat::Bytes0RGB, true, EPixelFormat::Bytes0RGB, 32},
+        {Graphics::EPixelFormat::BytesBGRA, false, EPixelFormat::Bytes0RGB, 32},
+        {Graphics::EPixelFormat::BytesBGRA, true, EPixelFormat::BytesBGRA, 32},
     };
     for (const SCase& c : cases) {
-        const EPixelFormat stored = Graphics::StoredFormat(
-            static_cast<Graphics::ECanvasFormat>(c.target), c.sourceHasAlpha);
-        EXPECT_EQ(stored, c.stored) << c.target << " " << c.sourceHasAlpha;
-        EXPECT_EQ(Graphics::CanvasDepth(c.target), c.depth) << c.target;
-        EXPECT_EQ(Graphics::BytesPerPixel(stored) * 8, c.depth) << c.target;
+        const int32_t code = Graphics::FormatCode(c.target);
+        const EPixelFormat stored = Graphics::StoredFormat(c.target, c.sourceHasAlpha);
+        EXPECT_EQ(stored, c.stored) << code << " " << c.sourceHasAlpha;
+        EXPECT_EQ(Graphics::CanvasDepth(c.target), c.depth) << code;
+        EXPECT_EQ(Graphics::BytesPerPixel(stored) * 8, c.depth) << code;
     }
     for (int32_t unknown : {0, 3, 6, -1}) {
-        EXPECT_EQ(Graphics::CanvasDepth(unknown), 0) << unknown;
+        EXPECT_EQ(Graphics::CanvasDepth(static_cast<EPixelFormat>(unknown)), 0) << unknown;
     }
 }
 

@@ -71,8 +71,8 @@ TEST(SourceProbes, TheTgaProbeAgreesWithTheReader) {
         Graphics::STGAInfo loaded;
         Graphics::CCanvas canvas;
         Basic::CCharString loadReason;
-        const bool read =
-            Graphics::LoadTGA(path.c_str(), canvas, Graphics::CF_32_ALPHA, &loadReason, &loaded);
+        const bool read = Graphics::LoadTGA(path.c_str(), canvas, Graphics::EPixelFormat::BytesBGRA,
+                                            &loadReason, &loaded);
         if (!passed) {
             EXPECT_FALSE(read) << c.label;
             EXPECT_EQ(probeReason.Str(), loadReason.Str()) << c.label;
@@ -175,8 +175,9 @@ TEST(SourceProbes, ThePngProbeAgreesWithTheReader) {
                     Graphics::CCanvas canvas;
                     Basic::CCharString loadReason;
                     bool hasAlpha = false;
-                    const bool read = Graphics::LoadPNG(path.c_str(), canvas, Graphics::CF_32_ALPHA,
-                                                        &loadReason, &hasAlpha);
+                    const bool read =
+                        Graphics::LoadPNG(path.c_str(), canvas, Graphics::EPixelFormat::BytesBGRA,
+                                          &loadReason, &hasAlpha);
                     if (!passed) {
                         ++refused;
                         EXPECT_FALSE(read)

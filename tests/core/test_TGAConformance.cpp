@@ -28,7 +28,7 @@ protected:
         }
     }
 
-    static void Load(const std::string& name, CCanvas& canvas, int32_t format) {
+    static void Load(const std::string& name, CCanvas& canvas, Graphics::EPixelFormat format) {
         Basic::CCharString reason;
         ASSERT_TRUE(LoadTGA(Sample(name).c_str(), canvas, format, &reason))
             << name << ": " << reason.GetText();
@@ -51,8 +51,8 @@ SDecoded Decode(const std::string& name) {
     return d;
 }
 
-/// Compares a CF_32_ALPHA canvas with a reference picture: an RGBA reference must be held as
-/// B, G, R, A, an RGB one as 0, R, G, B. flipped: the canvas is the reference upside down.
+/// Compares a EPixelFormat::BytesBGRA canvas with a reference picture: an RGBA reference must be
+/// held as B, G, R, A, an RGB one as 0, R, G, B. flipped: the canvas is the reference upside down.
 void ExpectEqualsReference(const CCanvas& canvas, const SDecoded& reference, bool flipped) {
     ASSERT_EQ(canvas.GetWidth(), reference.width);
     ASSERT_EQ(canvas.GetHeight(), reference.height);
@@ -87,7 +87,7 @@ TEST_F(TgaConformance, RawAndRunLengthSamplesEqualTheirPngs) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.tga);
         CCanvas canvas;
-        Load(c.tga, canvas, CF_32_ALPHA);
+        Load(c.tga, canvas, EPixelFormat::BytesBGRA);
         const SDecoded png = Decode(c.png);
         ASSERT_FALSE(png.pixels.empty()) << c.png;
         ExpectEqualsReference(canvas, png, c.flipped);
@@ -108,7 +108,7 @@ TEST_F(TgaConformance, OtherReadableSamplesAgreeWithStbImage) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.tga);
         CCanvas canvas;
-        Load(c.tga, canvas, CF_32_ALPHA);
+        Load(c.tga, canvas, EPixelFormat::BytesBGRA);
         EXPECT_EQ(canvas.GetWidth(), c.width);
         EXPECT_EQ(canvas.GetHeight(), c.height);
         const SDecoded reference = Decode(c.tga);
@@ -121,10 +121,10 @@ TEST_F(TgaConformance, TruevisionDepthsGiveTheSamePicture) {
     // At A4R4G4B4 precision the 16-, 24- and 32-bit samples hold the same colours, and the
     // run-length-encoded ctc24 the same pixels as utc24.
     CCanvas c16, c24, c32, rle24;
-    Load("utc16.tga", c16, CF_16_ALPHA);
-    Load("utc24.tga", c24, CF_16_ALPHA);
-    Load("utc32.tga", c32, CF_16_ALPHA);
-    Load("ctc24.tga", rle24, CF_16_ALPHA);
+    Load("utc16.tga", c16, EPixelFormat::A4R4G4B4);
+    Load("utc24.tga", c24, EPixelFormat::A4R4G4B4);
+    Load("utc32.tga", c32, EPixelFormat::A4R4G4B4);
+    Load("ctc24.tga", rle24, EPixelFormat::A4R4G4B4);
     ASSERT_EQ(c16.GetSize(), 128 * 128 * 2);
     for (const CCanvas* other : {&c16, &c32, &rle24}) {
         ASSERT_EQ(other->GetSize(), c24.GetSize());
@@ -139,7 +139,7 @@ TEST_F(TgaConformance, TruevisionDepthsGiveTheSamePicture) {
 TEST_F(TgaConformance, SixteenBitSampleIgnoresBit15) {
     // Words 541F (red 21, blue 31) and 83EA (bit 15, green 31, blue 10).
     CCanvas canvas;
-    Load("rgba16.tga", canvas, CF_16_OPAQUE);
+    Load("rgba16.tga", canvas, EPixelFormat::R5G6B5);
     ASSERT_EQ(canvas.GetSize(), 4);
     const uint8_t* p = canvas.GetPixels();
     EXPECT_EQ(p[0] | p[1] << 8, 21 << 11 | 31);
@@ -162,7 +162,7 @@ TEST_F(TgaConformance, ColourMappedAndGreySamplesAreRefused) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.tga);
-        for (int32_t format : {CF_16_ALPHA, CF_32_ALPHA}) {
+        for (Graphics::EPixelFormat format : {EPixelFormat::A4R4G4B4, EPixelFormat::BytesBGRA}) {
             CCanvas canvas;
             Basic::CCharString reason;
             EXPECT_FALSE(LoadTGA(Sample(c.tga).c_str(), canvas, format, &reason));

@@ -1,10 +1,10 @@
 // The TGA reader against an independent decoder (stb_image) on generated files of every
 // supported depth, both origins, raw and run-length encoded, odd sizes: the oracle's pixels,
 // put through the conversion table and the bottom-up row rule, must equal the canvas.
-#include "support/ImageFiles.h"
-#include "support/TempDir.h"
 #include "graphics/CCanvas.h"
 #include "graphics/TGAReader.h"
+#include "support/ImageFiles.h"
+#include "support/TempDir.h"
 
 #include <stb/stb_image.h>
 
@@ -48,7 +48,7 @@ std::array<int, 256> FiveBitInverse() {
 
 /// The canvas bytes the conversion table gives for one oracle pixel (R, G, B, A as stb
 /// returns them; alpha is 255 for sources without one).
-Bytes Expected(int depth, int32_t format, const uint8_t* rgba) {
+Bytes Expected(int depth, Graphics::EPixelFormat format, const uint8_t* rgba) {
     static const std::array<int, 256> inverse = FiveBitInverse();
     auto word = [](uint32_t w) { return Bytes{uint8_t(w), uint8_t(w >> 8)}; };
     if (depth == 16) {
@@ -56,9 +56,9 @@ Bytes Expected(int depth, int32_t format, const uint8_t* rgba) {
         const auto g5 = static_cast<uint32_t>(inverse[rgba[1]]);
         const auto b5 = static_cast<uint32_t>(inverse[rgba[2]]);
         switch (format) {
-        case CF_16_OPAQUE:
+        case EPixelFormat::R5G6B5:
             return word(r5 << 11 | g5 << 6 | b5);
-        case CF_16_ALPHA:
+        case EPixelFormat::A4R4G4B4:
             return word((r5 >> 1) << 8 | (g5 >> 1) << 4 | b5 >> 1);
         default:
             return {0, uint8_t(r5 << 3), uint8_t(g5 << 3), uint8_t(b5 << 3)};
@@ -67,11 +67,11 @@ Bytes Expected(int depth, int32_t format, const uint8_t* rgba) {
     const uint32_t r = rgba[0], g = rgba[1], b = rgba[2];
     const uint32_t a = depth == 32 ? rgba[3] : 0;
     switch (format) {
-    case CF_16_OPAQUE:
+    case EPixelFormat::R5G6B5:
         return word((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-    case CF_16_ALPHA:
+    case EPixelFormat::A4R4G4B4:
         return word((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
-    case CF_32_ALPHA:
+    case EPixelFormat::BytesBGRA:
         if (depth == 32) {
             return {uint8_t(b), uint8_t(g), uint8_t(r), uint8_t(a)};
         }
@@ -110,7 +110,9 @@ TEST(TgaOracle, EveryDepthOriginAndEncodingMatchesStbImage) {
                     ASSERT_NE(oracle, nullptr) << stbi_failure_reason();
                     ASSERT_EQ(w, width);
                     ASSERT_EQ(h, height);
-                    for (int32_t format : {CF_16_OPAQUE, CF_16_ALPHA, CF_32_OPAQUE, CF_32_ALPHA}) {
+                    for (Graphics::EPixelFormat format :
+                         {EPixelFormat::R5G6B5, EPixelFormat::A4R4G4B4, EPixelFormat::Bytes0RGB,
+                          EPixelFormat::BytesBGRA}) {
                         CCanvas canvas;
                         Basic::CCharString reason;
                         ASSERT_TRUE(LoadTGA(path.c_str(), canvas, format, &reason))
@@ -126,7 +128,7 @@ TEST(TgaOracle, EveryDepthOriginAndEncodingMatchesStbImage) {
                                 const uint8_t* got =
                                     canvas.GetPixels() + y * canvas.GetPitch() + x * texel;
                                 ASSERT_EQ(Bytes(got, got + texel), expected)
-                                    << "format " << format << " at " << x << "," << y;
+                                    << "format " << FormatCode(format) << " at " << x << "," << y;
                             }
                         }
                     }

@@ -1,8 +1,8 @@
 #include "basic/CFileStream.h"
-#include "support/ImageFiles.h"
-#include "support/TempDir.h"
 #include "graphics/CCanvas.h"
 #include "graphics/TGAReader.h"
+#include "support/ImageFiles.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ struct SLoad {
     std::string reason;
 };
 
-SLoad Load(const Bytes& file, CCanvas& canvas, int32_t format) {
+SLoad Load(const Bytes& file, CCanvas& canvas, Graphics::EPixelFormat format) {
     ZentabTest::CTempDir dir;
     const std::string path = dir.Write("image.tga", file);
     Basic::CCharString reason;
@@ -38,12 +38,12 @@ Bytes CanvasBytes(const CCanvas& canvas) {
 struct SPixelCase {
     int depth;
     Bytes source;
-    int32_t format;
+    Graphics::EPixelFormat format;
     Bytes expected;
 };
 
 void PrintTo(const SPixelCase& c, std::ostream* os) {
-    *os << c.depth << "-bit to format " << c.format;
+    *os << c.depth << "-bit to format " << Graphics::FormatCode(c.format);
 }
 
 class TgaPixel : public testing::TestWithParam<SPixelCase> {};
@@ -55,7 +55,7 @@ TEST_P(TgaPixel, ConvertsByTheTable) {
     CCanvas canvas;
     const SLoad result = Load(MakeTga(fields, c.source), canvas, c.format);
     ASSERT_TRUE(result.ok) << result.reason;
-    EXPECT_EQ(canvas.GetBitsPerPixel(), c.format <= Graphics::CF_16_ALPHA ? 16 : 32);
+    EXPECT_EQ(canvas.GetBitsPerPixel(), c.format <= Graphics::EPixelFormat::A4R4G4B4 ? 16 : 32);
     EXPECT_EQ(CanvasBytes(canvas), c.expected);
 }
 
@@ -64,24 +64,24 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TgaPixel,
     testing::Values(
         // 32-bit B, G, R, A = 10 20 30 80
-        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, CF_16_OPAQUE, {0x02, 0x31}},
-        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, CF_16_ALPHA, {0x21, 0x83}},
-        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, CF_32_OPAQUE, {0x00, 0x30, 0x20, 0x10}},
-        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, CF_32_ALPHA, {0x10, 0x20, 0x30, 0x80}},
+        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, EPixelFormat::R5G6B5, {0x02, 0x31}},
+        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, EPixelFormat::A4R4G4B4, {0x21, 0x83}},
+        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, EPixelFormat::Bytes0RGB, {0x00, 0x30, 0x20, 0x10}},
+        SPixelCase{32, {0x10, 0x20, 0x30, 0x80}, EPixelFormat::BytesBGRA, {0x10, 0x20, 0x30, 0x80}},
         // 24-bit R = FF, G = 80, B = 01: R5G6B5 red 31 green 32 blue 0; A4R4G4B4 0 15 8 0
-        SPixelCase{24, {0x01, 0x80, 0xFF}, CF_16_OPAQUE, {0x00, 0xFC}},
-        SPixelCase{24, {0x01, 0x80, 0xFF}, CF_16_ALPHA, {0x80, 0x0F}},
-        SPixelCase{24, {0x01, 0x80, 0xFF}, CF_32_OPAQUE, {0x00, 0xFF, 0x80, 0x01}},
-        SPixelCase{24, {0x01, 0x80, 0xFF}, CF_32_ALPHA, {0x00, 0xFF, 0x80, 0x01}},
+        SPixelCase{24, {0x01, 0x80, 0xFF}, EPixelFormat::R5G6B5, {0x00, 0xFC}},
+        SPixelCase{24, {0x01, 0x80, 0xFF}, EPixelFormat::A4R4G4B4, {0x80, 0x0F}},
+        SPixelCase{24, {0x01, 0x80, 0xFF}, EPixelFormat::Bytes0RGB, {0x00, 0xFF, 0x80, 0x01}},
+        SPixelCase{24, {0x01, 0x80, 0xFF}, EPixelFormat::BytesBGRA, {0x00, 0xFF, 0x80, 0x01}},
         // 16-bit word FFFF: bit 15 ignored; R5G6B5 loses bit 5
-        SPixelCase{16, {0xFF, 0xFF}, CF_16_OPAQUE, {0xDF, 0xFF}},
-        SPixelCase{16, {0xFF, 0xFF}, CF_16_ALPHA, {0xFF, 0x0F}},
-        SPixelCase{16, {0xFF, 0xFF}, CF_32_OPAQUE, {0x00, 0xF8, 0xF8, 0xF8}},
-        SPixelCase{16, {0xFF, 0xFF}, CF_32_ALPHA, {0x00, 0xF8, 0xF8, 0xF8}},
+        SPixelCase{16, {0xFF, 0xFF}, EPixelFormat::R5G6B5, {0xDF, 0xFF}},
+        SPixelCase{16, {0xFF, 0xFF}, EPixelFormat::A4R4G4B4, {0xFF, 0x0F}},
+        SPixelCase{16, {0xFF, 0xFF}, EPixelFormat::Bytes0RGB, {0x00, 0xF8, 0xF8, 0xF8}},
+        SPixelCase{16, {0xFF, 0xFF}, EPixelFormat::BytesBGRA, {0x00, 0xF8, 0xF8, 0xF8}},
         // 16-bit red 0x11, green 0x0A, blue 0x05 (word 0x4545)
-        SPixelCase{16, {0x45, 0x45}, CF_16_OPAQUE, {0x85, 0x8A}},
-        SPixelCase{16, {0x45, 0x45}, CF_16_ALPHA, {0x52, 0x08}},
-        SPixelCase{16, {0x45, 0x45}, CF_32_ALPHA, {0x00, 0x88, 0x50, 0x28}}));
+        SPixelCase{16, {0x45, 0x45}, EPixelFormat::R5G6B5, {0x85, 0x8A}},
+        SPixelCase{16, {0x45, 0x45}, EPixelFormat::A4R4G4B4, {0x52, 0x08}},
+        SPixelCase{16, {0x45, 0x45}, EPixelFormat::BytesBGRA, {0x00, 0x88, 0x50, 0x28}}));
 
 TEST(TgaReader, SkipsTheImageIdAndAColourMap) {
     struct SCase {
@@ -99,8 +99,8 @@ TEST(TgaReader, SkipsTheImageIdAndAColourMap) {
         fields.colourMapLength = c.mapLength;
         fields.colourMapEntrySize = c.mapEntrySize;
         CCanvas canvas;
-        const SLoad result =
-            Load(MakeTga(fields, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}), canvas, CF_32_OPAQUE);
+        const SLoad result = Load(MakeTga(fields, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}), canvas,
+                                  EPixelFormat::Bytes0RGB);
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 3, 2, 1, 0, 6, 5, 4}));
     }
@@ -124,7 +124,7 @@ TEST(TgaReader, FirstFileRowIsTheBottomRowWhateverTheDescriptor) {
             CCanvas canvas;
             const SLoad result =
                 Load(MakeTga(fields, rle ? ZentabTest::EncodeRle(pixels, 3) : pixels), canvas,
-                     CF_32_ALPHA);
+                     EPixelFormat::BytesBGRA);
             ASSERT_TRUE(result.ok) << result.reason;
             EXPECT_EQ(CanvasBytes(canvas), expected);
         }
@@ -139,7 +139,7 @@ TEST(TgaReader, DecodesRunLengthPacketsAcrossRows) {
     fields.height = 2;
     fields.type = 10;
     CCanvas canvas;
-    const SLoad result = Load(MakeTga(fields, data), canvas, CF_32_OPAQUE);
+    const SLoad result = Load(MakeTga(fields, data), canvas, EPixelFormat::Bytes0RGB);
     ASSERT_TRUE(result.ok) << result.reason;
     // File row 0 (7 8 9 three times) is the bottom row.
     EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 7, 8, 9, 0, 3, 2, 1, 0, 6, 5, 4, //
@@ -149,12 +149,12 @@ TEST(TgaReader, DecodesRunLengthPacketsAcrossRows) {
 TEST(TgaReader, EmptyImagesAreRead) {
     struct SCase {
         int width, height, type;
-        int32_t format;
+        Graphics::EPixelFormat format;
     };
-    const SCase cases[] = {{0, 5, 2, CF_16_ALPHA},
-                           {5, 0, 2, CF_32_ALPHA},
-                           {0, 0, 10, CF_16_OPAQUE},
-                           {7, 0, 10, CF_32_OPAQUE}};
+    const SCase cases[] = {{0, 5, 2, EPixelFormat::A4R4G4B4},
+                           {5, 0, 2, EPixelFormat::BytesBGRA},
+                           {0, 0, 10, EPixelFormat::R5G6B5},
+                           {7, 0, 10, EPixelFormat::Bytes0RGB}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " type " << c.type);
         STgaFields fields;
@@ -229,7 +229,8 @@ std::vector<SBadCase> BadCases() {
 TEST(TgaReader, RefusesBadFilesWithAReasonAndAnEmptyCanvas) {
     for (const SBadCase& c : BadCases()) {
         SCOPED_TRACE(c.name);
-        for (int32_t format : {CF_16_OPAQUE, CF_16_ALPHA, CF_32_OPAQUE, CF_32_ALPHA}) {
+        for (Graphics::EPixelFormat format : {EPixelFormat::R5G6B5, EPixelFormat::A4R4G4B4,
+                                              EPixelFormat::Bytes0RGB, EPixelFormat::BytesBGRA}) {
             CCanvas canvas;
             ASSERT_TRUE(canvas.Create(4, 4, 16));
             const SLoad result = Load(c.file, canvas, format);
@@ -245,7 +246,8 @@ TEST(TgaReader, RefusesBadFilesWithAReasonAndAnEmptyCanvas) {
 
 TEST(TgaReader, RefusesAnUnknownTargetFormat) {
     CCanvas canvas;
-    const SLoad result = Load(Append(Header(2, 1, 1, 24), {1, 2, 3}), canvas, 3);
+    const SLoad result = Load(Append(Header(2, 1, 1, 24), {1, 2, 3}), canvas,
+                              static_cast<Graphics::EPixelFormat>(3));
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.reason.find("target format 3"), std::string::npos) << result.reason;
 }
@@ -255,7 +257,8 @@ TEST(TgaReader, AMissingFileLeavesTheCanvasUntouched) {
     CCanvas canvas;
     ASSERT_TRUE(canvas.Create(3, 3, 32));
     Basic::CCharString reason;
-    EXPECT_FALSE(Graphics::LoadTGA(dir.File("missing.tga").c_str(), canvas, CF_32_ALPHA, &reason));
+    EXPECT_FALSE(Graphics::LoadTGA(dir.File("missing.tga").c_str(), canvas, EPixelFormat::BytesBGRA,
+                                   &reason));
     EXPECT_NE(reason.Str().find("cannot open the file"), std::string::npos) << reason.GetText();
     EXPECT_EQ(reason.Str().find("missing.tga"), std::string::npos) << "callers add the path";
     EXPECT_EQ(canvas.GetWidth(), 3);
@@ -268,7 +271,7 @@ TEST(TgaReader, AFileBeginningLikeAByteOrderMarkIsReadFromItsFirstByte) {
     fields.idLength = 0xFF;
     fields.colourMapType = 0xFE;
     CCanvas canvas;
-    const SLoad result = Load(MakeTga(fields, {0x10, 0x20, 0x30}), canvas, CF_32_OPAQUE);
+    const SLoad result = Load(MakeTga(fields, {0x10, 0x20, 0x30}), canvas, EPixelFormat::Bytes0RGB);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(CanvasBytes(canvas), (Bytes{0, 0x30, 0x20, 0x10}));
 }
@@ -283,7 +286,8 @@ TEST(TgaReader, ReadsFromAMemoryStream) {
     Basic::CFileStream stream(memory);
     CCanvas canvas;
     Basic::CCharString reason;
-    EXPECT_TRUE(Graphics::LoadTGA(stream, canvas, CF_32_ALPHA, &reason)) << reason.GetText();
+    EXPECT_TRUE(Graphics::LoadTGA(stream, canvas, EPixelFormat::BytesBGRA, &reason))
+        << reason.GetText();
     stream.Close();
     EXPECT_EQ(CanvasBytes(canvas), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }

@@ -50,6 +50,14 @@ uint16_t Pixel16(const Graphics::CCanvas& canvas, int x, int y) {
 
 // ---------------------------------------------------------------- gathering
 
+/// The settings of an interface build of the sources of kind in directory.
+EditorBrin::SBuildSettings Settings(const std::string& directory, EditorBrin::EImageKind kind) {
+    EditorBrin::SBuildSettings settings;
+    settings.directory = directory;
+    settings.sourceKind = kind;
+    return settings;
+}
+
 TEST(TextureBuilderGather, ReportsCountThenMissingHandlesInOrder) {
     CTempDir dir;
     for (const char* name : {"5a2_1.tga", "3.tga", "5.tga"}) {
@@ -57,8 +65,8 @@ TEST(TextureBuilderGather, ReportsCountThenMissingHandlesInOrder) {
     }
     CLineLog log;
     log.AppendLine("left over from an earlier build");
-    CTextureBuilder builder;
-    builder.GatherImages(EditorBrin::IMAGE_KIND_TGA, dir.Path().string().c_str(), log, false);
+    CTextureBuilder builder(Settings(dir.Path().string(), EditorBrin::EImageKind::Tga));
+    builder.GatherImages(log);
     EXPECT_EQ(builder.GetFileCount(), 3);
     EXPECT_EQ(Lines(log),
               (std::vector<std::string>{"Number of Images read: 3", "", "Missing handle: 1",
@@ -74,14 +82,14 @@ TEST(TextureBuilderGather, SubDirectoriesFirstAndOnlyTheChosenKind) {
     const std::string root = dir.Path().string();
 
     CLineLog log;
-    CTextureBuilder tga;
-    tga.GatherImages(EditorBrin::IMAGE_KIND_TGA, root.c_str(), log, false);
+    CTextureBuilder tga(Settings(root, EditorBrin::EImageKind::Tga));
+    tga.GatherImages(log);
     ASSERT_EQ(tga.GetFileCount(), 2);
     EXPECT_EQ(tga.GetFiles()[0].Str(), root + "/sub/1.tga");
     EXPECT_EQ(tga.GetFiles()[1].Str(), root + "/2.tga");
 
-    CTextureBuilder ktr;
-    ktr.GatherImages(EditorBrin::IMAGE_KIND_KTR, root.c_str(), log, false);
+    CTextureBuilder ktr(Settings(root, EditorBrin::EImageKind::Ktr));
+    ktr.GatherImages(log);
     ASSERT_EQ(ktr.GetFileCount(), 2);
     EXPECT_EQ(ktr.GetFiles()[0].Str(), root + "/sub/4.KTR");
     EXPECT_EQ(ktr.GetFiles()[1].Str(), root + "/3.ktr");
@@ -114,8 +122,8 @@ TEST(TextureBuilderGather, EdgesOfTheMissingHandleReport) {
             dir.Write(name, "x");
         }
         CLineLog log;
-        CTextureBuilder builder;
-        builder.GatherImages(EditorBrin::IMAGE_KIND_TGA, dir.Path().string().c_str(), log, false);
+        CTextureBuilder builder(Settings(dir.Path().string(), EditorBrin::EImageKind::Tga));
+        builder.GatherImages(log);
         std::vector<std::string> expected = {
             "Number of Images read: " + std::to_string(c.names.size()), ""};
         expected.insert(expected.end(), c.missing.begin(), c.missing.end());
@@ -299,8 +307,8 @@ TEST(TextureBuilderCut, PieceGridsInPackingOrder) {
             const SPiece& want = c.pieces[i];
             SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " piece " +
                          std::to_string(i));
-            EXPECT_EQ(piece.originX, want.index);
-            EXPECT_EQ(piece.originY, c.count);
+            EXPECT_EQ(piece.pieceIndex, want.index);
+            EXPECT_EQ(piece.pieceCount, c.count);
             EXPECT_EQ(piece.piecesPerRow, c.perRow);
             EXPECT_EQ(piece.path.Str(), "d/7-sky.tga");
             EXPECT_EQ(piece.canvas->GetWidth(), want.w);
@@ -329,7 +337,9 @@ TEST(TextureBuilderCut, NoMemoryForAPieceAppendsNothing) {
     {
         // A full piece takes 128 KB.
         ZentabTest::CLargeAllocationFailure failure(100000);
-        cut = CTextureBuilder::CutLargeImage(source, pieces, &reason);
+        const Basic::SResult result = CTextureBuilder::CutLargeImage(source, pieces);
+        cut = result.ok;
+        reason = result.reason;
     }
     EXPECT_FALSE(cut);
     EXPECT_EQ(reason.Str(), "out of memory");

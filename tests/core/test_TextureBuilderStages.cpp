@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -42,23 +43,32 @@ public:
 
 struct SRead {
     CLineLog log;
-    CTextureBuilder builder;
+    std::unique_ptr<CTextureBuilder> made;
     size_t gatherLines = 0;
+
+    CTextureBuilder& Builder() const { return *made; }
 };
 
 /// Gathers and reads dir; the lines of the read stage start at gatherLines.
 void Read(SRead& run, const CTempDir& dir, bool analyse, EditorBrin::ELibraryKind libraryKind,
-          bool use32Bit = false, uint8_t imageKind = EditorBrin::IMAGE_KIND_TGA, int threads = 1,
-          int64_t readBudget = 0) {
-    run.builder.SetThreads(threads);
+          bool use32Bit = false, EditorBrin::EImageKind imageKind = EditorBrin::EImageKind::Tga,
+          int threads = 1, int64_t readBudget = 0) {
+    EditorBrin::SBuildSettings settings;
+    settings.directory = dir.Path().string();
+    settings.libraryKind = libraryKind;
+    settings.sourceKind = imageKind;
+    settings.is32Bit = use32Bit;
+    settings.interfaceAnalyse = analyse;
+    settings.threads = threads;
     if (readBudget > 0) {
-        run.builder.SetReadBudget(readBudget);
+        settings.readBudget = readBudget;
     }
-    run.builder.GatherImages(imageKind, dir.Path().string().c_str(), run.log, use32Bit);
+    run.made = std::make_unique<CTextureBuilder>(settings);
+    run.Builder().GatherImages(run.log);
     run.gatherLines = run.log.GetLines().size();
     CCountingProgress progress;
-    run.builder.ReadImages(progress, analyse, libraryKind);
-    EXPECT_EQ(progress.steps, run.builder.GetFileCount());
+    run.Builder().ReadImages(progress);
+    EXPECT_EQ(progress.steps, run.Builder().GetFileCount());
 }
 
 TEST(TextureBuilderRead, StatisticsWithoutAnalysisAreTwoLines) {
@@ -70,8 +80,8 @@ TEST(TextureBuilderRead, StatisticsWithoutAnalysisAreTwoLines) {
     EXPECT_EQ(Lines(run.log, run.gatherLines),
               (std::vector<std::string>{
                   "", "Total size of read images:     44 bytes   ( converted to 16-bit )"}));
-    ASSERT_EQ(run.builder.GetImages().size(), 2u);
-    EXPECT_EQ(run.builder.GetImages()[0]->canvas->GetBitsPerPixel(), 16);
+    ASSERT_EQ(run.Builder().GetImages().size(), 2u);
+    EXPECT_EQ(run.Builder().GetImages()[0]->canvas->GetBitsPerPixel(), 16);
 }
 
 TEST(TextureBuilderRead, TooBigInterfaceImageIsDroppedAndCountsInTheReadTotalOnly) {
@@ -85,7 +95,7 @@ TEST(TextureBuilderRead, TooBigInterfaceImageIsDroppedAndCountsInTheReadTotalOnl
                   "Total size of read images:     24000 bytes   ( converted to 16-bit )",
                   "Total size of analysed images: 0 bytes", "", "Pixels cut off in analysis:    0",
                   "Datasize cut off in analysis:  24000 bytes", ""}));
-    EXPECT_TRUE(run.builder.GetImages().empty());
+    EXPECT_TRUE(run.Builder().GetImages().empty());
 }
 
 TEST(TextureBuilderRead, SizeLimitIsOneTexture) {
@@ -95,8 +105,8 @@ TEST(TextureBuilderRead, SizeLimitIsOneTexture) {
     const std::string high = dir.Write("3.tga", MakeTga(10, 257, kOpaque));
     SRead run;
     Read(run, dir, false, EditorBrin::ELibraryKind::Interface);
-    ASSERT_EQ(run.builder.GetImages().size(), 1u);
-    EXPECT_EQ(run.builder.GetImages()[0]->canvas->GetWidth(), 256);
+    ASSERT_EQ(run.Builder().GetImages().size(), 1u);
+    EXPECT_EQ(run.Builder().GetImages()[0]->canvas->GetWidth(), 256);
     const std::vector<std::string> lines = Lines(run.log, run.gatherLines);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "ERROR:  Image '" + wide + "' is bigger than a 256x256 texture");
@@ -124,8 +134,8 @@ TEST(TextureBuilderRead, UnreadableAndUnusableFilesAreReportedAndDropped) {
                             "' names frame 5 of 4 frames (the frame index must be below the "
                             "frame count)");
     EXPECT_EQ(lines[4], "Total size of read images:     8 bytes   ( converted to 16-bit )");
-    ASSERT_EQ(run.builder.GetImages().size(), 1u);
-    EXPECT_EQ(run.builder.GetImages()[0]->path.GetFileTitle().Str(), "8a2_1");
+    ASSERT_EQ(run.Builder().GetImages().size(), 1u);
+    EXPECT_EQ(run.Builder().GetImages()[0]->path.GetFileTitle().Str(), "8a2_1");
 }
 
 TEST(TextureBuilderRead, LargeImageBuildsCutInsteadOfDropping) {
@@ -138,16 +148,16 @@ TEST(TextureBuilderRead, LargeImageBuildsCutInsteadOfDropping) {
     EXPECT_EQ(Lines(run.log, run.gatherLines),
               (std::vector<std::string>{
                   "", "Total size of read images:     24408 bytes   ( converted to 16-bit )"}));
-    const auto& images = run.builder.GetImages();
+    const auto& images = run.Builder().GetImages();
     ASSERT_EQ(images.size(), 4u);
     // 300 x 40: pieces 0 (256 x 40) and 1 (44 x 40); a small picture is a one-piece grid.
-    EXPECT_EQ(images[0]->originX, 0);
-    EXPECT_EQ(images[0]->originY, 2);
+    EXPECT_EQ(images[0]->pieceIndex, 0);
+    EXPECT_EQ(images[0]->pieceCount, 2);
     EXPECT_EQ(images[1]->canvas->GetWidth(), 44);
-    EXPECT_EQ(images[1]->originX, 1);
+    EXPECT_EQ(images[1]->pieceIndex, 1);
     for (size_t i : {2u, 3u}) {
-        EXPECT_EQ(images[i]->originX, 0);
-        EXPECT_EQ(images[i]->originY, 1);
+        EXPECT_EQ(images[i]->pieceIndex, 0);
+        EXPECT_EQ(images[i]->pieceCount, 1);
         EXPECT_EQ(images[i]->piecesPerRow, 1);
     }
 }
@@ -159,14 +169,14 @@ TEST(TextureBuilderRead, ThirtyTwoBitBuildsCountFourBytesAndCropByAlpha) {
               }));
     SRead run;
     Read(run, dir, true, EditorBrin::ELibraryKind::Interface, true);
-    ASSERT_EQ(run.builder.GetImages().size(), 1u);
-    const Graphics::CCanvas& canvas = *run.builder.GetImages()[0]->canvas;
+    ASSERT_EQ(run.Builder().GetImages().size(), 1u);
+    const Graphics::CCanvas& canvas = *run.Builder().GetImages()[0]->canvas;
     EXPECT_EQ(canvas.GetBitsPerPixel(), 32);
     EXPECT_EQ(canvas.GetWidth(), 5);
     EXPECT_EQ(canvas.GetHeight(), 7);
-    EXPECT_EQ(run.builder.GetReadBytes(), 256);
-    EXPECT_EQ(run.builder.GetAnalysedBytes(), 140);
-    EXPECT_EQ(run.builder.GetPixelsCutOff(), 64 - 35);
+    EXPECT_EQ(run.Builder().GetReadBytes(), 256);
+    EXPECT_EQ(run.Builder().GetAnalysedBytes(), 140);
+    EXPECT_EQ(run.Builder().GetPixelsCutOff(), 64 - 35);
 }
 
 TEST(TextureBuilderRead, WorkersGiveTheOneThreadResult) {
@@ -184,7 +194,8 @@ TEST(TextureBuilderRead, WorkersGiveTheOneThreadResult) {
         }
     }
     SRead one;
-    Read(one, dir, true, EditorBrin::ELibraryKind::Interface, false, EditorBrin::IMAGE_KIND_TGA, 1);
+    Read(one, dir, true, EditorBrin::ELibraryKind::Interface, false, EditorBrin::EImageKind::Tga,
+         1);
     // A budget of one byte makes every file a big one that waits for the others.
     const struct {
         int threads;
@@ -193,12 +204,12 @@ TEST(TextureBuilderRead, WorkersGiveTheOneThreadResult) {
     for (const auto& [threads, budget] : variants) {
         SRead many;
         Read(many, dir, true, EditorBrin::ELibraryKind::Interface, false,
-             EditorBrin::IMAGE_KIND_TGA, threads, budget);
+             EditorBrin::EImageKind::Tga, threads, budget);
         EXPECT_EQ(Lines(many.log), Lines(one.log)) << threads;
-        ASSERT_EQ(many.builder.GetImages().size(), one.builder.GetImages().size());
-        for (size_t i = 0; i < one.builder.GetImages().size(); ++i) {
-            const auto& a = *one.builder.GetImages()[i];
-            const auto& b = *many.builder.GetImages()[i];
+        ASSERT_EQ(many.Builder().GetImages().size(), one.Builder().GetImages().size());
+        for (size_t i = 0; i < one.Builder().GetImages().size(); ++i) {
+            const auto& a = *one.Builder().GetImages()[i];
+            const auto& b = *many.Builder().GetImages()[i];
             EXPECT_EQ(a.path.Str(), b.path.Str());
             ASSERT_EQ(a.canvas->GetSize(), b.canvas->GetSize());
             EXPECT_EQ(std::memcmp(a.canvas->GetPixels(), b.canvas->GetPixels(),
@@ -236,15 +247,15 @@ TEST(TextureBuilderRead, KtrOriginsFollowTheCropAndThirtyTwoBitBuildsWiden) {
         SCOPED_TRACE(use32Bit);
         SRead run;
         Read(run, dir, true, EditorBrin::ELibraryKind::Interface, use32Bit,
-             EditorBrin::IMAGE_KIND_KTR);
-        ASSERT_EQ(run.builder.GetFileCount(), 1);
-        ASSERT_EQ(run.builder.GetImages().size(), 1u);
-        const EditorBrin::SImageInfo& record = *run.builder.GetImages()[0];
+             EditorBrin::EImageKind::Ktr);
+        ASSERT_EQ(run.Builder().GetFileCount(), 1);
+        ASSERT_EQ(run.Builder().GetImages().size(), 1u);
+        const EditorBrin::SImageInfo& record = *run.Builder().GetImages()[0];
         EXPECT_EQ(record.canvas->GetWidth(), 9);
         EXPECT_EQ(record.canvas->GetHeight(), 5);
         EXPECT_EQ(record.originX, 32 - 7);
         EXPECT_EQ(record.originY, 16 - 3);
-        EXPECT_EQ(run.builder.GetReadBytes(), 32 * 16 * (use32Bit ? 4 : 2));
+        EXPECT_EQ(run.Builder().GetReadBytes(), 32 * 16 * (use32Bit ? 4 : 2));
         const uint8_t* visible =
             record.canvas->GetPixels() + record.canvas->GetPitch() + (use32Bit ? 4 : 2);
         if (use32Bit) {
@@ -272,16 +283,16 @@ TEST(TextureBuilderPack, WorkedExamplePlacementsAndTotals) {
     SRead run;
     Read(run, dir, false, EditorBrin::ELibraryKind::LargeImage);
     CCountingProgress progress;
-    run.builder.BuildTextures(progress);
+    run.Builder().BuildTextures(progress);
     EXPECT_EQ(progress.steps, 6);
-    EXPECT_TRUE(run.builder.GetImages().empty());
+    EXPECT_TRUE(run.Builder().GetImages().empty());
 
     const struct {
         const char* title;
         int texture, x, y;
     } expected[] = {{"e", 0, 0, 0},    {"a", 0, 0, 100}, {"c", 0, 0, 200},
                     {"d", 0, 60, 200}, {"b", 1, 0, 0},   {"f", 1, 100, 0}};
-    const auto& placed = run.builder.GetPlacedImages();
+    const auto& placed = run.Builder().GetPlacedImages();
     ASSERT_EQ(placed.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
@@ -294,7 +305,7 @@ TEST(TextureBuilderPack, WorkedExamplePlacementsAndTotals) {
     }
     EXPECT_EQ(placed[0]->image->GetWidth(), 256);
     EXPECT_EQ(placed[0]->image->GetHeight(), 100);
-    ASSERT_EQ(run.builder.GetTextures().size(), 2u);
+    ASSERT_EQ(run.Builder().GetTextures().size(), 2u);
     const int64_t areas = 200 * 100 + 100 * 100 + 2 * 60 * 50 + 256 * 100 + 30 * 200;
     const std::vector<std::string> lines = Lines(run.log);
     ASSERT_GE(lines.size(), 2u);
@@ -302,7 +313,7 @@ TEST(TextureBuilderPack, WorkedExamplePlacementsAndTotals) {
     EXPECT_EQ(lines.back(), "  - analysed imagesize:     " + std::to_string(262144 - 2 * areas) +
                                 " bytes    ( equals bytes lost in unused texture-space )");
     // Opaque white in R5G6B5 is 0xFFFF; the texture is 0 where no image lies.
-    const Graphics::CCanvas& first = *run.builder.GetTextures()[0];
+    const Graphics::CCanvas& first = *run.Builder().GetTextures()[0];
     EXPECT_EQ(first.GetPixels()[(199 * 256 + 199) * 2], 0xFF);
     EXPECT_EQ(first.GetPixels()[(255 * 256 + 200) * 2], 0x00);
 }
@@ -312,8 +323,8 @@ TEST(TextureBuilderPack, NothingToPackGivesNoTextureAndZeroTotals) {
     SRead run;
     Read(run, dir, false, EditorBrin::ELibraryKind::Interface);
     CCountingProgress progress;
-    run.builder.BuildTextures(progress);
-    EXPECT_TRUE(run.builder.GetTextures().empty());
+    run.Builder().BuildTextures(progress);
+    EXPECT_TRUE(run.Builder().GetTextures().empty());
     const std::vector<std::string> lines = Lines(run.log);
     EXPECT_EQ(lines[lines.size() - 2], "Total size of textures:     0 bytes");
     EXPECT_EQ(lines.back(), "  - analysed imagesize:     0 bytes    ( equals bytes lost in "

@@ -2,12 +2,12 @@
 // reader: refused with a reason, or for the configuration, the defaults. Reading such a
 // configuration used to loop for ever, as its position never reached the end.
 
-#include "support/TempDir.h"
 #include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "graphics/CCanvas.h"
 #include "graphics/KTRReader.h"
 #include "graphics/TGAReader.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ protected:
 TEST_F(UnreadableFiles, ImageReadersRefuseADirectory) {
     Graphics::CCanvas canvas;
     Basic::CCharString reason;
-    EXPECT_FALSE(Graphics::LoadTGA(path_.c_str(), canvas, Graphics::CF_16_ALPHA, &reason));
+    EXPECT_FALSE(
+        Graphics::LoadTGA(path_.c_str(), canvas, Graphics::EPixelFormat::A4R4G4B4, &reason));
     EXPECT_TRUE(reason.HasText());
     int32_t x = 0;
     int32_t y = 0;
@@ -53,7 +54,7 @@ TEST_F(UnreadableFiles, ConfigurationInADirectoryGivesTheDefaults) {
     const EditorBrin::SConfiguration configuration =
         EditorBrin::ReadConfiguration(path_.c_str(), "/start");
     EXPECT_EQ(configuration.outputPath, "/start");
-    EXPECT_EQ(configuration.interfaceImageKind, 0);
+    EXPECT_EQ(configuration.interfaceImageKind, EditorBrin::EImageKind::Tga);
     EXPECT_FALSE(configuration.interfaceAnalyse);
 }
 

@@ -253,7 +253,8 @@ private slots:
         CMainWindowHarness h("defaultpassword: " + tooLong + " interface: KTR true");
         QCOMPARE(QByteArray(h.Form().GetDefaultPackagePassword().GetText()),
                  QByteArray(EditorBrin::kDefaultPackagePassword));
-        QCOMPARE(h.Form().GetInterfaceImageKind(), uint8_t{EditorBrin::IMAGE_KIND_KTR});
+        QCOMPARE(static_cast<int>(h.Form().GetInterfaceImageKind()),
+                 static_cast<int>(EditorBrin::EImageKind::Ktr));
         QCOMPARE(h.Messages().Messages().size(), size_t{1});
         QCOMPARE(h.Messages().Messages()[0].caption, QStringLiteral("Error"));
         QVERIFY(h.Messages().Messages()[0].text.contains(QStringLiteral("longer than 31")));

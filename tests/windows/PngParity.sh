@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The PNG reader of the Windows build (stb_image) against the Linux one (libpng): every
-# fixture is converted by both zentab binaries into each canvas format; both refuse the same
-# files, and the pixels they give are the same (the PNG files they write may differ in their
-# bytes, so each is read back by the Linux zentab into the same canonical file).
+# The PNG codec (stb_image and our chunk walk) as the Windows build compiles it against the
+# Linux build: every fixture is converted by both zentab binaries into each canvas format;
+# both refuse the same files, and the pixels they give are the same (each PNG they write is
+# read back by the Linux zentab into one canonical file).
 set -euo pipefail
 linux_zentab=$1
 windows_zentab=$2

@@ -51,7 +51,7 @@ add_test(NAME windows_core_and_cli_tests
 set_tests_properties(windows_core_and_cli_tests PROPERTIES FIXTURES_REQUIRED windows_programs
     ENVIRONMENT "${ZENTAB_WINE_ENVIRONMENT}" TIMEOUT 900)
 
-# The PNG reader of the Windows build (stb) gives the pixels of the Linux one (libpng).
+# The PNG reader of the Windows build gives the pixels of the Linux one (fixtures by libpng).
 find_package(PNG REQUIRED)
 add_executable(zentab_png_fixtures windows/MakePngFixtures.cpp support/PngFiles.cpp)
 target_include_directories(zentab_png_fixtures PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
