@@ -41,9 +41,11 @@ uint8_t Channel(const SRgba& c, int i) {
 }
 
 /// Nearest level to v / kFixed (v in 0 .. 255 * kFixed).
-int32_t NearestLevel(int64_t v, int32_t max) {
-    const int64_t q = (v * max + int64_t{255} * kFixed / 2) / (int64_t{255} * kFixed);
-    return static_cast<int32_t>(std::clamp<int64_t>(q, 0, max));
+int32_t NearestLevel(int32_t v, int32_t max) {
+    // v * max stays below 2^22; the divisor is a constant, so this is a multiplication.
+    const uint32_t q = (static_cast<uint32_t>(v) * static_cast<uint32_t>(max) + 255u * kFixed / 2) /
+                       (255u * kFixed);
+    return std::min(static_cast<int32_t>(q), max);
 }
 
 /// Alpha keeps the visibility of the cut: 0 exactly when the 8-bit alpha is below 16.
@@ -108,6 +110,13 @@ void QuantizeTexels(const SRgba* source, int32_t width, int32_t height, EPixelFo
         return value;
     };
 
+    // The 8-bit value of every level of each channel.
+    std::array<std::array<int32_t, 64>, 4> levelValue{};
+    for (int i = 0; i < channels; ++i) {
+        for (int32_t q = 0; q <= layout.max[i]; ++q) {
+            levelValue[i][static_cast<size_t>(q)] = LevelValue(q, layout.max[i]);
+        }
+    }
     if (rule == EQuantize::Diffusion) {
         // Two rows of carried error per channel, with one spare texel each side.
         std::array<std::vector<int32_t>, 4> current;
@@ -126,11 +135,11 @@ void QuantizeTexels(const SRgba* source, int32_t width, int32_t height, EPixelFo
                 std::array<int32_t, 4> q{};
                 for (int i = 0; i < channels; ++i) {
                     const size_t e = static_cast<size_t>(x + 1);
-                    const int64_t wanted = std::clamp<int64_t>(
-                        int64_t{Channel(c, i)} * kFixed + current[i][e], 0, int64_t{255} * kFixed);
+                    const int32_t wanted =
+                        std::clamp(Channel(c, i) * kFixed + current[i][e], 0, 255 * kFixed);
                     q[i] = NearestLevel(wanted, layout.max[i]);
-                    const auto error = static_cast<int32_t>(
-                        wanted - int64_t{LevelValue(q[i], layout.max[i])} * kFixed);
+                    const int32_t error =
+                        wanted - levelValue[i][static_cast<size_t>(q[i])] * kFixed;
                     const int32_t ahead = error * 7 / 16;
                     const int32_t behindBelow = error * 3 / 16;
                     const int32_t below = error * 5 / 16;
@@ -164,7 +173,7 @@ void QuantizeTexels(const SRgba* source, int32_t width, int32_t height, EPixelFo
                     q[i] = v >> (8 - layout.bits[i]);
                     break;
                 case EQuantize::Round:
-                    q[i] = NearestLevel(int64_t{v} * kFixed, max);
+                    q[i] = NearestLevel(v * kFixed, max);
                     break;
                 case EQuantize::Ordered: {
                     // floor(v * max / 255 + (t + 0.5) / 64): the level below or above v,
