@@ -2,6 +2,7 @@
 
 #include "basic/Directory.h"
 #include "basic/RunInOrder.h"
+#include "basic/SystemFile.h"
 #include "editor/CTextureBuilder.h"
 #include "editor/LibraryConstants.h"
 #include "editor/SImageInfo.h"
@@ -13,9 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
@@ -525,12 +525,20 @@ void NoteIdenticalSources(const std::vector<CCharString>& files,
                           std::multimap<size_t, SBuildFinding>& across) {
     std::unordered_map<std::string, size_t> first;
     for (size_t i = 0; i < files.size(); ++i) {
-        std::ifstream file(files[i].Str(), std::ios::binary);
-        if (!file) {
+        // Opened as the build opens sources (UTF-8 names on every system; no FIFO waits).
+        bool notRegular = false;
+        std::FILE* file = Basic::OpenRegularFile(files[i].GetText(), notRegular);
+        if (file == nullptr) {
             continue;
         }
-        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (file.bad() || bytes.empty()) {
+        std::string bytes;
+        char buffer[65536];
+        for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            bytes.append(buffer, got);
+        }
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed || bytes.empty()) {
             continue;
         }
         const auto [at, added] = first.emplace(std::move(bytes), i);
