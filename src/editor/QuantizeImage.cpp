@@ -33,8 +33,14 @@ bool TakeWideChannels(Graphics::CCanvas& canvas, Graphics::EPixelFormat target16
     if (!canvas.Create(w, h, 16)) {
         return false;
     }
-    Graphics::QuantizeTexels(wide.data(), w, h, target16, Graphics::EQuantize::Truncate, false,
-                             canvas.Lock());
+    // Only the alpha nibble, which is all the analysis looks at; QuantizeInto writes the
+    // texels of what the analysis keeps.
+    uint8_t* words = canvas.Lock();
+    const bool withAlpha = target16 == Graphics::EPixelFormat::A4R4G4B4;
+    for (size_t i = 0; i < count; ++i) {
+        words[2 * i] = 0;
+        words[2 * i + 1] = withAlpha ? static_cast<uint8_t>(wide[i].a & 0xF0) : 0;
+    }
     canvas.Unlock();
     return true;
 }
@@ -45,6 +51,12 @@ void QuantizeInto(const std::vector<Graphics::SRgba>& wide, int32_t wideWidth, i
     const int32_t w = canvas.GetWidth();
     const int32_t h = canvas.GetHeight();
     if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (left == 0 && top == 0 && w == wideWidth) {
+        // Nothing cut off on the left or on top: the rows lie in wide as they are.
+        Graphics::QuantizeTexels(wide.data(), w, h, target16, rule, quantizeAlpha, canvas.Lock());
+        canvas.Unlock();
         return;
     }
     std::vector<Graphics::SRgba> part(static_cast<size_t>(w) * static_cast<size_t>(h));

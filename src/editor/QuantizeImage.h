@@ -13,9 +13,10 @@ namespace EditorBrin {
 Graphics::EPixelFormat WideTarget(Graphics::EPixelFormat target16);
 
 /// Takes the 8-bit channels out of canvas (as read in WideTarget(target16); sourceHasAlpha as
-/// the reader told) into wide, and makes canvas the image target16 would have given: the cut
-/// channels, so that the analysis crops exactly as without quantizing. A source without alpha
-/// read for A4R4G4B4 keeps alpha 0, as the readers give it. False when memory runs out.
+/// the reader told) into wide, and makes canvas a 16-bit one of the same size that holds the
+/// alpha nibble the readers' cut gives (colour bits 0), so that the analysis crops exactly as
+/// without quantizing; QuantizeInto then writes every texel. A source without alpha read for
+/// A4R4G4B4 keeps alpha 0, as the readers give it. False when memory runs out.
 bool TakeWideChannels(Graphics::CCanvas& canvas, Graphics::EPixelFormat target16,
                       bool sourceHasAlpha, std::vector<Graphics::SRgba>& wide);
 

@@ -119,8 +119,9 @@ void QuantizeTexels(const SRgba* source, int32_t width, int32_t height, EPixelFo
     }
     if (rule == EQuantize::Diffusion) {
         // Two rows of carried error per channel, with one spare texel each side.
-        std::array<std::vector<int32_t>, 4> current;
-        std::array<std::vector<int32_t>, 4> next;
+        // Kept per thread: a build quantizes many small images on each read worker.
+        thread_local std::array<std::vector<int32_t>, 4> current;
+        thread_local std::array<std::vector<int32_t>, 4> next;
         for (int i = 0; i < channels; ++i) {
             current[i].assign(w + 2, 0);
             next[i].assign(w + 2, 0);
