@@ -3,6 +3,7 @@
 #include "gfx/AGfxObject.h"
 #include "gfx/CImage.h"
 #include "support/CliProcess.h"
+#include "support/JsonSchema.h"
 #include "support/SourceImages.h"
 #include "support/TempDir.h"
 
@@ -128,6 +129,7 @@ TEST(AliasIdentical, IdenticalImagesArePackedOnceAndTheLibraryLoads) {
     EXPECT_NE(report.find("\"aliases\""), std::string::npos);
     EXPECT_NE(report.find("\"savedBytes\": " + std::to_string(saved)), std::string::npos);
     EXPECT_EQ(report.find("src/5a2_1.tga") != std::string::npos, true);
+    EXPECT_EQ(ZentabTest::SchemaProblems(work.File("report.json"), "build-report.schema.json"), "");
 
     // Export takes the shared textures like any others.
     const SCliRun exported = RunCliBinary({"export", "ui.igcl", work.File("out")}, work.File(""));
