@@ -177,7 +177,9 @@ CDensePacker::SChoice CDensePacker::Choose(size_t segment, SVariant& variant) co
                 break;
             }
         }
-        const int64_t score = int64_t{w} * bucket[best].height;
+        // The largest image first, an image that fills the gap's whole width counting twice:
+        // it leaves no sliver beside it.
+        const int64_t score = int64_t{w} * bucket[best].height * (rest == 0 ? 2 : 1);
         if (score > bestScore) {
             bestScore = score;
             chosen = {w, best};
