@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times zentab's packer (bench/pack_list) beside the npm packers maxrects-packer and
-# shelf-pack on the same generated list, whole process each (start-up, reading the list,
-# packing, printing). Usage: bash bench/compare_packers.sh [count] [runs] [small|mixed|tiny]
+# Times zentab's packers (bench/pack_list: the exact one and --dense) beside the npm packers
+# maxrects-packer, shelf-pack (next fit and first fit) and free-tex-packer-core on the same
+# generated list, whole process each (start-up, reading the list, packing, printing), and
+# prints the textures each needs. Usage: bash bench/compare_packers.sh [count] [runs] [small|mixed|tiny]
 #   small  every side 8 - 64 px (the default)
 #   mixed  a quarter of the sides 64 - 256 px, the others 1 - 64 px
 #   tiny   every side 4 - 16 px
@@ -22,7 +23,8 @@ if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
     echo "compare_packers: needs node and npm (Debian package nodejs)" >&2
     exit 1
 fi
-if [ ! -d bench/npm/node_modules/maxrects-packer ] || [ ! -d bench/npm/node_modules/shelf-pack ]; then
+if [ ! -d bench/npm/node_modules/maxrects-packer ] || [ ! -d bench/npm/node_modules/shelf-pack ] ||
+    [ ! -d bench/npm/node_modules/free-tex-packer-core ]; then
     (cd bench/npm && npm install --no-audit --no-fund --no-package-lock --silent)
 fi
 
@@ -53,5 +55,8 @@ time_packer() {
 
 echo "$count $kind rectangles into 256 x 256 textures; $(nproc) cores, $(uname -m)"
 time_packer zentab "$pack_list"
+time_packer dense "$pack_list" --dense
 time_packer maxrects node bench/npm/pack_list.mjs maxrects
 time_packer shelf node bench/npm/pack_list.mjs shelf
+time_packer shelf-ff node bench/npm/pack_list.mjs shelf-first
+time_packer freetex node bench/npm/pack_list.mjs freetex

@@ -1,13 +1,16 @@
 // Packs a rectangle list with zentab's texture packer, so that it can be timed side by side
 // with other packers on the same list (bench/compare_packers.sh).
-//   pack_list [list.txt]      one "w h" per line (0 <= w, h <= 256); standard input without
+//   pack_list [--dense] [list.txt]   --dense: the dense packer; one "w h" per line (0 <= w, h <=
+//   256); standard input without
 //                             a file. Prints images, textures, occupancy and milliseconds.
+#include "editor/DensePacker.h"
 #include "editor/TexturePacker.h"
 
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -60,8 +63,14 @@ bool ReadList(std::FILE* file, const char* name, std::vector<EditorBrin::SPackIt
 } // namespace
 
 int main(int argc, char** argv) {
+    bool dense = false;
+    if (argc > 1 && std::string_view(argv[1]) == "--dense") {
+        dense = true;
+        --argc;
+        ++argv;
+    }
     if (argc > 2) {
-        std::fprintf(stderr, "usage: pack_list [list.txt]\n");
+        std::fprintf(stderr, "usage: pack_list [--dense] [list.txt]\n");
         return 2;
     }
     const char* name = argc == 2 ? argv[1] : "standard input";
@@ -80,7 +89,8 @@ int main(int argc, char** argv) {
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<EditorBrin::SPlacement> placements = EditorBrin::PackTextures(items);
+    const std::vector<EditorBrin::SPlacement> placements =
+        dense ? EditorBrin::PackTexturesDense(items) : EditorBrin::PackTextures(items);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
@@ -91,7 +101,7 @@ int main(int argc, char** argv) {
     }
     const double occupancy =
         textures > 0 ? 100.0 * static_cast<double>(area) / (textures * 65536.0) : 0.0;
-    std::printf("zentab: %zu images, %" PRId32 " textures, occupancy %.1f%%, %.1f ms\n",
-                items.size(), textures, occupancy, ms);
+    std::printf("%s: %zu images, %" PRId32 " textures, occupancy %.1f%%, %.1f ms\n",
+                dense ? "zentab-dense" : "zentab", items.size(), textures, occupancy, ms);
     return 0;
 }

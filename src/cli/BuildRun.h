@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputChoices.h"
 #include "PasswordOptions.h"
 #include "SourceOptions.h"
 
@@ -38,7 +39,8 @@ struct SBuildOptions : SSourceOptions {
     bool verbose = false;
     /// Builds in memory only and reports how the library would change (zentab check).
     bool check = false;
-    std::string editsFile; ///< --edits: applied to the built library before the save
+    SOutputChoices choices; ///< --quantize, --quantize-alpha, --pack, --alias-identical
+    std::string editsFile;  ///< --edits: applied to the built library before the save
 };
 
 /// What one build did, for a command that runs one build after another (zentab watch).

@@ -333,9 +333,21 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
 
 /// The closing counts of a build: "<textures> textures, <objects> objects, ...".
 std::string Counts(const EditorBrin::SBuildSummary& summary) {
-    return std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
-           " objects, " + std::to_string(summary.warnings) + " warnings, " +
-           std::to_string(summary.errors) + " errors";
+    std::string counts = std::to_string(summary.textures) + " textures, " +
+                         std::to_string(summary.objects) + " objects, " +
+                         std::to_string(summary.warnings) + " warnings, " +
+                         std::to_string(summary.errors) + " errors";
+    // Only a build that found identical images says so.
+    if (!summary.aliasGroups.empty()) {
+        size_t users = 0;
+        for (const auto& group : summary.aliasGroups) {
+            users += group.size();
+        }
+        counts += "; " + std::to_string(summary.aliasGroups.size()) + " identical images packed " +
+                  "once for " + std::to_string(users) + " sources, " +
+                  std::to_string(summary.aliasSavedBytes) + " bytes of texture space saved";
+    }
+    return counts;
 }
 
 /// The summary line naming the configuration file the build read, or that it read none.
@@ -558,6 +570,7 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
     }
 
     EditorBrin::SBuildSettings& settings = resolved.settings;
+    ApplyOutputChoices(options.choices, resolved.sources.configuration, settings);
     if (!ChooseSourceSettings(command, options, resolved.sources, settings, err)) {
         return 2;
     }
@@ -773,6 +786,7 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
                     "outcome (docs/build-report.schema.json); written also when the build fails "
                     "or is refused");
     AddConfigOption(cmd, options->configFile);
+    AddOutputChoiceOptions(cmd, options->choices);
     cmd->add_option("--threads", options->threads,
                     "Workers reading the source files (0 to " + std::to_string(kMaxThreads) +
                         "); 0 = one per hardware thread")

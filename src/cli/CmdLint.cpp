@@ -7,6 +7,7 @@
 #include "basic/Directory.h"
 #include "basic/PrintableText.h"
 #include "editor/BuildReport.h"
+#include "editor/ConfiguredChoices.h"
 #include "editor/FindingJson.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceLint.h"
@@ -95,6 +96,8 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
         !ChooseSourceSettings("lint", options, resolved, settings, err)) {
         return 2;
     }
+    // Identical sources are noted when the configuration packs them once.
+    EditorBrin::TakeConfiguredChoices(resolved.configuration, settings);
     const EditorBrin::SSourceFormat& format = EditorBrin::SourceFormatOf(settings.sourceKind);
     if (!options.reportFile.empty()) {
         COutputGuard guard;

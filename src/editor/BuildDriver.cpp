@@ -85,6 +85,8 @@ SBuildSummary GenerateTextures(const SBuildSettings& settings, CGfxBuilder& libr
         progress.SetPosition(0);
         progress.ShowStage("Building Textures...");
         builder.BuildTextures(progress);
+        summary.aliasGroups = builder.GetAliasGroups();
+        summary.aliasSavedBytes = builder.GetAliasSavedBytes();
         summary.textureBytes = static_cast<int64_t>(builder.GetTextures().size()) * kTextureSize *
                                kTextureSize * (library.Is32Bit() ? 4 : 2);
         progress.SetPosition(0);

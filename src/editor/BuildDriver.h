@@ -4,6 +4,7 @@
 #include "editor/BuildSettings.h"
 #include "editor/LibraryKind.h"
 #include "editor/SSourceRecord.h"
+#include "graphics/Quantize.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,10 @@ struct SBuildSummary {
     int64_t analysedBytes = 0;
     int64_t pixelsCutOff = 0;
     int64_t textureBytes = 0;
+    /// Images packed once for several objects (aliasIdentical): the paths of each group,
+    /// the one packed first, and the texture bytes the others did not take.
+    std::vector<std::vector<Basic::CCharString>> aliasGroups;
+    int64_t aliasSavedBytes = 0;
     /// Findings by severity, those the log does not print included; notes are not counted.
     int warnings = 0;
     int errors = 0;

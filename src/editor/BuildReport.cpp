@@ -151,7 +151,7 @@ json BuildReportToJson(const SBuildReport& report) {
     if (!report.message.empty()) {
         result["message"] = report.message;
     }
-    return {
+    json built = {
         {"command", report.command},
         {"library",
          {{"path", report.libraryPath},
@@ -165,6 +165,20 @@ json BuildReportToJson(const SBuildReport& report) {
         {"totals", std::move(totals)},
         {"result", std::move(result)},
     };
+    // Only a build that packed identical images once has the key.
+    if (report.summary != nullptr && !report.summary->aliasGroups.empty()) {
+        json groups = json::array();
+        for (const std::vector<Basic::CCharString>& group : report.summary->aliasGroups) {
+            json paths = json::array();
+            for (const Basic::CCharString& path : group) {
+                paths.push_back(path.Str());
+            }
+            groups.push_back(std::move(paths));
+        }
+        built["aliases"] = {{"groups", std::move(groups)},
+                            {"savedBytes", report.summary->aliasSavedBytes}};
+    }
+    return built;
 }
 
 bool WriteJsonFile(const char* path, const json& json, Basic::CCharString* reason) {

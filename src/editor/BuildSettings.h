@@ -3,6 +3,7 @@
 #include "basic/CCharString.h"
 #include "editor/LibraryKind.h"
 #include "editor/SourceFormats.h"
+#include "graphics/Quantize.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,14 @@ struct SBuildSettings {
     /// Bytes of source files the read workers hold at the same time (one file is always
     /// allowed); bounds the memory of the read stage when the sources are big pictures.
     int64_t readBudget = int64_t{256} << 20;
+    /// How a 16-bit build turns the 8-bit channels of sources whose reader converts into the
+    /// target into its texels; 32-bit builds and KTR sources (16-bit already) are not affected.
+    Graphics::EQuantize quantize = Graphics::EQuantize::Truncate;
+    bool quantizeAlpha = false; ///< alpha of A4R4G4B4 follows quantize too (else it is cut)
+    bool densePack = false;     ///< pack with PackTexturesDense instead of PackTextures
+    /// Interface images whose cropped pixels and size are identical are packed once; the
+    /// objects using them share one texture place, each keeping its own origin.
+    bool aliasIdentical = false;
     /// Called with the gathered source files before anything is read or changed; false ends
     /// the build there and leaves the library as it was. Unset: the build always goes on.
     std::function<bool(const std::vector<Basic::CCharString>& files)> confirmSources;

@@ -92,6 +92,21 @@ SConfiguration ReadConfiguration(const char* path, const Basic::CCharString& sta
             // Settings of other tools that share the file; their two values are skipped.
             NextWord(stream);
             NextWord(stream);
+        } else if (key == "quantize:") {
+            // A word that names no rule keeps the cut.
+            Basic::CCharString rule = NextWord(stream);
+            rule.MakeLower();
+            configuration.quantize =
+                Graphics::ParseQuantize(rule.GetText()).value_or(Graphics::EQuantize::Truncate);
+        } else if (key == "quantizealpha:" || key == "aliasidentical:") {
+            Basic::CCharString value = NextWord(stream);
+            value.MakeLower();
+            (key == "quantizealpha:" ? configuration.quantizeAlpha : configuration.aliasIdentical) =
+                value == "true";
+        } else if (key == "pack:") {
+            Basic::CCharString packer = NextWord(stream);
+            packer.MakeLower();
+            configuration.densePack = packer == "dense";
         } else if (key == "defaultpassword:") {
             // Replaces the built-in password given to libraries of format version 1. A
             // longer one is refused whole: a cut password would lock the user out of every

@@ -3,6 +3,7 @@
 #include "basic/CCharString.h"
 #include "editor/LibraryKind.h"
 #include "editor/SourceFormats.h"
+#include "graphics/Quantize.h"
 
 #include <cstdint>
 
@@ -19,6 +20,12 @@ struct SConfiguration {
     bool interfaceAnalyse = false;
     EImageKind largeImageKind = EImageKind::Tga; ///< of large-image builds, never KTR
     Basic::CCharString defaultPassword;          ///< for libraries of format version 1
+    /// Opt-in output choices ("quantize: <rule>", "quantizealpha: true", "pack: dense",
+    /// "aliasidentical: true"); readers that do not know these keys skip their words.
+    Graphics::EQuantize quantize = Graphics::EQuantize::Truncate;
+    bool quantizeAlpha = false;
+    bool densePack = false;
+    bool aliasIdentical = false;
     /// Why the file, or one of its values, was refused (naming the file, never showing a
     /// password); empty when it was read or is absent. What was refused keeps its default.
     Basic::CCharString problem;

@@ -5,6 +5,8 @@
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
+#include "editor/DensePacker.h"
+#include "editor/IdenticalImages.h"
 #include "editor/LibraryConstants.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceName.h"
@@ -264,16 +266,66 @@ void CTextureBuilder::RecordPlacements(const std::vector<SPlacement>& placements
 
 void CTextureBuilder::BuildTextures(AProgressSink& progress) {
     progress.SetMaximum(static_cast<int>(images_.size()));
-    std::vector<SPackItem> items(images_.size());
+    // Without aliases every image is its own first.
+    std::vector<int32_t> firstOf(images_.size());
     for (size_t i = 0; i < images_.size(); ++i) {
-        const SImageInfo& record = *images_[i];
-        items[i].width = record.canvas->GetWidth();
-        items[i].height = record.canvas->GetHeight();
-        items[i].path = &record.path;
-        // Equal pieces of one large image share their path; their piece index orders them.
-        items[i].tieBreak = settings_.IsInterface() ? 0 : record.pieceIndex;
+        firstOf[i] = static_cast<int32_t>(i);
     }
-    const std::vector<SPlacement> placements = PackTextures(items);
+    if (settings_.aliasIdentical && settings_.IsInterface()) {
+        std::vector<const CCanvas*> canvases;
+        canvases.reserve(images_.size());
+        for (const auto& record : images_) {
+            canvases.push_back(record->canvas.get());
+        }
+        firstOf = FindIdenticalImages(canvases);
+    }
+    std::vector<SPackItem> items;
+    std::vector<int32_t> packed; ///< item -> index in images_
+    items.reserve(images_.size());
+    for (size_t i = 0; i < images_.size(); ++i) {
+        if (firstOf[i] != static_cast<int32_t>(i)) {
+            continue;
+        }
+        const SImageInfo& record = *images_[i];
+        SPackItem item;
+        item.width = record.canvas->GetWidth();
+        item.height = record.canvas->GetHeight();
+        item.path = &record.path;
+        // Equal pieces of one large image share their path; their piece index orders them.
+        item.tieBreak = settings_.IsInterface() ? 0 : record.pieceIndex;
+        items.push_back(item);
+        packed.push_back(static_cast<int32_t>(i));
+    }
+    std::vector<SPlacement> placements =
+        settings_.densePack ? PackTexturesDense(items) : PackTextures(items);
+    if (packed.size() != images_.size()) {
+        // The others of a group follow their first, at its place.
+        std::vector<std::vector<int32_t>> others(images_.size());
+        for (size_t i = 0; i < images_.size(); ++i) {
+            if (firstOf[i] != static_cast<int32_t>(i)) {
+                others[static_cast<size_t>(firstOf[i])].push_back(static_cast<int32_t>(i));
+            }
+        }
+        std::vector<SPlacement> all;
+        all.reserve(images_.size());
+        for (SPlacement placement : placements) {
+            placement.item = packed[static_cast<size_t>(placement.item)];
+            all.push_back(placement);
+            const auto& group = others[static_cast<size_t>(placement.item)];
+            if (group.empty()) {
+                continue;
+            }
+            std::vector<CCharString> paths = {images_[static_cast<size_t>(placement.item)]->path};
+            for (const int32_t other : group) {
+                all.push_back({other, placement.texture, placement.x, placement.y});
+                const CCanvas& canvas = *images_[static_cast<size_t>(other)]->canvas;
+                aliasSavedBytes_ += int64_t{canvas.GetPitch()} * canvas.GetHeight();
+                paths.push_back(images_[static_cast<size_t>(other)]->path);
+            }
+            aliasGroups_.push_back(std::move(paths));
+        }
+        placements = std::move(all);
+    }
 
     FillTextures(placements);
     RecordPlacements(placements);

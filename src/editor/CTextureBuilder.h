@@ -8,6 +8,7 @@
 #include "editor/SImageInfo.h"
 #include "editor/SSourceRecord.h"
 #include "graphics/CCanvas.h"
+#include "graphics/Quantize.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,14 @@ public:
     /// outlive the builder.
     void GatherImages(ABuildLog& log);
     int32_t GetFileCount() const { return static_cast<int32_t>(files_.size()); }
+
+    /// The groups BuildTextures packed once (settings aliasIdentical): the paths of each, the
+    /// first (the one packed) first.
+    const std::vector<std::vector<Basic::CCharString>>& GetAliasGroups() const {
+        return aliasGroups_;
+    }
+    /// Texture bytes the groups did not take: the bytes of every image but the first of each.
+    int64_t GetAliasSavedBytes() const { return aliasSavedBytes_; }
 
     /// The library this build will update, read (never changed) by the read stage: a frame
     /// index is checked against the animation it goes into, and a source that cannot be read
@@ -169,6 +178,8 @@ private:
     int64_t pixelsCutOff_ = 0;
     int64_t readBytes_ = 0;
     int64_t analysedBytes_ = 0;
+    std::vector<std::vector<Basic::CCharString>> aliasGroups_;
+    int64_t aliasSavedBytes_ = 0;
 };
 
 } // namespace EditorBrin

@@ -57,6 +57,8 @@ SCodeTraits Traits(EFindingCode code) {
         return {"frame-count-mismatch", warning, false};
     case HandleConflict:
         return {"handle-conflict", warning, false};
+    case SourceIdentical:
+        return {"source-identical", EFindingSeverity::Note, false};
     case EditsHandleUnknown:
         return {"edits-handle-unknown", warning, false};
     case EditsKindMismatch:

@@ -36,6 +36,7 @@ enum class EFindingCode : uint8_t {
     NameWithoutFrames,  ///< a title with an 'a' but no frame count: an animation of 0 frames
     FrameCountMismatch, ///< the frames of one animation name different frame counts
     HandleConflict,     ///< sprites and animations share a handle: one kind gets no image
+    SourceIdentical,    ///< a source's file equals an earlier one's: packed once when aliased
     // Found when an edits file is applied; never logged.
     EditsHandleUnknown,     ///< the edits name a handle no object of the library has; skipped
     EditsKindMismatch,      ///< the edits' object kind differs from the library's object; skipped

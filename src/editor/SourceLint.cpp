@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace EditorBrin {
@@ -513,6 +515,44 @@ std::vector<SBuildFinding> LintNames(const std::vector<CCharString>& files,
     return InFileOrder(checks, across);
 }
 
+namespace {
+
+/// Notes every source whose file holds the same bytes as an earlier one: identical pixels,
+/// which a build with identical images aliased packs once. (Sources that are identical only
+/// once cropped are found by the build, which reports its groups.)
+void NoteIdenticalSources(const std::vector<CCharString>& files,
+                          std::multimap<size_t, SBuildFinding>& across) {
+    std::unordered_map<std::string, size_t> first;
+    for (size_t i = 0; i < files.size(); ++i) {
+        // Opened as the build opens sources (UTF-8 names on every system; no FIFO waits).
+        bool notRegular = false;
+        std::FILE* file = Basic::OpenRegularFile(files[i].GetText(), notRegular);
+        if (file == nullptr) {
+            continue;
+        }
+        std::string bytes;
+        char buffer[65536];
+        for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            bytes.append(buffer, got);
+        }
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed || bytes.empty()) {
+            continue;
+        }
+        const auto [at, added] = first.emplace(std::move(bytes), i);
+        if (!added) {
+            across.emplace(i, Finding(EFindingCode::SourceIdentical, files[i],
+                                      "'" + files[i].Str() + "' is identical to '" +
+                                          files[at->second].Str() +
+                                          "': packed once for both with aliasidentical",
+                                      ""));
+        }
+    }
+}
+
+} // namespace
+
 SLintResult LintSources(const SBuildSettings& settings) {
     const bool interfaceLibrary = settings.IsInterface();
     const SSourceFormat& format = SourceFormatOf(settings.sourceKind);
@@ -554,6 +594,9 @@ SLintResult LintSources(const SBuildSettings& settings) {
 
     std::multimap<size_t, SBuildFinding> across;
     CheckObjects(files, checks, interfaceLibrary, across);
+    if (settings.aliasIdentical && interfaceLibrary) {
+        NoteIdenticalSources(files, across);
+    }
     for (SBuildFinding& finding : InFileOrder(checks, across)) {
         result.findings.push_back(std::move(finding));
     }

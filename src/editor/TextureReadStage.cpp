@@ -8,6 +8,7 @@
 #include "editor/CGfxBuilder.h"
 #include "editor/ImageOperations.h"
 #include "editor/LibraryConstants.h"
+#include "editor/QuantizeImage.h"
 #include "editor/SourceFormats.h"
 #include "editor/SourceName.h"
 #include "editor/TextureBuilderFindings.h"
@@ -162,7 +163,17 @@ Basic::SResult CTextureBuilder::ReadSource(const CCharString& path, const SSourc
         }
     }
     SSourceImageInfo info;
-    bool read = source.read(path.GetText(), *record->canvas, format, info, reason);
+    // A quantizing 16-bit build reads the 8-bit channels and makes its texels itself.
+    const bool quantizing =
+        settings_.quantize != Graphics::EQuantize::Truncate && !use32Bit && source.convertsToTarget;
+    std::vector<Graphics::SRgba> wide;
+    bool read = source.read(path.GetText(), *record->canvas,
+                            quantizing ? WideTarget(format) : format, info, reason);
+    const int32_t wideWidth = record->canvas->GetWidth();
+    if (read && quantizing && !TakeWideChannels(*record->canvas, format, info.hasAlpha, wide)) {
+        read = false;
+        reason = "out of memory";
+    }
     record->originX = info.originX;
     record->originY = info.originY;
     const bool opaqueSource = use32Bit && !info.hasAlpha;
@@ -197,6 +208,12 @@ Basic::SResult CTextureBuilder::ReadSource(const CCharString& path, const SSourc
         result.crop = margins;
     }
     result.analysedBytes = ByteSize(*record->canvas);
+    if (quantizing) {
+        const SCropMargins kept = result.crop.value_or(SCropMargins{});
+        QuantizeInto(wide, wideWidth, kept.left, kept.top, format, settings_.quantize,
+                     settings_.quantizeAlpha, *record->canvas);
+        wide = {};
+    }
 
     const CCanvas& canvas = *record->canvas;
     if (canvas.GetWidth() <= kTextureSize && canvas.GetHeight() <= kTextureSize) {

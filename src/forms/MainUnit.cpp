@@ -12,6 +12,7 @@
 #include "editor/BuildDriver.h"
 #include "editor/BuildLogFile.h"
 #include "editor/CConfiguration.h"
+#include "editor/ConfiguredChoices.h"
 #include "editor/EditsFile.h"
 #include "editor/LibraryConstants.h"
 #include "editor/LibraryTransaction.h"
@@ -442,6 +443,7 @@ void TMainForm::ReadConfiguration() {
     interfaceImageKind = configuration.interfaceImageKind;
     interfaceAnalyse = configuration.interfaceAnalyse;
     largeImageKind = configuration.largeImageKind;
+    configuredChoices = configuration;
     if (configuration.defaultPassword.HasText()) {
         defaultPackagePassword = configuration.defaultPassword;
     }
@@ -593,6 +595,7 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
     settings.sourceKind =
         libraryKind == EditorBrin::ELibraryKind::LargeImage ? largeImageKind : interfaceImageKind;
     settings.interfaceAnalyse = interfaceAnalyse;
+    EditorBrin::TakeConfiguredChoices(configuredChoices, settings);
     bool confirmed = true;
     settings.confirmSources = [&](const std::vector<CCharString>& files) {
         // The gathering's lines are shown before the question that they explain.

@@ -5,6 +5,7 @@
 #include "editor/ABuildLog.h"
 #include "editor/AProgressSink.h"
 #include "editor/BuildDriver.h"
+#include "editor/CConfiguration.h"
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryKind.h"
 
@@ -277,6 +278,8 @@ private:
     EditorBrin::EImageKind interfaceImageKind = EditorBrin::EImageKind::Tga;
     bool interfaceAnalyse = false;
     EditorBrin::EImageKind largeImageKind = EditorBrin::EImageKind::Tga;
+    /// The configuration's output choices (quantize, packer, aliases), given to every build.
+    EditorBrin::SConfiguration configuredChoices;
     Basic::CCharString defaultPackagePassword = EditorBrin::kDefaultPackagePassword;
 
     /// How the open library's file was read; a library read as empty from a file that
