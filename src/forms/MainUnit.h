@@ -155,6 +155,28 @@ private:
         bool pressedOnSelected;
     };
 
+    // The constructor's parts.
+    /// The value labels of the object panels and the look of the object lists.
+    void SetUpObjectPanels();
+    /// The popup menu of the animation list.
+    void CreateAnimPopupMenu();
+    /// The file dialogs, until a test replaces them.
+    void SetUpFileChoosers();
+    /// The model of the directory list.
+    void SetUpDirectoryModel();
+    /// The start directory, the configuration, and what the last run left.
+    void RestoreLastRun();
+    /// Shows the chosen directory in the directory list and follows the user's choices.
+    void ConnectDirectoryList();
+    /// The File menu, Generate Textures, the password and the build log.
+    void ConnectLibraryCommands();
+    /// The texture view, the edit buttons and the animation popup menu.
+    void ConnectObjectPanels();
+    /// The lists whose items are chosen by selection and by a click of the selected one.
+    void ConnectChoiceLists();
+    /// The findings list and the watch of the source directory.
+    void ConnectFindingsAndWatch();
+
     void DirectoryListBoxChange();
     void btn_generate_texturesClick();
     void mi_file_new_interfaceClick();
