@@ -76,6 +76,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ConnectObjectPanels();
     ConnectChoiceLists();
     ConnectFindingsAndWatch();
+    SetUpUndoAndDiskWatch();
 
     CentreProgressInfo();
     selectedTexture = -1;

@@ -8,6 +8,8 @@
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryKind.h"
 
+#include "LibraryUndo.h"
+
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
@@ -35,6 +37,9 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QAction;
+class QUndoStack;
+class CDiskChangeBar;
+class CLibraryFileWatcher;
 class CSourceWatcher;
 class TEditForm;
 class TNewLibForm;
@@ -43,7 +48,8 @@ class TNewLibForm;
 /// chosen directory, and the library commands. It is the build's progress display and log.
 class TMainForm : public QMainWindow,
                   public EditorBrin::AProgressSink,
-                  public EditorBrin::ABuildLog {
+                  public EditorBrin::ABuildLog,
+                  public Forms::AUndoHost {
     Q_OBJECT
 
 public:
@@ -81,6 +87,20 @@ public:
     const Basic::CCharString& GetDefaultPackagePassword() const { return defaultPackagePassword; }
     /// The directory chosen in the directory list.
     const QString& GetSelectedDirectory() const { return selectedDirectory; }
+
+    // ---- undo and changes on disk
+    /// The steps of the open library; its clean state is the saved file.
+    QUndoStack* GetUndoStack() const { return undoStack; }
+    /// The texture bytes the steps of builds may keep (512 MiB unless set).
+    void SetUndoBudget(int64_t bytes) { undoBudget = bytes; }
+    CLibraryFileWatcher* GetLibraryWatcher() const { return libraryWatcher; }
+    /// Reads the open library's file again with the library's password and chooses again
+    /// the object, frame and texture that were chosen; false when there is no library.
+    bool ReloadLibrary();
+    EditorBrin::CGfxBuilder* UndoLibrary() override { return builder.get(); }
+    void BeforeUndoStep() override;
+    void AfterUndoStep(bool objectsReplaced) override;
+    // ---- end of undo and changes on disk
 
     // The progress display of builds and saves.
     void SetMaximum(int maximum) override;
@@ -176,6 +196,24 @@ private:
     void ConnectChoiceLists();
     /// The findings list and the watch of the source directory.
     void ConnectFindingsAndWatch();
+    /// The Edit menu, the undo stack, the watch of the library file and its bar.
+    void SetUpUndoAndDiskWatch();
+    /// A new library in the window: no steps, the file watched.
+    void ResetUndo();
+    /// Pushes a step of changed values; nothing when none changed. False when nothing did.
+    bool PushValuesStep(const QString& name, std::vector<Forms::SObjectValues> before,
+                        std::vector<Forms::SObjectValues> after);
+    /// The texture bytes kept by the steps on the stack.
+    int64_t UndoTextureBytes() const;
+    /// Before a build: the library as it is, or null when the step would exceed the budget.
+    std::shared_ptr<Forms::CLibraryState> CaptureBeforeBuild();
+    /// After a build that changed the library: its step, or the stack cleared with a word in
+    /// the status line when it would exceed the budget.
+    void PushBuildStep(std::shared_ptr<Forms::CLibraryState> before);
+    void LibraryChangedOnDisk(const QString& path);
+    /// The library was written to its file: the stack's state there is clean; newFile: the
+    /// file is another one now, and the watch follows it.
+    void MarkSaved(bool newFile);
 
     void DirectoryListBoxChange();
     void btn_generate_texturesClick();
@@ -237,7 +275,8 @@ private:
     void OpenLibraryOfKind(EditorBrin::ELibraryKind kind);
     /// Replaces the open library by the one at path and shows it; tells the user when the
     /// file could not be read.
-    void LoadLibrary(const Basic::CCharString& path, bool use32Bit);
+    void LoadLibrary(const Basic::CCharString& path, bool use32Bit,
+                     const Basic::CCharString* password = nullptr);
     /// Asks whether to save a changed library; false when the command must not go on.
     bool AskToSaveChanges();
     /// Sets libraryChanged and shows it in the window title.
@@ -328,4 +367,13 @@ private:
     FileChooser fileChooser;
     FileChooser saveChooser;
     FileChooser editsSaveChooser;
+
+    QUndoStack* undoStack = nullptr;
+    int64_t undoBudget = int64_t{512} << 20;
+    /// What was chosen before an undo step, chosen again after it.
+    SSelection undoSelection;
+    CLibraryFileWatcher* libraryWatcher = nullptr;
+    CDiskChangeBar* diskChangeBar = nullptr;
+    QAction* mi_file_reloadchanged = nullptr;
+    QLabel* pointerPixel = nullptr;
 };

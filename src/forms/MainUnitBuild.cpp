@@ -73,6 +73,7 @@ void TMainForm::BuildSelectedDirectory(bool keepSelection) {
         sourceWatcher->TakeChanges();
     }
     const SSelection kept = keepSelection ? CurrentSelection() : SSelection{};
+    std::shared_ptr<Forms::CLibraryState> before = CaptureBeforeBuild();
     const std::optional<EditorBrin::SBuildSummary> summary =
         GenerateTextures(ToBytes(selectedDirectory));
     if (summary) {
@@ -88,12 +89,14 @@ void TMainForm::BuildSelectedDirectory(bool keepSelection) {
             RestoreSelection(kept);
         }
         if (!summary->failed) {
-            SetLibraryChanged(true);
+            PushBuildStep(std::move(before));
         } else if (!summary->libraryIncomplete) {
             ShowError(QStringLiteral("The build stopped: %1. The library was not changed.")
                           .arg(FromBytes(summary->failure)));
         } else {
-            // Not marked changed, so that closing does not offer to save half a build.
+            // Not marked changed, so that closing does not offer to save half a build; no
+            // step leads back from it.
+            undoStack->clear();
             SetLibraryChanged(false);
             ShowError(QStringLiteral("The build stopped while it was creating the objects: %1. "
                                      "The library in memory is incomplete; do not save it, but "

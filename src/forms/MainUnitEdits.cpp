@@ -123,9 +123,11 @@ void TMainForm::mi_file_importeditsClick() {
                       .arg(FromBytes(CCharString(error.c_str()))));
         return;
     }
+    std::vector<Forms::SObjectValues> before = Forms::CaptureAllValues(*builder);
     const EditorBrin::SEditsResult result = EditorBrin::ApplyEdits(edits, *builder, ToBytes(path));
     if (result.valuesChanged > 0) {
-        SetLibraryChanged(true);
+        PushValuesStep(QStringLiteral("Import Edits"), std::move(before),
+                       Forms::CaptureAllValues(*builder));
     }
     // The panels show origins that may have changed.
     if (selectedSprite) {

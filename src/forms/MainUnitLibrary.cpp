@@ -164,7 +164,7 @@ bool TMainForm::OpenLibraryFile(const QString& path) {
     return true;
 }
 
-void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
+void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit, const CCharString* password) {
     selectedSprite = nullptr;
     selectedAnimation = nullptr;
     selectedLargeImage = nullptr;
@@ -173,11 +173,12 @@ void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
     if (use32Bit) {
         builder->Set32Bit();
     }
-    const CCharString password = ToBytes(ui->e_password->text());
+    const CCharString typed = ToBytes(ui->e_password->text());
     const EditorBrin::SLoadResult result =
-        builder->Load(path.GetText(), password.GetText(), defaultPackagePassword.GetText(),
-                      EditorBrin::ELoadMode::ReadUnused);
+        builder->Load(path.GetText(), (password ? *password : typed).GetText(),
+                      defaultPackagePassword.GetText(), EditorBrin::ELoadMode::ReadUnused);
     loadStatus = result.status;
+    ResetUndo();
     SetLibraryChanged(false);
 
     EnableLibraryControls();
@@ -239,6 +240,9 @@ bool TMainForm::SaveAll() {
                        .arg(FromBytes(path)),
                    Forms::EMessageIcon::None, Forms::EMessageButtons::YesNo}) !=
             Forms::EMessageAnswer::Yes) {
+        statusBar()->showMessage(
+            QStringLiteral("Nothing was saved: %1 keeps what the other program wrote.")
+                .arg(FromBytes(path)));
         return false;
     }
     EditorBrin::CLibraryTransaction transaction(*builder, path);
@@ -256,6 +260,7 @@ bool TMainForm::SaveAll() {
     if (!saved) {
         ShowError(QStringLiteral("Error saving file"));
     } else {
+        MarkSaved(false);
         SetLibraryChanged(false);
         ShowSaved();
     }
@@ -316,6 +321,7 @@ bool TMainForm::SaveLibraryAs(const QString& chosen) {
     // The library now stands for the file it was written to.
     loadStatus = ELoadStatus::Opened;
     ui->l_active_gfxlib->setText(path);
+    MarkSaved(true);
     SetLibraryChanged(false);
     RememberLibrary(path);
     ShowSaved();
@@ -333,9 +339,15 @@ void TMainForm::btn_setPasswordClick() {
     if (!builder) {
         return;
     }
+    const std::string before = builder->GetPassword();
     builder->SetPassword(ToBytes(ui->e_password->text()).GetText());
+    const std::string after = builder->GetPassword();
     // The new password reaches the file with the next save.
-    SetLibraryChanged(true);
+    if (after != before) {
+        undoStack->push(new Forms::CPasswordCommand(*this, before, after));
+    } else {
+        SetLibraryChanged(true);
+    }
 }
 
 void TMainForm::e_passwordChange() {

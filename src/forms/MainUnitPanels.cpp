@@ -225,10 +225,17 @@ void TMainForm::OpenEditor(AGfxObject* object) {
         libraryKind == ELibraryKind::LargeImage) {
         return;
     }
+    const std::optional<size_t> index = Forms::IndexOf(*builder, object);
+    if (!index) {
+        return;
+    }
+    const Forms::SObjectValues before = Forms::CaptureValues(*object, *index);
     editForm->SetupForObject(builder.get(), object, libraryKind);
-    // "Save / Close" accepts the editor; it has then written into the object.
+    // "Save / Close" accepts the editor; it has then written into the object. Without a
+    // change it adds no step.
     if (editForm->exec() == QDialog::Accepted) {
-        SetLibraryChanged(true);
+        const Forms::SObjectValues after = Forms::CaptureValues(*object, *index);
+        PushValuesStep(Forms::EditStepName(*object, before, after), {before}, {after});
     }
 }
 
@@ -256,8 +263,15 @@ void TMainForm::animpopup_pasteframesClick() {
     if (selectedAnimation == nullptr || editForm == nullptr) {
         return;
     }
+    const std::optional<size_t> index = Forms::IndexOf(*builder, selectedAnimation);
+    if (!index) {
+        return;
+    }
+    const Forms::SObjectValues before = Forms::CaptureValues(*selectedAnimation, *index);
     editForm->PasteSetupInto(selectedAnimation);
     if (GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
-        SetLibraryChanged(true);
+        PushValuesStep(QStringLiteral("Paste Framebuffer into animation %1")
+                           .arg(Unsigned(selectedAnimation->GetHandle())),
+                       {before}, {Forms::CaptureValues(*selectedAnimation, *index)});
     }
 }

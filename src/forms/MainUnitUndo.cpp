@@ -1,0 +1,219 @@
+#include "MainUnit.h"
+#include "MainUnitHelpers.h"
+
+#include "CDiskChangeBar.h"
+#include "CLibraryFileWatcher.h"
+#include "EditUnit.h"
+
+#include "editor/CGfxBuilder.h"
+#include "graphics/CCanvas.h"
+
+#include "ui_MainUnit.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+using Basic::CCharString;
+using namespace MainUnitHelpers;
+
+namespace {
+
+const QString kReloadChangedKey = QStringLiteral("reloadChangedLibraries");
+
+int64_t TextureBytesOf(const EditorBrin::CGfxBuilder& library) {
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < library.GetTextureCount(); ++i) {
+        bytes += library.GetTexture(i)->GetSize();
+    }
+    return bytes;
+}
+
+QString Megabytes(int64_t bytes) {
+    return QString::number((bytes + (int64_t{1} << 20) - 1) >> 20);
+}
+
+} // namespace
+
+void TMainForm::SetUpUndoAndDiskWatch() {
+    undoStack = new QUndoStack(this);
+    undoStack->setObjectName(QStringLiteral("UndoStack"));
+    // The '*' of the title follows the stack: back at the saved state, it goes.
+    connect(undoStack, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { SetLibraryChanged(!clean); });
+
+    auto* edit = new QMenu(QStringLiteral("&Edit"), this);
+    edit->setObjectName(QStringLiteral("mi_edit"));
+    QAction* undo = undoStack->createUndoAction(this, QStringLiteral("&Undo"));
+    undo->setObjectName(QStringLiteral("mi_edit_undo"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = undoStack->createRedoAction(this, QStringLiteral("&Redo"));
+    redo->setObjectName(QStringLiteral("mi_edit_redo"));
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addAction(undo);
+    edit->addAction(redo);
+    // Edit comes right after File.
+    const QList<QAction*> menus = ui->MainMenu->actions();
+    const int file = static_cast<int>(menus.indexOf(ui->mi_file->menuAction()));
+    if (file >= 0 && file + 1 < menus.size()) {
+        ui->MainMenu->insertMenu(menus[file + 1], edit);
+    } else {
+        ui->MainMenu->addMenu(edit);
+    }
+
+    libraryWatcher = new CLibraryFileWatcher(this);
+    libraryWatcher->setObjectName(QStringLiteral("LibraryFileWatcher"));
+    connect(libraryWatcher, &CLibraryFileWatcher::ChangedOnDisk, this,
+            &TMainForm::LibraryChangedOnDisk);
+    diskChangeBar = new CDiskChangeBar(ui->centralwidget);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(ui->centralwidget->layout())) {
+        layout->insertWidget(0, diskChangeBar);
+    }
+    connect(diskChangeBar, &CDiskChangeBar::ReloadChosen, this, [this] { ReloadLibrary(); });
+    connect(diskChangeBar, &CDiskChangeBar::KeepMineChosen, this, [this] {
+        statusBar()->showMessage(QStringLiteral("Kept the library shown here; a save asks "
+                                                "before it replaces the file on disk."));
+    });
+
+    mi_file_reloadchanged = new QAction(QStringLiteral("Reload Libraries Changed on Disk"), this);
+    mi_file_reloadchanged->setObjectName(QStringLiteral("mi_file_reloadchanged"));
+    mi_file_reloadchanged->setCheckable(true);
+    mi_file_reloadchanged->setChecked(QSettings().value(kReloadChangedKey, true).toBool());
+    connect(mi_file_reloadchanged, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(kReloadChangedKey, on); });
+    // Beside the other watch, after it.
+    const QList<QAction*> fileActions = ui->mi_file->actions();
+    const auto watch = fileActions.indexOf(ui->mi_file_watch);
+    if (watch >= 0 && watch + 1 < fileActions.size()) {
+        ui->mi_file->insertAction(fileActions[watch + 1], mi_file_reloadchanged);
+    } else {
+        ui->mi_file->addAction(mi_file_reloadchanged);
+    }
+
+    // The pixel under the pointer, beside the messages rather than over them.
+    pointerPixel = new QLabel(this);
+    pointerPixel->setObjectName(QStringLiteral("l_pointer_pixel"));
+    statusBar()->addPermanentWidget(pointerPixel);
+    connect(ui->TextureImage, &CZoomView::PointerMoved, this, [this](QPoint texel) {
+        pointerPixel->setText(QStringLiteral("Texel %1, %2").arg(texel.x()).arg(texel.y()));
+    });
+    connect(ui->TextureImage, &CZoomView::PointerLeft, pointerPixel, &QLabel::clear);
+}
+
+void TMainForm::ResetUndo() {
+    undoStack->clear();
+    diskChangeBar->hide();
+    libraryWatcher->Watch(builder ? FromBytes(builder->GetFileName()) : QString(), [this] {
+        return builder ? builder->GetFileStamp() : Basic::SFileStamp{};
+    });
+}
+
+void TMainForm::MarkSaved(bool newFile) {
+    undoStack->setClean();
+    diskChangeBar->hide();
+    if (newFile) {
+        // The steps stay: they lead to and from this file's content as well.
+        libraryWatcher->Watch(FromBytes(builder->GetFileName()), [this] {
+            return builder ? builder->GetFileStamp() : Basic::SFileStamp{};
+        });
+    }
+}
+
+bool TMainForm::PushValuesStep(const QString& name, std::vector<Forms::SObjectValues> before,
+                               std::vector<Forms::SObjectValues> after) {
+    Forms::KeepChanged(before, after);
+    if (after.empty()) {
+        return false;
+    }
+    undoStack->push(new Forms::CValuesCommand(name, *this, std::move(before), std::move(after)));
+    return true;
+}
+
+int64_t TMainForm::UndoTextureBytes() const {
+    int64_t bytes = 0;
+    for (int i = 0; i < undoStack->count(); ++i) {
+        if (const auto* step = dynamic_cast<const Forms::CStateCommand*>(undoStack->command(i))) {
+            bytes += step->TextureBytes();
+        }
+    }
+    return bytes;
+}
+
+std::shared_ptr<Forms::CLibraryState> TMainForm::CaptureBeforeBuild() {
+    // The step keeps the textures before and after: about twice what the library holds now.
+    if (UndoTextureBytes() + 2 * TextureBytesOf(*builder) > undoBudget) {
+        return nullptr;
+    }
+    auto before = std::make_shared<Forms::CLibraryState>();
+    return before->Capture(*builder) ? before : nullptr;
+}
+
+void TMainForm::PushBuildStep(std::shared_ptr<Forms::CLibraryState> before) {
+    auto after = std::make_shared<Forms::CLibraryState>();
+    if (before && after->Capture(*builder) &&
+        UndoTextureBytes() + before->TextureBytes() + after->TextureBytes() <= undoBudget) {
+        undoStack->push(new Forms::CStateCommand(QStringLiteral("Generate Textures"), *this,
+                                                 std::move(before), std::move(after)));
+        return;
+    }
+    // The library differs from the file, and no step leads back to it.
+    undoStack->clear();
+    undoStack->resetClean();
+    statusBar()->showMessage(QStringLiteral("This build cannot be undone: its textures take more "
+                                            "than the %1 MB kept for undo. The earlier steps "
+                                            "were forgotten too.")
+                                 .arg(Megabytes(undoBudget)));
+}
+
+void TMainForm::BeforeUndoStep() {
+    undoSelection = CurrentSelection();
+}
+
+void TMainForm::AfterUndoStep(bool objectsReplaced) {
+    if (objectsReplaced) {
+        selectedSprite = nullptr;
+        selectedAnimation = nullptr;
+        selectedLargeImage = nullptr;
+        selectedTexture = -1;
+    }
+    ClearPanels();
+    RefreshObjectLists();
+    RefreshTextureList();
+    selectedTexture = -1;
+    DrawTexture();
+    RestoreSelection(undoSelection);
+}
+
+bool TMainForm::ReloadLibrary() {
+    if (!builder) {
+        return false;
+    }
+    const SSelection kept = CurrentSelection();
+    const CCharString path = builder->GetFileName();
+    const CCharString password = builder->GetPassword();
+    LoadLibrary(path, false, &password);
+    RestoreSelection(kept);
+    return true;
+}
+
+void TMainForm::LibraryChangedOnDisk(const QString& path) {
+    if (!builder) {
+        return;
+    }
+    const QString name = QFileInfo(path).fileName();
+    // A build or the object editor works on the objects now: a reload would pull them away.
+    const bool busy = buildRunning || (editForm != nullptr && editForm->isVisible());
+    if (!libraryChanged && !busy && mi_file_reloadchanged->isChecked()) {
+        ReloadLibrary();
+        statusBar()->showMessage(
+            QStringLiteral("%1 was changed on disk and was reloaded.").arg(name));
+        return;
+    }
+    diskChangeBar->ShowFor(name);
+}
