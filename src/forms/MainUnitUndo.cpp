@@ -58,6 +58,9 @@ void TMainForm::SetUpUndoAndDiskWatch() {
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     edit->addAction(undo);
     edit->addAction(redo);
+    // The keys work wherever the focus is in the window, with the menu closed.
+    addAction(undo);
+    addAction(redo);
     // Edit comes right after File.
     const QList<QAction*> menus = ui->MainMenu->actions();
     const int file = static_cast<int>(menus.indexOf(ui->mi_file->menuAction()));
