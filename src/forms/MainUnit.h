@@ -259,6 +259,8 @@ private:
     SSelection CurrentSelection() const;
     /// Chooses again what selection names and the rebuilt library still holds.
     void RestoreSelection(const SSelection& selection);
+    /// RestoreSelection, and then the texture that was shown, when the library has it.
+    void RestoreSelectionAndTexture(const SSelection& selection);
     void mi_file_watchToggled(bool on);
     /// The sources changed and settled: rebuild, unless something holds the window.
     void SourcesSettled();

@@ -190,7 +190,17 @@ void TMainForm::AfterUndoStep(bool objectsReplaced) {
     RefreshTextureList();
     selectedTexture = -1;
     DrawTexture();
-    RestoreSelection(undoSelection);
+    RestoreSelectionAndTexture(undoSelection);
+}
+
+void TMainForm::RestoreSelectionAndTexture(const SSelection& selection) {
+    RestoreSelection(selection);
+    // The chosen objects show their own texture; one chosen after them comes back last.
+    if (selection.texture >= 0 && selection.texture != selectedTexture &&
+        builder->GetTexture(selection.texture) != nullptr) {
+        selectedTexture = selection.texture;
+        DrawTexture();
+    }
 }
 
 bool TMainForm::ReloadLibrary() {
@@ -201,7 +211,7 @@ bool TMainForm::ReloadLibrary() {
     const CCharString path = builder->GetFileName();
     const CCharString password = builder->GetPassword();
     LoadLibrary(path, false, &password);
-    RestoreSelection(kept);
+    RestoreSelectionAndTexture(kept);
     return true;
 }
 
