@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
@@ -86,6 +87,14 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     connect(ui->PageControl, &QTabWidget::currentChanged, this, &TEditForm::PageControlChange);
 
     connect(ui->i_gfx, &CPictureView::mousePressed, this, &TEditForm::i_gfxMouseDown);
+    // Below the zoom controls: the pixel under the pointer and what a click would set.
+    l_gfx_pointer = new QLabel(this);
+    l_gfx_pointer->setObjectName(QStringLiteral("l_gfx_pointer"));
+    l_gfx_pointer->setWordWrap(true);
+    l_gfx_pointer->setMaximumWidth(ui->ud_gfx_zoom->maximumWidth());
+    ui->lay_buttons->addWidget(l_gfx_pointer);
+    connect(ui->i_gfx, &CZoomView::PointerMoved, this, &TEditForm::i_gfxPointerMoved);
+    connect(ui->i_gfx, &CZoomView::PointerLeft, l_gfx_pointer, &QLabel::clear);
     connect(ui->btn_originup, &QPushButton::clicked, this, &TEditForm::btn_originupClick);
     connect(ui->btn_origindown, &QPushButton::clicked, this, &TEditForm::btn_origindownClick);
     connect(ui->btn_originleft, &QPushButton::clicked, this, &TEditForm::btn_originleftClick);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QColorDialog;
+class QLabel;
 class QMenuBar;
 class QAction;
 class TAnimPreviewForm;
@@ -137,6 +138,11 @@ private:
     void AddImagePosition(const GfxBrin::CImage* image);
     /// True when currentImage names one of the working image positions.
     bool HasCurrentImage() const;
+    /// The origin a plain click on view pixel point sets: the point itself, for cell objects
+    /// the image pixel under it.
+    Basic::CPoint ClickedOrigin(QPoint point) const;
+    /// Tells the pixel under the pointer and the origin a click there would set.
+    void i_gfxPointerMoved(QPoint point);
     /// Moves the current origin by (dx, dy) and records the move in originDifference.
     void MoveOrigin(int32_t dx, int32_t dy);
     /// The selected line of the frame list, or -1 after the message that one is needed.
@@ -152,6 +158,7 @@ private:
     QMenuBar* MainMenu = nullptr;
     QAction* mi_options_drawgrid = nullptr;
     QColorDialog* ColorDialog = nullptr;
+    QLabel* l_gfx_pointer = nullptr;
     TAnimPreviewForm* previewForm = nullptr;
     TFrameInfoForm* frameInfoForm = nullptr;
     ColorChooser colorChooser;

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
@@ -136,21 +137,35 @@ void TEditForm::i_gfxMouseDown(Qt::MouseButton /*button*/, Qt::KeyboardModifiers
                 originDifference = {0, -1};
             }
         } else {
-            const int type = gfxObject->GetType();
-            int32_t newX = x;
-            int32_t newY = y;
-            if (type == GfxBrin::GFX_CELLSPRITE || type == GfxBrin::GFX_CELLANIMATION) {
-                // Cell objects take the image pixel under the pointer.
-                newX = x - DrawingOffset(ox);
-                newY = y - DrawingOffset(oy);
-            }
-            originDifference = {Wrap(int64_t{newX} - ox), Wrap(int64_t{newY} - oy)};
-            ox = newX;
-            oy = newY;
+            const Basic::CPoint clicked = ClickedOrigin(point);
+            originDifference = {Wrap(int64_t{clicked.x} - ox), Wrap(int64_t{clicked.y} - oy)};
+            ox = clicked.x;
+            oy = clicked.y;
         }
         ShowOrigin();
     }
     DrawGfxImage();
+}
+
+Basic::CPoint TEditForm::ClickedOrigin(QPoint point) const {
+    const int type = gfxObject != nullptr ? gfxObject->GetType() : -1;
+    if (HasCurrentImage() &&
+        (type == GfxBrin::GFX_CELLSPRITE || type == GfxBrin::GFX_CELLANIMATION)) {
+        // Cell objects take the image pixel under the pointer.
+        return {point.x() - DrawingOffset(originsX[currentImage]),
+                point.y() - DrawingOffset(originsY[currentImage])};
+    }
+    return {point.x(), point.y()};
+}
+
+void TEditForm::i_gfxPointerMoved(QPoint point) {
+    QString text = QStringLiteral("Pixel %1, %2").arg(point.x()).arg(point.y());
+    if (ui->PageControl->currentIndex() == PAGE_ORIGIN && ui->cb_change_origin->isChecked() &&
+        HasCurrentImage()) {
+        const Basic::CPoint origin = ClickedOrigin(point);
+        text += QStringLiteral("\nA click sets the origin to %1, %2").arg(origin.x).arg(origin.y);
+    }
+    l_gfx_pointer->setText(text);
 }
 
 void TEditForm::MoveOrigin(int32_t dx, int32_t dy) {

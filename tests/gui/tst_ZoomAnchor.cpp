@@ -4,7 +4,14 @@
 #include "CZoomView.h"
 #include "EditUnit.h"
 #include "support/CMainWindowHarness.h"
+#include "support/EditorFixture.h"
 #include "support/FormAccess.h"
+
+#include "gfx/CSprite.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTabWidget>
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -63,6 +70,12 @@ struct SZoomed {
         return view->ToBitmap(view->mapFrom(area->viewport(), onViewport));
     }
 };
+
+void Move(QWidget* target, QPoint position) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(position), target->mapToGlobal(QPointF(position)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+}
 
 void Wheel(QWidget* target, QPointF position, QPoint delta, Qt::KeyboardModifiers modifiers) {
     QWheelEvent event(position, target->mapToGlobal(position), QPoint(), delta, Qt::NoButton,
@@ -213,6 +226,71 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(zoomed.view, &leave);
         QCOMPARE(left.count(), 1);
+    }
+
+    // The editor tells the pixel under the pointer and the origin a click there sets, which
+    // for cell objects is the image pixel, not the view pixel.
+    void editorTellsTheOriginAClickSets_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QPoint>("origin");
+        const int sprite = GfxBrin::GFX_INTERFACESPRITE;
+        const int cell = GfxBrin::GFX_CELLSPRITE;
+        QTest::newRow("sprite 1x")
+            << sprite << 1 << QPoint(30, 40)
+            << QStringLiteral("Pixel 30, 40\nA click sets the origin to 30, 40") << QPoint(30, 40);
+        QTest::newRow("sprite 4x")
+            << sprite << 4 << QPoint(123, 163)
+            << QStringLiteral("Pixel 30, 40\nA click sets the origin to 30, 40") << QPoint(30, 40);
+        QTest::newRow("cell sprite 2x")
+            << cell << 2 << QPoint(61, 81)
+            << QStringLiteral("Pixel 30, 40\nA click sets the origin to 24, 34") << QPoint(24, 34);
+    }
+
+    void editorTellsTheOriginAClickSets() {
+        QFETCH(int, type);
+        QFETCH(int, factor);
+        QFETCH(QPoint, position);
+        QFETCH(QString, text);
+        QFETCH(QPoint, origin);
+        auto library = EditorFixture::MakeLibrary();
+        auto object = GfxBrin::CreateGfxObject(type);
+        static_cast<GfxBrin::CSprite*>(object.get())
+            ->SetImage(EditorFixture::MakeImage(0, 0, 0, 4, 4, 10, 10));
+        GfxBrin::AGfxObject* edited = object.get();
+        library->AddObject(std::move(object));
+        TEditForm form;
+        form.show();
+        form.SetupForObject(library.get(), edited, EditorBrin::ELibraryKind::Interface);
+        Child<QTabWidget>(form, "PageControl")->setCurrentIndex(0);
+        auto* view = Child<CZoomView>(form, "i_gfx");
+        auto* label = Child<QLabel>(form, "l_gfx_pointer");
+        Child<QSpinBox>(form, "ud_gfx_zoom")->setValue(factor);
+
+        // Without origin marking only the pixel is told.
+        Child<QCheckBox>(form, "cb_change_origin")->setChecked(false);
+        Move(view, position);
+        QCOMPARE(label->text(), QStringLiteral("Pixel 30, 40"));
+        Child<QCheckBox>(form, "cb_change_origin")->setChecked(true);
+        Move(view, position);
+        QCOMPARE(label->text(), text);
+        // The click sets what was told.
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, position);
+        QCOMPARE(form.GetOriginsX()[0], origin.x());
+        QCOMPARE(form.GetOriginsY()[0], origin.y());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view, &leave);
+        QVERIFY(label->text().isEmpty());
+    }
+
+    void textureViewTellsTheTexelInTheStatusLine() {
+        SZoomed zoomed(MAIN_WINDOW);
+        zoomed.zoomBox->setValue(3);
+        auto* label = Child<QLabel>(*zoomed.window, "l_pointer_pixel");
+        Move(zoomed.view, QPoint(100, 62));
+        QCOMPARE(label->text(), QStringLiteral("Texel 33, 20"));
     }
 };
 
