@@ -165,6 +165,8 @@ bool TMainForm::OpenLibraryFile(const QString& path) {
 }
 
 void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit) {
+    // An opened library starts clean: nothing of the last one's builds is shown.
+    ClearBuildView();
     selectedSprite = nullptr;
     selectedAnimation = nullptr;
     selectedLargeImage = nullptr;
