@@ -205,6 +205,10 @@ void TMainForm::ConnectDirectoryList() {
     // Once the user scrolls, clicks, types or chooses, the view is theirs.
     connect(ui->DirectoryListBox->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this] { directoryScrollPending = false; });
+    // The view's own auto-scroll brings a clicked row back into view a moment after the
+    // click, when the model's rows read since have pushed it away: a jump under the pointer
+    // that the next click pays for. Keys still scroll to the row they move to.
+    ui->DirectoryListBox->setAutoScroll(false);
     ui->DirectoryListBox->installEventFilter(this);
     ui->DirectoryListBox->viewport()->installEventFilter(this);
     connect(ui->DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,

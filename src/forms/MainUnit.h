@@ -303,6 +303,8 @@ private:
     /// The directory model is taking rows away or sorting them; the list's current row
     /// moves by itself, and that is no choice.
     bool directoryModelMoving = false;
+    /// The last input of the directory list was a key: the row it moves to is scrolled to.
+    bool directoryKeyMoving = false;
     /// The status line has told that the chosen directory was deleted.
     bool chosenDirectoryGoneReported = false;
     QString baseTitle;

@@ -68,6 +68,18 @@ void TMainForm::BuildSelectedDirectory(bool keepSelection) {
     if (!builder || buildRunning) {
         return;
     }
+    // A chosen directory deleted since stays chosen: the build says so instead of reading
+    // nothing (or a neighbour).
+    if (!QFileInfo(selectedDirectory).isDir()) {
+        const QString text =
+            QStringLiteral("The chosen directory %1 does not exist; nothing was built.")
+                .arg(selectedDirectory);
+        statusBar()->showMessage(text);
+        if (!keepSelection) {
+            ShowError(text);
+        }
+        return;
+    }
     SetBuildRunning(true);
     if (sourceWatcher->IsWatching()) {
         sourceWatcher->TakeChanges();

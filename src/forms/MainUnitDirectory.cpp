@@ -119,7 +119,12 @@ void TMainForm::DirectoryListBoxChange() {
     if (directoryModelMoving) {
         return;
     }
-    ChooseDirectory(directoryModel->filePath(ui->DirectoryListBox->currentIndex()));
+    const QModelIndex current = ui->DirectoryListBox->currentIndex();
+    if (directoryKeyMoving && current.isValid()) {
+        // The row a key moved to, in view (the view's own auto-scroll is off).
+        ui->DirectoryListBox->scrollTo(current);
+    }
+    ChooseDirectory(directoryModel->filePath(current));
 }
 
 void TMainForm::ChooseDirectory(const QString& path) {
@@ -166,6 +171,15 @@ void TMainForm::SetUpDirectoryField() {
     completer->setModel(completionModel);
     completer->setCaseSensitivity(Qt::CaseSensitive);
     field->setCompleter(completer);
+    // The model reads a directory only when asked for it: the one being typed into is read
+    // as the user types, so that its entries are offered.
+    connect(field, &QLineEdit::textEdited, completionModel, [completionModel](const QString& text) {
+        const QString typed = QDir::fromNativeSeparators(text);
+        const int slash = typed.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            completionModel->index(slash == 0 ? QStringLiteral("/") : typed.left(slash));
+        }
+    });
     connect(field, &QLineEdit::returnPressed, this, &TMainForm::e_directoryEnter);
     // Leaving the field without Enter leaves the choice as it was, and the field shows it.
     connect(field, &QLineEdit::editingFinished, this, [this] {

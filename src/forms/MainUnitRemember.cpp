@@ -160,6 +160,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         // the directory list moves only when the user moves it.
         if (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress) {
             directoryScrollPending = false;
+            directoryKeyMoving = type == QEvent::KeyPress;
         }
         return QMainWindow::eventFilter(watched, event);
     }

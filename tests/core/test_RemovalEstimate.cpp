@@ -261,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SAdditionCase{"more than doubling", 300, 301, false, 301, true},
                       SAdditionCase{"new library", 0, 5000, false, 5000, false},
                       SAdditionCase{"rebuild adds nothing", 50, 0, false, 0, false}),
-    [](const ::testing::TestParamInfo<SAdditionCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<SAdditionCase>& param) {
+        std::string name = param.param.name;
         for (char& ch : name) {
             ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         }
