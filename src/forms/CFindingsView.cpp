@@ -181,8 +181,8 @@ protected:
             return false;
         }
         // Equal keys keep the build's order, whichever way the column is sorted.
-        const bool before = left.row() < right.row();
-        return sortOrder() == Qt::AscendingOrder ? before : !before;
+        return sortOrder() == Qt::AscendingOrder ? left.row() < right.row()
+                                                 : left.row() > right.row();
     }
 
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
