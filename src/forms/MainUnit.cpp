@@ -151,10 +151,21 @@ void TMainForm::SetUpDirectoryModel() {
     // A chosen directory that disappears takes its row along, and the list moves its current
     // row to a neighbour: no choice of the user's, so the build (and the watch) keep the
     // directory. Connected before the list's own handlers, so that the flag is set first.
+    // The same holds while the model sorts or moves rows: only the user chooses.
     connect(directoryModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this] { removingDirectoryRows = true; });
-    connect(directoryModel, &QAbstractItemModel::rowsRemoved, this,
-            [this] { removingDirectoryRows = false; });
+            [this] { directoryModelMoving = true; });
+    connect(directoryModel, &QAbstractItemModel::rowsAboutToBeMoved, this,
+            [this] { directoryModelMoving = true; });
+    connect(directoryModel, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [this] { directoryModelMoving = true; });
+    connect(directoryModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        ChosenDirectoryRemoved();
+        directoryModelMoving = false;
+    });
+    connect(directoryModel, &QAbstractItemModel::rowsMoved, this,
+            [this] { directoryModelMoving = false; });
+    connect(directoryModel, &QAbstractItemModel::layoutChanged, this,
+            [this] { directoryModelMoving = false; });
     ui->DirectoryListBox->setModel(directoryModel);
     for (int column = 1; column < directoryModel->columnCount(); ++column) {
         ui->DirectoryListBox->hideColumn(column);
@@ -192,12 +203,22 @@ void TMainForm::ConnectDirectoryList() {
             [this](const QModelIndex& rowsParent) { KeepSelectedDirectoryInView(rowsParent); });
     connect(directoryModel, &QAbstractItemModel::layoutChanged, this,
             [this] { KeepSelectedDirectoryInView(QModelIndex()); });
-    // Once the user scrolls or chooses, the view is theirs.
+    // Once the user scrolls, clicks, types or chooses, the view is theirs.
     connect(ui->DirectoryListBox->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this] { directoryScrollPending = false; });
+    // The view's own auto-scroll brings a clicked row back into view a moment after the
+    // click, when the model's rows read since have pushed it away: a jump under the pointer
+    // that the next click pays for. Keys still scroll to the row they move to.
+    ui->DirectoryListBox->setAutoScroll(false);
+    ui->DirectoryListBox->installEventFilter(this);
+    ui->DirectoryListBox->viewport()->installEventFilter(this);
     connect(ui->DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TMainForm::DirectoryListBoxChange);
+    // A click on the row that is current already (after a deleted directory, say) chooses it.
+    connect(ui->DirectoryListBox, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { ChooseDirectory(directoryModel->filePath(index)); });
     ui->l_selected_dir->setText(selectedDirectory);
+    SetUpDirectoryField();
 }
 
 void TMainForm::ConnectLibraryCommands() {
@@ -261,6 +282,8 @@ void TMainForm::ConnectChoiceLists() {
 }
 
 void TMainForm::ConnectFindingsAndWatch() {
+    ui->lv_findings->AttachControls(ui->btn_findings_errors, ui->btn_findings_warnings,
+                                    ui->btn_findings_notes, ui->e_findings_filter);
     connect(ui->lv_findings, &CFindingsView::FindingChosen, this, &TMainForm::lv_findingsDblClick);
     sourceWatcher = new CSourceWatcher(this);
     sourceWatcher->setObjectName(QStringLiteral("SourceWatcher"));
@@ -361,6 +384,24 @@ void TMainForm::AppendLine(const CCharString& line) {
 void TMainForm::AddFinding(const EditorBrin::SBuildFinding& finding) {
     findings.push_back(finding);
     ABuildLog::AddFinding(finding);
+}
+
+void TMainForm::ShowLogLines(const std::vector<CCharString>& lines) {
+    logLines = lines;
+    pendingLogLines.clear();
+    QStringList texts;
+    for (const CCharString& line : lines) {
+        texts.append(FromBytes(line));
+    }
+    ui->lb_buildlog->setPlainText(texts.join(QLatin1Char('\n')));
+}
+
+void TMainForm::ClearBuildView() {
+    Clear();
+    // The control starts with one empty line, as at start-up.
+    logLines.emplace_back();
+    ui->lv_findings->SetFindings({}, QString());
+    statusBar()->clearMessage();
 }
 
 void TMainForm::FlushLog() {

@@ -216,6 +216,17 @@ private:
     void MarkSaved(bool newFile);
 
     void DirectoryListBoxChange();
+    /// The user chose path (list, path field, drop): it becomes the source directory of
+    /// builds and of the watch. Nothing else changes the chosen directory.
+    void ChooseDirectory(const QString& path);
+    /// Makes path current in the directory list, in view, and chooses it.
+    void ChooseDirectoryInList(const QString& path);
+    /// The path field above the directory list, with completion.
+    void SetUpDirectoryField();
+    /// Enter in the path field chooses the directory typed there.
+    void e_directoryEnter();
+    /// Tells when the chosen directory was deleted; it stays chosen.
+    void ChosenDirectoryRemoved();
     void btn_generate_texturesClick();
     void mi_file_new_interfaceClick();
     void mi_file_new_largeClick();
@@ -271,12 +282,17 @@ private:
     void CentreProgressInfo();
     /// Shows the log lines appended since the last flush.
     void FlushLog();
+    /// Makes lines the whole build log, shown.
+    void ShowLogLines(const std::vector<Basic::CCharString>& lines);
+    /// Empties the build log, the findings list and the status line (New, Open).
+    void ClearBuildView();
     /// Moves the progress bar by the steps not shown yet.
     void ShowSteps();
     void NewLibrary(EditorBrin::ELibraryKind kind);
     void OpenLibraryOfKind(EditorBrin::ELibraryKind kind);
     /// Replaces the open library by the one at path and shows it; tells the user when the
-    /// file could not be read.
+    /// file could not be read. password: the library's own, for a reload, which keeps the
+    /// build view; else the one typed in the password field is used.
     void LoadLibrary(const Basic::CCharString& path, bool use32Bit,
                      const Basic::CCharString* password = nullptr);
     /// Asks whether to save a changed library; false when the command must not go on.
@@ -326,8 +342,13 @@ private:
     bool buildRunning = false;
     /// The directory list keeps the start directory in view while the model fills it.
     bool directoryScrollPending = true;
-    /// The directory model is taking rows away; the list's current row moves by itself.
-    bool removingDirectoryRows = false;
+    /// The directory model is taking rows away or sorting them; the list's current row
+    /// moves by itself, and that is no choice.
+    bool directoryModelMoving = false;
+    /// The last input of the directory list was a key: the row it moves to is scrolled to.
+    bool directoryKeyMoving = false;
+    /// The status line has told that the chosen directory was deleted.
+    bool chosenDirectoryGoneReported = false;
     QString baseTitle;
     Basic::CCharString outputPath;
     Basic::CCharString startDirectory;

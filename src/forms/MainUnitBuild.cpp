@@ -68,6 +68,18 @@ void TMainForm::BuildSelectedDirectory(bool keepSelection) {
     if (!builder || buildRunning) {
         return;
     }
+    // A chosen directory deleted since stays chosen: the build says so instead of reading
+    // nothing (or a neighbour).
+    if (!QFileInfo(selectedDirectory).isDir()) {
+        const QString text =
+            QStringLiteral("The chosen directory %1 does not exist; nothing was built.")
+                .arg(selectedDirectory);
+        statusBar()->showMessage(text);
+        if (!keepSelection) {
+            ShowError(text);
+        }
+        return;
+    }
     SetBuildRunning(true);
     if (sourceWatcher->IsWatching()) {
         sourceWatcher->TakeChanges();
@@ -136,6 +148,10 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
         confirmed = ConfirmSources(directory, files);
         return confirmed;
     };
+    // A build the user declines leaves the log and the findings of the last one.
+    const std::vector<CCharString> shownLog = logLines;
+    const std::vector<EditorBrin::SBuildFinding> shownFindings = ui->lv_findings->GetFindings();
+    const QString shownFindingsDirectory = ui->lv_findings->GetSourceDirectory();
     batchingView = true;
     logFlushClock.start();
     progressClock.start();
@@ -144,12 +160,17 @@ std::optional<EditorBrin::SBuildSummary> TMainForm::GenerateTextures(const CChar
     batchingView = false;
     ShowSteps();
     FlushLog();
+    if (!confirmed) {
+        findings.clear();
+        ShowLogLines(shownLog);
+        ui->lv_findings->SetFindings(shownFindings, shownFindingsDirectory);
+        statusBar()->showMessage(
+            QStringLiteral("Generate Textures was cancelled: nothing changed."));
+        return std::nullopt;
+    }
     // What the log shows, with what it does not print.
     ui->lv_findings->SetFindings(std::move(findings), FromBytes(directory));
     findings.clear();
-    if (!confirmed) {
-        return std::nullopt;
-    }
     RefreshTextureList();
     RefreshObjectLists();
     return summary;
@@ -159,6 +180,19 @@ bool TMainForm::ConfirmSources(const CCharString& directory,
                                const std::vector<CCharString>& files) {
     const EditorBrin::SRemovalEstimate estimate =
         EditorBrin::EstimateRemovals(*builder, files, libraryKind);
+    if (estimate.AddsMany()) {
+        // A build of a parent directory by mistake looks like this.
+        const QString text = QStringLiteral("Generate Textures from %1 would add %2 objects to a "
+                                            "library of %3.\n\nBuild anyway?")
+                                 .arg(FromBytes(directory))
+                                 .arg(estimate.added)
+                                 .arg(estimate.objects);
+        if (Forms::ShowMessage(
+                this, {QStringLiteral("Generate Textures"), text, Forms::EMessageIcon::Information,
+                       Forms::EMessageButtons::YesNo}) != Forms::EMessageAnswer::Yes) {
+            return false;
+        }
+    }
     QString text;
     if (files.empty()) {
         text = QStringLiteral("No source images were found in %1.").arg(FromBytes(directory));

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -115,20 +116,109 @@ void TMainForm::EnableLibraryControls() {
 }
 
 void TMainForm::DirectoryListBoxChange() {
-    const QString path = directoryModel->filePath(ui->DirectoryListBox->currentIndex());
-    if (path.isEmpty() || removingDirectoryRows) {
+    if (directoryModelMoving) {
+        return;
+    }
+    const QModelIndex current = ui->DirectoryListBox->currentIndex();
+    if (directoryKeyMoving && current.isValid()) {
+        // The row a key moved to, in view (the view's own auto-scroll is off).
+        ui->DirectoryListBox->scrollTo(current);
+    }
+    ChooseDirectory(directoryModel->filePath(current));
+}
+
+void TMainForm::ChooseDirectory(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    directoryScrollPending = false;
+    ui->e_directory->setText(path);
+    if (path == selectedDirectory) {
         return;
     }
     // Choosing a directory also makes it the process's current directory.
     QDir::setCurrent(path);
     selectedDirectory = path;
+    chosenDirectoryGoneReported = false;
     ui->l_selected_dir->setText(path);
     QSettings().setValue(kSourceDirectoryKey, path);
-    directoryScrollPending = false;
-    // The watch follows the choice.
+    // The watch follows the choice, and says so.
     if (sourceWatcher->IsWatching()) {
         sourceWatcher->Watch(path);
+        statusBar()->showMessage(
+            QStringLiteral("Watching %1: a change of its sources runs Generate Textures.")
+                .arg(path));
     }
+}
+
+void TMainForm::ChooseDirectoryInList(const QString& path) {
+    const QModelIndex index = directoryModel->index(path);
+    if (index.isValid()) {
+        ui->DirectoryListBox->setCurrentIndex(index);
+        ui->DirectoryListBox->scrollTo(index);
+    }
+    // Also when the list had it current already, or cannot show it.
+    ChooseDirectory(path);
+}
+
+void TMainForm::SetUpDirectoryField() {
+    QLineEdit* field = ui->e_directory;
+    field->setText(selectedDirectory);
+    auto* completer = new QCompleter(field);
+    auto* completionModel = new QFileSystemModel(completer);
+    completionModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    completionModel->setRootPath(QString());
+    completer->setModel(completionModel);
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    field->setCompleter(completer);
+    // The model reads a directory only when asked for it: the one being typed into is read
+    // as the user types, so that its entries are offered.
+    connect(field, &QLineEdit::textEdited, completionModel, [completionModel](const QString& text) {
+        const QString typed = QDir::fromNativeSeparators(text);
+        const int slash = typed.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            completionModel->index(slash == 0 ? QStringLiteral("/") : typed.left(slash));
+        }
+    });
+    connect(field, &QLineEdit::returnPressed, this, &TMainForm::e_directoryEnter);
+    // Leaving the field without Enter leaves the choice as it was, and the field shows it.
+    connect(field, &QLineEdit::editingFinished, this, [this] {
+        if (!ui->e_directory->hasFocus()) {
+            ui->e_directory->setText(selectedDirectory);
+        }
+    });
+}
+
+void TMainForm::e_directoryEnter() {
+    const QString typed = ui->e_directory->text().trimmed();
+    const QFileInfo info(QDir::fromNativeSeparators(typed));
+    if (typed.isEmpty() || !info.isDir()) {
+        statusBar()->showMessage(QStringLiteral("%1 is not a directory; the chosen directory "
+                                                "stays %2.")
+                                     .arg(typed, selectedDirectory));
+        return;
+    }
+    ChooseDirectoryInList(QDir::cleanPath(info.absoluteFilePath()));
+}
+
+void TMainForm::ChosenDirectoryRemoved() {
+    if (selectedDirectory.isEmpty() || QFileInfo(selectedDirectory).isDir()) {
+        return;
+    }
+    // The list has moved its current row to a neighbour; that row is no choice, so it is
+    // not shown as one, and a click on it chooses it.
+    QTimer::singleShot(0, this, [this] {
+        if (!QFileInfo(selectedDirectory).isDir()) {
+            ui->DirectoryListBox->selectionModel()->clear();
+        }
+    });
+    if (chosenDirectoryGoneReported) {
+        return;
+    }
+    chosenDirectoryGoneReported = true;
+    statusBar()->showMessage(QStringLiteral("The chosen directory %1 was deleted; it stays "
+                                            "chosen until you choose another.")
+                                 .arg(selectedDirectory));
 }
 
 void TMainForm::KeepSelectedDirectoryInView(const QModelIndex& changed) {

@@ -165,6 +165,11 @@ bool TMainForm::OpenLibraryFile(const QString& path) {
 }
 
 void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit, const CCharString* password) {
+    // An opened library starts clean: nothing of the last one's builds is shown. A reload
+    // of the same library keeps them.
+    if (password == nullptr) {
+        ClearBuildView();
+    }
     selectedSprite = nullptr;
     selectedAnimation = nullptr;
     selectedLargeImage = nullptr;

@@ -146,9 +146,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
     const QString path = urls.first().toLocalFile();
     if (QFileInfo(path).isDir()) {
         // As if chosen in the directory list.
-        const QModelIndex index = directoryModel->index(QFileInfo(path).absoluteFilePath());
-        ui->DirectoryListBox->setCurrentIndex(index);
-        ui->DirectoryListBox->scrollTo(index);
+        ChooseDirectoryInList(QFileInfo(path).absoluteFilePath());
     } else {
         OpenLibraryFile(path);
     }
@@ -157,6 +155,15 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == ui->DirectoryListBox || watched == ui->DirectoryListBox->viewport()) {
+        // A click (an arrow that opens a branch included), the wheel or a key: from now on
+        // the directory list moves only when the user moves it.
+        if (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress) {
+            directoryScrollPending = false;
+            directoryKeyMoving = type == QEvent::KeyPress;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick) {
         return QMainWindow::eventFilter(watched, event);
