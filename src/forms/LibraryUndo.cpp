@@ -88,10 +88,11 @@ std::optional<size_t> IndexOf(const EditorBrin::CGfxBuilder& library,
     return std::nullopt;
 }
 
-bool CLibraryState::Capture(const EditorBrin::CGfxBuilder& library) {
+bool CLibraryState::Capture(const EditorBrin::CGfxBuilder& library, bool withTextures) {
     records.clear();
     recordBytes.clear();
     textures.clear();
+    hasTextures = withTextures;
     textureBytes = 0;
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
@@ -120,7 +121,7 @@ bool CLibraryState::Capture(const EditorBrin::CGfxBuilder& library) {
         recordBytes.clear();
         return false;
     }
-    for (int32_t i = 0; i < library.GetTextureCount(); ++i) {
+    for (int32_t i = 0; withTextures && i < library.GetTextureCount(); ++i) {
         const Graphics::CCanvas* texture = library.GetTexture(i);
         STexture copy;
         copy.width = texture->GetWidth();
@@ -134,6 +135,13 @@ bool CLibraryState::Capture(const EditorBrin::CGfxBuilder& library) {
         textures.push_back(std::move(copy));
     }
     return true;
+}
+
+void CLibraryState::EraseObject(size_t index) {
+    // Its bytes stay in recordBytes; no record points at them any more.
+    if (index < records.size()) {
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(index));
+    }
 }
 
 bool CLibraryState::Restore(EditorBrin::CGfxBuilder& library) const {
@@ -187,7 +195,9 @@ bool CLibraryState::Restore(EditorBrin::CGfxBuilder& library) const {
     for (auto& object : objects) {
         library.AddObject(std::move(object));
     }
-    library.SetTextures(std::move(canvases));
+    if (hasTextures) {
+        library.SetTextures(std::move(canvases));
+    }
     return true;
 }
 

@@ -47,12 +47,14 @@ std::optional<size_t> IndexOf(const EditorBrin::CGfxBuilder& library,
 /// Everything a build can change: the objects (as their records) and the textures.
 class CLibraryState {
 public:
-    /// Copies the objects and textures of library; false (state empty) when the records
-    /// could not be stored.
-    bool Capture(const EditorBrin::CGfxBuilder& library);
-    /// Replaces the objects and textures of library by the captured ones; false when the
-    /// records could not be read back (the library is then left as it was).
+    /// Copies the objects, and with textures the textures, of library; false (state empty)
+    /// when the records could not be stored.
+    bool Capture(const EditorBrin::CGfxBuilder& library, bool withTextures = true);
+    /// Replaces the objects and the captured textures of library by the captured ones; false
+    /// when the records could not be read back (the library is then left as it was).
     bool Restore(EditorBrin::CGfxBuilder& library) const;
+    /// Leaves the object at index out of the state.
+    void EraseObject(size_t index);
     /// The bytes the textures take.
     int64_t TextureBytes() const { return textureBytes; }
 
@@ -73,6 +75,7 @@ private:
     /// The records one after another, after a guard byte.
     std::string recordBytes;
     std::vector<STexture> textures;
+    bool hasTextures = false;
     int64_t textureBytes = 0;
 };
 

@@ -97,6 +97,9 @@ public:
     /// Reads the open library's file again with the library's password and chooses again
     /// the object, frame and texture that were chosen; false when there is no library.
     bool ReloadLibrary();
+    /// Removes the object chosen on the shown page (Edit > Remove Object, Delete on its
+    /// list), as a step; false when none is chosen.
+    bool RemoveSelectedObject();
     EditorBrin::CGfxBuilder* UndoLibrary() override { return builder.get(); }
     void BeforeUndoStep() override;
     void AfterUndoStep(bool objectsReplaced) override;

@@ -12,9 +12,11 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -58,6 +60,15 @@ void TMainForm::SetUpUndoAndDiskWatch() {
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     edit->addAction(undo);
     edit->addAction(redo);
+    edit->addSeparator();
+    QAction* remove = edit->addAction(QStringLiteral("Remove Object"));
+    remove->setObjectName(QStringLiteral("mi_edit_removeobject"));
+    connect(remove, &QAction::triggered, this, [this] { RemoveSelectedObject(); });
+    // Delete only on the object lists: elsewhere it edits text.
+    for (QListWidget* list : {ui->lb_sprites, ui->lb_animations, ui->lb_large}) {
+        auto* key = new QShortcut(QKeySequence::Delete, list, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(key, &QShortcut::activated, this, [this] { RemoveSelectedObject(); });
+    }
     // The keys work wherever the focus is in the window, with the menu closed.
     addAction(undo);
     addAction(redo);
@@ -201,6 +212,47 @@ void TMainForm::RestoreSelectionAndTexture(const SSelection& selection) {
         selectedTexture = selection.texture;
         DrawTexture();
     }
+}
+
+bool TMainForm::RemoveSelectedObject() {
+    if (!builder || buildRunning) {
+        return false;
+    }
+    QWidget* page = ui->PageControl->currentWidget();
+    GfxBrin::AGfxObject* object = page == ui->ts_sprites      ? selectedSprite
+                                  : page == ui->ts_animations ? selectedAnimation
+                                  : page == ui->ts_large      ? selectedLargeImage
+                                                              : nullptr;
+    const std::optional<size_t> index = Forms::IndexOf(*builder, object);
+    if (!index) {
+        statusBar()->showMessage(QStringLiteral("Choose the object to remove in its list."));
+        return false;
+    }
+    const QString name = QStringLiteral("Remove %1 %2")
+                             .arg(page == ui->ts_sprites      ? QStringLiteral("sprite")
+                                  : page == ui->ts_animations ? QStringLiteral("animation")
+                                                              : QStringLiteral("large image"))
+                             .arg(Unsigned(object->GetHandle()));
+    // Objects only: the textures stay as they are.
+    auto before = std::make_shared<Forms::CLibraryState>();
+    if (!before->Capture(*builder, false)) {
+        ShowError(QStringLiteral("The object was not removed: there is not enough memory to "
+                                 "keep it for undo."));
+        return false;
+    }
+    // The state without the object, put in place as an undo step would: of objects sharing
+    // a handle, the chosen one goes.
+    auto after = std::make_shared<Forms::CLibraryState>(*before);
+    after->EraseObject(*index);
+    BeforeUndoStep();
+    if (!after->Restore(*builder)) {
+        ShowError(QStringLiteral("The object was not removed: there is not enough memory."));
+        return false;
+    }
+    undoStack->push(new Forms::CStateCommand(name, *this, std::move(before), std::move(after)));
+    AfterUndoStep(true);
+    statusBar()->showMessage(QStringLiteral("Removed %1.").arg(name.mid(7)));
+    return true;
 }
 
 bool TMainForm::ReloadLibrary() {

@@ -365,6 +365,54 @@ private slots:
         QVERIFY(TitleMarked(h));
     }
 
+    // Remove Object (Delete on an object list, or the menu) is a step; undo puts the object
+    // back in its place, the textures untouched.
+    void removingAnObjectIsAStep() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("remove")));
+        FillLibrary(h);
+        EditorFixture::AddSprite(*h.Form().GetLibrary(), 11,
+                                 EditorFixture::MakeImage(0, 8, 0, 8, 8, 2, 2));
+        h.Form().RefreshObjectLists();
+        h.Form().show();
+        QApplication::setActiveWindow(&h.Form());
+        auto* pages = h.Get<QTabWidget>("PageControl");
+        pages->setCurrentWidget(h.Get<QWidget>("ts_sprites"));
+        auto* sprites = h.Get<QListWidget>("lb_sprites");
+        sprites->setCurrentRow(0);
+        sprites->setFocus();
+        QTest::keyClick(sprites, Qt::Key_Delete);
+        QCOMPARE(h.Form().GetLibrary()->FindObject(10), nullptr);
+        QCOMPARE(GuiTest::Items(sprites), QStringList{QStringLiteral("11")});
+        QCOMPARE(h.Form().GetSelectedSprite(), nullptr);
+        QCOMPARE(h.Form().GetUndoStack()->undoText(), QStringLiteral("Remove sprite 10"));
+        QVERIFY(TitleMarked(h));
+        Undo(h);
+        QCOMPARE(GuiTest::Items(sprites),
+                 (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+        QCOMPARE(h.Form().GetLibrary()->GetObjects()[0]->GetHandle(), 10);
+        QCOMPARE(h.Form().GetLibrary()->FindObject(10)->GetImageAt(0)->GetOriginX(), 1);
+        QCOMPARE(h.Form().GetLibrary()->GetTextureCount(), 1);
+        QVERIFY(!TitleMarked(h));
+        Redo(h);
+        QCOMPARE(h.Form().GetLibrary()->FindObject(10), nullptr);
+
+        pages->setCurrentWidget(h.Get<QWidget>("ts_animations"));
+        h.Get<QListWidget>("lb_animations")->setCurrentRow(0);
+        h.Get<QAction>("mi_edit_removeobject")->trigger();
+        QCOMPARE(h.Form().GetLibrary()->FindObject(20), nullptr);
+        QCOMPARE(h.Form().GetUndoStack()->undoText(), QStringLiteral("Remove animation 20"));
+        Undo(h);
+        Undo(h);
+        QCOMPARE(h.Form().GetLibrary()->GetObjects().size(), size_t{3});
+        QCOMPARE(Animation(h).GetImageCount(), 3);
+        // Nothing chosen: nothing removed, no step.
+        h.Get<QListWidget>("lb_animations")->clearSelection();
+        h.Get<QAction>("mi_edit_removeobject")->trigger();
+        QCOMPARE(h.Form().GetLibrary()->GetObjects().size(), size_t{3});
+        QVERIFY(h.Form().GetUndoStack()->canRedo());
+    }
+
     void openingALibraryForgetsTheSteps() {
         CMainWindowHarness h;
         QVERIFY(h.NewLibrary(QStringLiteral("first")));
