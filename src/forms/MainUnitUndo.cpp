@@ -51,13 +51,40 @@ void TMainForm::SetUpUndoAndDiskWatch() {
 
     auto* edit = new QMenu(QStringLiteral("&Edit"), this);
     edit->setObjectName(QStringLiteral("mi_edit"));
-    QAction* undo = undoStack->createUndoAction(this, QStringLiteral("&Undo"));
+    auto* undo = new QAction(QStringLiteral("&Undo"), this);
     undo->setObjectName(QStringLiteral("mi_edit_undo"));
     undo->setShortcuts(QKeySequence::Undo);
-    QAction* redo = undoStack->createRedoAction(this, QStringLiteral("&Redo"));
+    auto* redo = new QAction(QStringLiteral("&Redo"), this);
     redo->setObjectName(QStringLiteral("mi_edit_redo"));
     redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // The menu names the step each would take.
+    const auto follow = [this, undo, redo] {
+        const QString undoText = undoStack->undoText();
+        const QString redoText = undoStack->redoText();
+        undo->setText(undoText.isEmpty() ? QStringLiteral("&Undo")
+                                         : QStringLiteral("&Undo ") + undoText);
+        redo->setText(redoText.isEmpty() ? QStringLiteral("&Redo")
+                                         : QStringLiteral("&Redo ") + redoText);
+        undo->setEnabled(undoStack->canUndo());
+        redo->setEnabled(undoStack->canRedo());
+    };
+    connect(undoStack, &QUndoStack::indexChanged, this, follow);
+    connect(undoStack, &QUndoStack::canUndoChanged, this, follow);
+    connect(undoStack, &QUndoStack::canRedoChanged, this, follow);
+    follow();
+    // Keys pressed while a build held the window arrive after it: they must not take back
+    // the build they waited for.
+    connect(undo, &QAction::triggered, this, [this] {
+        if (!buildRunning) {
+            undoStack->undo();
+        }
+    });
+    connect(redo, &QAction::triggered, this, [this] {
+        if (!buildRunning) {
+            undoStack->redo();
+        }
+    });
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();

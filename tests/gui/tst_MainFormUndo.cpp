@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <functional>
@@ -299,8 +300,13 @@ private slots:
         h.Start().Write(QStringLiteral("src/1-button.tga"), GuiTest::MakeTga(8, 6, 0xFFF0C030));
         h.Start().Write(QStringLiteral("src/2-icon.tga"), GuiTest::MakeTga(16, 16, 0xFF30C0F0));
         h.ChooseDirectory(h.Start().File(QStringLiteral("src")));
+        // An undo asked for while the build holds the window reaches it after the build: it
+        // must not take the build back.
+        QTimer::singleShot(0, h.Get<QAction>("mi_edit_undo"), &QAction::trigger);
         h.ClickGenerate();
         QCOMPARE(h.Form().GetLibrary()->GetObjects().size(), size_t{2});
+        QCOMPARE(h.Form().GetUndoStack()->index(), 1);
+        QCoreApplication::processEvents();
         QCOMPARE(h.Form().GetUndoStack()->undoText(), QStringLiteral("Generate Textures"));
         Undo(h);
         QCOMPARE(h.Form().GetLibrary()->GetObjects().size(), size_t{0});
