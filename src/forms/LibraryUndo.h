@@ -55,6 +55,8 @@ public:
     bool Restore(EditorBrin::CGfxBuilder& library) const;
     /// Leaves the object at index out of the state.
     void EraseObject(size_t index);
+    /// True when the state holds the textures too (a build's), not only the objects.
+    bool HasTextures() const { return hasTextures; }
     /// The bytes the textures take.
     int64_t TextureBytes() const { return textureBytes; }
 
@@ -114,7 +116,8 @@ public:
                   std::shared_ptr<const CLibraryState> after);
     void undo() override;
     void redo() override;
-    int64_t TextureBytes() const { return before_->TextureBytes() + after_->TextureBytes(); }
+    const std::shared_ptr<const CLibraryState>& Before() const { return before_; }
+    const std::shared_ptr<const CLibraryState>& After() const { return after_; }
 
 private:
     void Apply(const CLibraryState& state);

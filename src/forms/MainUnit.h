@@ -206,13 +206,13 @@ private:
     /// Pushes a step of changed values; nothing when none changed. False when nothing did.
     bool PushValuesStep(const QString& name, std::vector<Forms::SObjectValues> before,
                         std::vector<Forms::SObjectValues> after);
-    /// The texture bytes kept by the steps on the stack.
-    int64_t UndoTextureBytes() const;
+    /// The texture bytes kept by the steps on the stack, with those of extra.
+    int64_t UndoTextureBytes(const Forms::CLibraryState* extra = nullptr) const;
     /// Before a build: the library as it is, or null when the step would exceed the budget.
-    std::shared_ptr<Forms::CLibraryState> CaptureBeforeBuild();
+    std::shared_ptr<const Forms::CLibraryState> CaptureBeforeBuild();
     /// After a build that changed the library: its step, or the stack cleared with a word in
     /// the status line when it would exceed the budget.
-    void PushBuildStep(std::shared_ptr<Forms::CLibraryState> before);
+    void PushBuildStep(std::shared_ptr<const Forms::CLibraryState> before);
     void LibraryChangedOnDisk(const QString& path);
     /// The library was written to its file: the stack's state there is clean; newFile: the
     /// file is another one now, and the watch follows it.

@@ -85,7 +85,7 @@ void TMainForm::BuildSelectedDirectory(bool keepSelection) {
         sourceWatcher->TakeChanges();
     }
     const SSelection kept = keepSelection ? CurrentSelection() : SSelection{};
-    std::shared_ptr<Forms::CLibraryState> before = CaptureBeforeBuild();
+    std::shared_ptr<const Forms::CLibraryState> before = CaptureBeforeBuild();
     const std::optional<EditorBrin::SBuildSummary> summary =
         GenerateTextures(ToBytes(selectedDirectory));
     if (summary) {

@@ -21,6 +21,8 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <set>
+
 using Basic::CCharString;
 using namespace MainUnitHelpers;
 
@@ -176,17 +178,33 @@ bool TMainForm::PushValuesStep(const QString& name, std::vector<Forms::SObjectVa
     return true;
 }
 
-int64_t TMainForm::UndoTextureBytes() const {
-    int64_t bytes = 0;
+int64_t TMainForm::UndoTextureBytes(const Forms::CLibraryState* extra) const {
+    // Consecutive builds share a state: each is counted once.
+    std::set<const Forms::CLibraryState*> states;
+    if (extra != nullptr) {
+        states.insert(extra);
+    }
     for (int i = 0; i < undoStack->count(); ++i) {
         if (const auto* step = dynamic_cast<const Forms::CStateCommand*>(undoStack->command(i))) {
-            bytes += step->TextureBytes();
+            states.insert(step->Before().get());
+            states.insert(step->After().get());
         }
+    }
+    int64_t bytes = 0;
+    for (const Forms::CLibraryState* state : states) {
+        bytes += state->TextureBytes();
     }
     return bytes;
 }
 
-std::shared_ptr<Forms::CLibraryState> TMainForm::CaptureBeforeBuild() {
+std::shared_ptr<const Forms::CLibraryState> TMainForm::CaptureBeforeBuild() {
+    // Right after a build's step the library is what it left: the state is shared.
+    if (const int index = undoStack->index(); index > 0) {
+        const auto* step = dynamic_cast<const Forms::CStateCommand*>(undoStack->command(index - 1));
+        if (step != nullptr && step->After()->HasTextures()) {
+            return step->After();
+        }
+    }
     // The step keeps the textures before and after: about twice what the library holds now.
     if (UndoTextureBytes() + 2 * TextureBytesOf(*builder) > undoBudget) {
         return nullptr;
@@ -195,10 +213,10 @@ std::shared_ptr<Forms::CLibraryState> TMainForm::CaptureBeforeBuild() {
     return before->Capture(*builder) ? before : nullptr;
 }
 
-void TMainForm::PushBuildStep(std::shared_ptr<Forms::CLibraryState> before) {
+void TMainForm::PushBuildStep(std::shared_ptr<const Forms::CLibraryState> before) {
     auto after = std::make_shared<Forms::CLibraryState>();
     if (before && after->Capture(*builder) &&
-        UndoTextureBytes() + before->TextureBytes() + after->TextureBytes() <= undoBudget) {
+        UndoTextureBytes(before.get()) + after->TextureBytes() <= undoBudget) {
         undoStack->push(new Forms::CStateCommand(QStringLiteral("Generate Textures"), *this,
                                                  std::move(before), std::move(after)));
         return;

@@ -7,6 +7,7 @@
 #include "editor/CGfxBuilder.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
+#include "graphics/CCanvas.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -337,6 +338,42 @@ private slots:
         QCOMPARE(h.Form().GetSelectedSprite()->GetImage()->GetWidth(), width);
         QCOMPARE(h.Form().GetLibrary()->GetTextureCount(), textures);
         QCOMPARE(h.Get<QListWidget>("lb_sprites")->currentRow(), 1);
+    }
+
+    // Consecutive builds share the state between them, for the budget too; a build after a
+    // removal gives back the textures of before the build.
+    void consecutiveBuildsShareTheirState() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("shared")));
+        h.Start().Write(QStringLiteral("src/1-button.tga"), GuiTest::MakeTga(8, 6, 0xFFF0C030));
+        h.Start().Write(QStringLiteral("src/2-icon.tga"), GuiTest::MakeTga(16, 16, 0xFF30C0F0));
+        h.ChooseDirectory(h.Start().File(QStringLiteral("src")));
+        h.ClickGenerate();
+        QCOMPARE(h.Form().GetLibrary()->GetTextureCount(), 1);
+        const Graphics::CCanvas& texture = *h.Form().GetLibrary()->GetTexture(0);
+        const QByteArray first(reinterpret_cast<const char*>(texture.GetPixels()),
+                               texture.GetSize());
+        // Room for three textures: the states before, between and after the two builds.
+        h.Form().SetUndoBudget(int64_t{texture.GetSize()} * 5 / 2);
+        h.Start().Write(QStringLiteral("src/2-icon.tga"), GuiTest::MakeTga(16, 16, 0xFF102030));
+        h.ClickGenerate();
+        QCOMPARE(h.Form().GetUndoStack()->count(), 2);
+
+        h.Get<QTabWidget>("PageControl")->setCurrentWidget(h.Get<QWidget>("ts_sprites"));
+        h.Get<QListWidget>("lb_sprites")->setCurrentRow(0);
+        h.Get<QAction>("mi_edit_removeobject")->trigger();
+        QCOMPARE(h.Form().GetUndoStack()->count(), 3);
+        h.Start().Write(QStringLiteral("src/2-icon.tga"), GuiTest::MakeTga(16, 16, 0xFF405060));
+        h.Form().SetUndoBudget(int64_t{512} << 20);
+        h.ClickGenerate();
+        QCOMPARE(h.Form().GetUndoStack()->count(), 4);
+        Undo(h);
+        Undo(h);
+        QCOMPARE(h.Form().GetLibrary()->GetObjects().size(), size_t{2});
+        Undo(h);
+        const Graphics::CCanvas& back = *h.Form().GetLibrary()->GetTexture(0);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(back.GetPixels()), back.GetSize()),
+                 first);
     }
 
     // Over the budget the build is not undoable: the stack is emptied, the status line says
