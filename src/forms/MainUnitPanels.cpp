@@ -256,8 +256,7 @@ void TMainForm::animpopup_pasteframesClick() {
     if (selectedAnimation == nullptr || editForm == nullptr) {
         return;
     }
-    editForm->PasteSetupInto(selectedAnimation);
-    if (GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
+    if (editForm->PasteSetupInto(selectedAnimation)) {
         SetLibraryChanged(true);
     }
 }
