@@ -48,6 +48,10 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     mi_options_drawgrid->setCheckable(true);
     mi_options_drawgrid->setChecked(drawGrid);
 
+    l_editor_status = new QLabel(this);
+    l_editor_status->setObjectName(QStringLiteral("l_editor_status"));
+    ui->lay_editform->addWidget(l_editor_status, 2, 0, 1, 3);
+
     // Key preview: the window sees every key before the focused control does.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -162,6 +166,7 @@ void TEditForm::SetupForObject(EditorBrin::CGfxBuilder* library, AGfxObject* obj
     gfxObject = object;
     libraryKind = kind;
     currentImage = 0;
+    l_editor_status->clear();
 
     frames.clear();
     imageBitmaps.clear();

@@ -48,8 +48,10 @@ public:
     void SetupForObject(EditorBrin::CGfxBuilder* library, GfxBrin::AGfxObject* object,
                         EditorBrin::ELibraryKind libraryKind);
     /// Replaces the frame list of an animation by the saved setup ("Paste Framebuffer"); other
-    /// objects are left alone. Works while the window is closed.
-    void PasteSetupInto(GfxBrin::AGfxObject* object);
+    /// objects are left alone. Works while the window is closed. A setup that shows images
+    /// the animation does not have is refused with a message naming its entries. False when
+    /// nothing was pasted.
+    bool PasteSetupInto(GfxBrin::AGfxObject* object);
     /// Sizes bitmap to image and fills it with the image's pixels, alpha dropped; alpha, when
     /// given, gets their opacity (Format_Alpha8, 255 = opaque). An image whose texture is
     /// missing gives a white bitmap; texels outside the texture stay white and opaque.
@@ -159,6 +161,8 @@ private:
     QAction* mi_options_drawgrid = nullptr;
     QColorDialog* ColorDialog = nullptr;
     QLabel* l_gfx_pointer = nullptr;
+    /// A line below the pages: what a key or a command could not do.
+    QLabel* l_editor_status = nullptr;
     TAnimPreviewForm* previewForm = nullptr;
     TFrameInfoForm* frameInfoForm = nullptr;
     ColorChooser colorChooser;

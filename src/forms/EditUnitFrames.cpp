@@ -21,10 +21,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
@@ -124,7 +126,12 @@ void TEditForm::btn_frames_removeframeClick() {
         return;
     }
     frames.erase(frames.begin() + position);
-    FillFrameList(-1);
+    // The entry that took its place, or the new last one: the next Delete goes on from there.
+    const int next = std::min(position, static_cast<int>(frames.size()) - 1);
+    FillFrameList(next);
+    if (next >= 0) {
+        lb_framelistClick();
+    }
 }
 
 void TEditForm::btn_frames_removeallClick() {
@@ -181,6 +188,12 @@ void TEditForm::lb_framelistClick() {
     PaintSwatches();
     ui->tb_frames_alpha->setValue(static_cast<int>(entry.diffuse >> 24));
     ui->l_frames_alpha->setText(QString::number(ui->tb_frames_alpha->value()));
+    // The picture shows the entry's image; a special entry has none and changes nothing.
+    if (entry.image >= 0 && entry.image < ui->lb_animctrls_frame->count()) {
+        const QSignalBlocker blocker(ui->lb_animctrls_frame);
+        ui->lb_animctrls_frame->setCurrentRow(entry.image);
+        lb_animctrls_frameClick();
+    }
 }
 
 void TEditForm::e_frames_delayChange() {
@@ -275,18 +288,56 @@ bool TEditForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (number < 0) {
         return false;
     }
-    if (!imageBitmaps.empty() && number <= ui->ud_frames_frame->maximum()) {
+    const int images = static_cast<int>(imageBitmaps.size());
+    if (images > 0 && number <= ui->ud_frames_frame->maximum()) {
+        l_editor_status->clear();
         ui->ud_frames_frame->setValue(number);
         btn_frames_addframeClick();
+    } else if (images == 0) {
+        l_editor_status->setText(
+            QStringLiteral("Image %1 does not exist: this animation has no images.").arg(number));
+    } else {
+        l_editor_status->setText(QStringLiteral("Image %1 does not exist: this animation has "
+                                                "%2 images, 0 to %3.")
+                                     .arg(number)
+                                     .arg(images)
+                                     .arg(images - 1));
     }
     return true;
 }
 
-void TEditForm::PasteSetupInto(AGfxObject* object) {
+bool TEditForm::PasteSetupInto(AGfxObject* object) {
     if (savedSetup.empty()) {
         savedSetup.push_back(GfxBrin::kDefaultFrame);
     }
-    if (object != nullptr && GfxBrin::IsAnimationType(object->GetType())) {
-        static_cast<GfxBrin::CAnimation*>(object)->SetFrames(savedSetup);
+    if (object == nullptr || !GfxBrin::IsAnimationType(object->GetType())) {
+        return false;
     }
+    auto* animation = static_cast<GfxBrin::CAnimation*>(object);
+    // Image 0 is the default entry's, which any animation takes; the others must exist.
+    const int32_t images = std::max<int32_t>(animation->GetImageCount(), 1);
+    QStringList outside;
+    for (size_t position = 0; position < savedSetup.size(); ++position) {
+        const int32_t image = savedSetup[position].image;
+        if (image >= images) {
+            outside << QStringLiteral("entry %1 (image %2)").arg(position).arg(image);
+        }
+    }
+    if (!outside.isEmpty()) {
+        constexpr int kNamed = 10;
+        QString named = QStringList(outside.mid(0, kNamed)).join(QStringLiteral(", "));
+        if (outside.size() > kNamed) {
+            named += QStringLiteral(" and %1 more").arg(outside.size() - kNamed);
+        }
+        Forms::ShowError(parentWidget(),
+                         QStringLiteral("Paste Framebuffer: the saved frame list shows images "
+                                        "animation %1 does not have: %2. It has %3 images. "
+                                        "Nothing was pasted.")
+                             .arg(static_cast<uint32_t>(animation->GetHandle()))
+                             .arg(named)
+                             .arg(animation->GetImageCount()));
+        return false;
+    }
+    animation->SetFrames(savedSetup);
+    return true;
 }

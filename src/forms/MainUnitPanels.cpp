@@ -268,8 +268,7 @@ void TMainForm::animpopup_pasteframesClick() {
         return;
     }
     const Forms::SObjectValues before = Forms::CaptureValues(*selectedAnimation, *index);
-    editForm->PasteSetupInto(selectedAnimation);
-    if (GfxBrin::IsAnimationType(selectedAnimation->GetType())) {
+    if (editForm->PasteSetupInto(selectedAnimation)) {
         PushValuesStep(QStringLiteral("Paste Framebuffer into animation %1")
                            .arg(Unsigned(selectedAnimation->GetHandle())),
                        {before}, {Forms::CaptureValues(*selectedAnimation, *index)});
