@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -225,6 +226,44 @@ private slots:
         QVERIFY(!HasSprite30(h));
         ChangeOnDisk(copy, false, "d");
         QTRY_VERIFY_WITH_TIMEOUT(HasSprite30(h), kTellMs);
+    }
+
+    // A build by the command-line tool, another process, is seen and reloaded, and the
+    // sprite chosen before is chosen again.
+    void aBuildByAnotherProgramIsReloaded() {
+#ifndef ZENTAB_CLI_PATH
+        QSKIP("the command-line tool was not built");
+#else
+        CMainWindowHarness h;
+        h.Get<QAction>("mi_file_reloadchanged")->setChecked(true);
+        QVERIFY(h.NewLibrary(QStringLiteral("cli")));
+        h.Start().Write(QStringLiteral("src/1-button.tga"), GuiTest::MakeTga(8, 6, 0xFFF0C030));
+        h.Start().Write(QStringLiteral("src/2-icon.tga"), GuiTest::MakeTga(16, 16, 0xFF30C0F0));
+        h.ChooseDirectory(h.Start().File(QStringLiteral("src")));
+        h.ClickGenerate();
+        h.SaveAll();
+        QVERIFY2(h.Messages().Messages().empty(),
+                 qPrintable(h.Messages().Texts().join(QLatin1Char('\n'))));
+        h.Get<QListWidget>("lb_sprites")->setCurrentRow(1);
+        const int32_t chosen = h.Form().GetSelectedSprite()->GetHandle();
+
+        h.Start().Write(QStringLiteral("src/3-frame.tga"), GuiTest::MakeTga(12, 10, 0xFF808080));
+        QProcess build;
+        build.setProgram(QStringLiteral(ZENTAB_CLI_PATH));
+        build.setArguments({QStringLiteral("build"), QStringLiteral("-q"),
+                            h.Start().File(QStringLiteral("src")),
+                            h.Start().File(QStringLiteral("cli.igcl"))});
+        build.setWorkingDirectory(h.Start().Path());
+        build.start();
+        QVERIFY(build.waitForFinished(60000));
+        QVERIFY2(build.exitCode() == 0, build.readAllStandardError().constData());
+
+        QTRY_COMPARE_WITH_TIMEOUT(h.Get<QListWidget>("lb_sprites")->count(), 3, kTellMs);
+        QVERIFY(!Bar(h)->isVisible());
+        QVERIFY(h.Form().GetSelectedSprite() != nullptr);
+        QCOMPARE(h.Form().GetSelectedSprite()->GetHandle(), chosen);
+        QVERIFY(!h.Form().IsLibraryChanged());
+#endif
     }
 
     void withTheSettingOffTheBarAsks() {
