@@ -4,6 +4,7 @@
 #include "support/CMainWindowHarness.h"
 #include "support/EditorFixture.h"
 
+#include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
@@ -374,6 +375,45 @@ private slots:
         const Graphics::CCanvas& back = *h.Form().GetLibrary()->GetTexture(0);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(back.GetPixels()), back.GetSize()),
                  first);
+    }
+
+    // Undoing a build back to the saved state gives the very bytes of the saved file, for
+    // both kinds of library.
+    void undoneBuildMatchesTheSavedFile_data() {
+        QTest::addColumn<bool>("largeImage");
+        QTest::newRow("interface") << false;
+        QTest::newRow("large image") << true;
+    }
+
+    void undoneBuildMatchesTheSavedFile() {
+        QFETCH(bool, largeImage);
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("bytes"), largeImage));
+        const QString first =
+            largeImage ? QStringLiteral("src/1-map.tga") : QStringLiteral("src/1-button.tga");
+        // Large images may exceed a texture; interface images must fit one.
+        const int side = largeImage ? 300 : 200;
+        h.Start().Write(first, GuiTest::MakeTga(side, 100, 0xFFF0C030));
+        h.Start().Write(QStringLiteral("src/2-icon.tga"), GuiTest::MakeTga(16, 16, 0xFF30C0F0));
+        h.ChooseDirectory(h.Start().File(QStringLiteral("src")));
+        h.ClickGenerate();
+        QVERIFY(h.Form().GetLibrary()->GetObjects().size() >= 2);
+        h.SaveAll();
+        QVERIFY2(h.Messages().Messages().empty(),
+                 qPrintable(h.Messages().Texts().join(QLatin1Char('\n'))));
+        h.Start().Write(first, GuiTest::MakeTga(side - 40, 120, 0xFF102030));
+        h.ClickGenerate();
+        EditorBrin::CNullProgress progress;
+        bool matches = true;
+        QVERIFY(h.Form().GetLibrary()->MatchesFile(progress, matches));
+        QVERIFY(!matches);
+        Undo(h);
+        QVERIFY(h.Form().GetLibrary()->MatchesFile(progress, matches));
+        QVERIFY(matches);
+        QVERIFY(!TitleMarked(h));
+        Redo(h);
+        QVERIFY(h.Form().GetLibrary()->MatchesFile(progress, matches));
+        QVERIFY(!matches);
     }
 
     // Over the budget the build is not undoable: the stack is emptied, the status line says
