@@ -65,6 +65,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     resize(width(), height() + statusBar()->sizeHint().height());
     setAcceptDrops(true);
     ConnectZoomControls(ui->TextureImage, ui->ud_texture_zoom, ui->sa_texture, this);
+    MakeContentScrollable();
+    AddWindowMenus();
 
     SetUpObjectPanels();
     CreateAnimPopupMenu();
@@ -186,7 +188,9 @@ void TMainForm::RestoreLastRun() {
     if (!lastSource.isEmpty() && QFileInfo(lastSource).isDir() && QDir::setCurrent(lastSource)) {
         selectedDirectory = QDir::currentPath();
     }
-    restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    const bool restored = restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    // A geometry saved on a larger screen (or at a smaller scale) fits this one.
+    ClampToScreen(restored);
     FillRecentLibraries();
 }
 
@@ -247,6 +251,9 @@ void TMainForm::ConnectLibraryCommands() {
 
 void TMainForm::ConnectObjectPanels() {
     connect(ui->TextureImage, &CTextureView::MouseDown, this, &TMainForm::TextureImageMouseDown);
+    // Enter on an object list opens the editor, as the Edit button does.
+    ui->lb_sprites->installEventFilter(this);
+    ui->lb_animations->installEventFilter(this);
     connect(ui->btn_s_edit, &QPushButton::clicked, this, &TMainForm::btn_s_editClick);
     connect(ui->btn_a_edit, &QPushButton::clicked, this, &TMainForm::btn_a_editClick);
     connect(ui->lb_sprites, &QListWidget::itemDoubleClicked, this, &TMainForm::lb_spritesDblClick);

@@ -43,6 +43,7 @@ class CLibraryFileWatcher;
 class CSourceWatcher;
 class TEditForm;
 class TNewLibForm;
+class TFrameInfoForm;
 
 /// The main window: the one open library, its textures and objects, the texture build on a
 /// chosen directory, and the library commands. It is the build's progress display and log.
@@ -177,6 +178,18 @@ private:
         void (TMainForm::*handler)();
         bool pressedOnSelected;
     };
+
+    // The window itself: its size on any screen, Quit and the Help menu.
+    /// Puts the main window's controls into a scroll area, so that the window can be made
+    /// smaller than they need (a small screen, a large scale factor).
+    void MakeContentScrollable();
+    /// Shrinks the window to the available area of its screen and, when restored says its
+    /// place came from the last run, moves it into that area.
+    void ClampToScreen(bool restored);
+    /// File > Quit and the Help menu.
+    void AddWindowMenus();
+    void mi_help_framesClick();
+    void mi_help_aboutClick();
 
     // The constructor's parts.
     /// The value labels of the object panels and the look of the object lists.
@@ -389,6 +402,8 @@ private:
     QAction* animpopup_pasteframes = nullptr;
     QAction* animpopup_edit = nullptr;
     TEditForm* editForm = nullptr;
+    /// The help text of the frame list, made when first asked for.
+    TFrameInfoForm* frameInfoForm = nullptr;
     TNewLibForm* newLibForm = nullptr;
     FileChooser fileChooser;
     FileChooser saveChooser;

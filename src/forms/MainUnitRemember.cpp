@@ -34,6 +34,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -155,6 +156,17 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && (watched == ui->lb_sprites || watched == ui->lb_animations)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == ui->lb_sprites) {
+                btn_s_editClick();
+            } else {
+                btn_a_editClick();
+            }
+            return true;
+        }
+    }
     if (watched == ui->DirectoryListBox || watched == ui->DirectoryListBox->viewport()) {
         // A click (an arrow that opens a branch included), the wheel or a key: from now on
         // the directory list moves only when the user moves it.
