@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -152,7 +153,9 @@ void UseOffscreenPlatform(int screenWidth, int screenHeight) {
     // from a configuration file.
     const QString path = QDir::temp().filePath(
         QStringLiteral("zentab-offscreen-%1x%2.json").arg(screenWidth).arg(screenHeight));
-    QFile file(path);
+    // Test programs run side by side write this file too: a new one is renamed over it
+    // whole, so that no plugin reads it half written.
+    QSaveFile file(path);
     const QByteArray json =
         QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, "
                        "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
@@ -160,8 +163,7 @@ void UseOffscreenPlatform(int screenWidth, int screenHeight) {
             .arg(screenWidth)
             .arg(screenHeight)
             .toUtf8();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(json) == json.size()) {
-        file.close();
+    if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit()) {
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
