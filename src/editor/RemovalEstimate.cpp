@@ -50,6 +50,15 @@ SRemovalEstimate EstimateRemovals(const CGfxBuilder& library,
             estimate.largeImagesEmptied += fed ? 0 : 1;
         }
     }
+    std::unordered_set<int32_t> created;
+    for (const auto* handles : {&spriteHandles, &animationHandles, &largeImageHandles}) {
+        for (const int32_t handle : *handles) {
+            if (seen.count(handle) == 0) {
+                created.insert(handle);
+            }
+        }
+    }
+    estimate.added = static_cast<int>(created.size());
     return estimate;
 }
 

@@ -11,13 +11,20 @@ namespace EditorBrin {
 class CGfxBuilder;
 
 /// What a build from a set of source files would take from a library: the objects for
-/// which no file provides an image. Predicted from the file names alone, before anything
-/// is read, so that a build that would empty the library can be stopped in time.
+/// which no file provides an image; and what it would add. Predicted from the file names alone,
+/// before anything is read, so that a build that would empty the library can be stopped in time.
 struct SRemovalEstimate {
     int objects = 0;            ///< objects the library holds
     int spritesRemoved = 0;     ///< sprites the build removes
     int animationsEmptied = 0;  ///< animations left without any image
     int largeImagesEmptied = 0; ///< large images left without any piece
+    int added = 0;              ///< objects the build creates: handles the library lacks
+
+    /// The build would more than double a library that has objects, by 200 or more: worth a
+    /// question, since a wrong directory (a parent, say) looks like that.
+    bool AddsMany() const {
+        return objects > 0 && added >= 200 && static_cast<int64_t>(added) > objects;
+    }
 
     int Losing() const { return spritesRemoved + animationsEmptied + largeImagesEmptied; }
     /// More than half of the library's objects would lose their images.

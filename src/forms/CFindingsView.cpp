@@ -1,16 +1,24 @@
 #include "CFindingsView.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 using EditorBrin::EFindingSeverity;
 using EditorBrin::SBuildFinding;
 
 namespace {
+
+/// The role under which the model gives each cell's sort key.
+constexpr int kSortRole = Qt::UserRole;
 
 QString FromBytes(const Basic::CCharString& text) {
     return QString::fromUtf8(text.GetText());
@@ -47,6 +55,7 @@ public:
     void SetFindings(std::vector<SBuildFinding> given, const QString& sourceDirectory) {
         beginResetModel();
         findings = std::move(given);
+        directory = sourceDirectory;
         prefix = sourceDirectory.isEmpty() || sourceDirectory.endsWith(QLatin1Char('/'))
                      ? sourceDirectory
                      : sourceDirectory + QLatin1Char('/');
@@ -75,6 +84,9 @@ public:
             case EFindingSeverity::Note:
                 return {};
             }
+        }
+        if (role == kSortRole) {
+            return SortKey(finding, index.column());
         }
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
             return {};
@@ -119,14 +131,87 @@ public:
         }
     }
 
+    const QString& GetSourceDirectory() const { return directory; }
+
 private:
+    static QVariant SortKey(const SBuildFinding& finding, int column) {
+        switch (column) {
+        case CFindingsView::ColumnSeverity:
+            return static_cast<int>(finding.severity); // errors, warnings, notes
+        case CFindingsView::ColumnCode:
+            return QString::fromLatin1(EditorBrin::FindingCodeName(finding.code));
+        case CFindingsView::ColumnHandle:
+            // By number; findings without a handle after those with one.
+            return finding.handle ? static_cast<qlonglong>(*finding.handle)
+                                  : std::numeric_limits<qlonglong>::max();
+        case CFindingsView::ColumnSource:
+            return FromBytes(finding.path);
+        case CFindingsView::ColumnText:
+            return FromBytes(finding.text);
+        default:
+            return {};
+        }
+    }
+
     std::vector<SBuildFinding> findings;
+    QString directory;
     QString prefix; ///< the built directory and '/'
 };
 
+/// The rows shown: sorted (errors first, ties in the build's order) and filtered by the
+/// severity buttons and the filter text.
+class CFindingsFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    bool shown[3] = {true, true, true}; ///< by EFindingSeverity
+    QString text;
+
+    void Refilter() { invalidateFilter(); }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QVariant a = left.data(kSortRole);
+        const QVariant b = right.data(kSortRole);
+        const QPartialOrdering order = QVariant::compare(a, b);
+        if (order == QPartialOrdering::Less) {
+            return true;
+        }
+        if (order == QPartialOrdering::Greater) {
+            return false;
+        }
+        // Equal keys keep the build's order, whichever way the column is sorted.
+        return sortOrder() == Qt::AscendingOrder ? left.row() < right.row()
+                                                 : left.row() > right.row();
+    }
+
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const QAbstractItemModel* model = sourceModel();
+        const int severity =
+            model->index(row, CFindingsView::ColumnSeverity, parent).data(kSortRole).toInt();
+        if (severity < 0 || severity > 2 || !shown[severity]) {
+            return false;
+        }
+        if (text.isEmpty()) {
+            return true;
+        }
+        for (int column = 0; column < CFindingsView::ColumnCount; ++column) {
+            const QModelIndex index = model->index(row, column, parent);
+            if (index.data(Qt::ToolTipRole).toString().contains(text, Qt::CaseInsensitive)) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 CFindingsView::CFindingsView(QWidget* parent)
-    : QTreeView(parent), findingsModel(new CFindingsModel(this)) {
-    setModel(findingsModel);
+    : QTreeView(parent), findingsModel(new CFindingsModel(this)),
+      filterModel(new CFindingsFilter(this)) {
+    filterModel->setSourceModel(findingsModel);
+    setModel(filterModel);
+    setSortingEnabled(true);
+    sortByColumn(ColumnSeverity, Qt::AscendingOrder);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -135,7 +220,8 @@ CFindingsView::CFindingsView(QWidget* parent)
     header()->setStretchLastSection(true);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) {
-            emit FindingChosen(findingsModel->GetFindings()[static_cast<size_t>(index.row())]);
+            const int row = filterModel->mapToSource(index).row();
+            emit FindingChosen(findingsModel->GetFindings()[static_cast<size_t>(row)]);
         }
     });
 }
@@ -147,10 +233,60 @@ void CFindingsView::SetFindings(std::vector<SBuildFinding> findings,
     for (const int column : {ColumnSeverity, ColumnCode, ColumnHandle}) {
         resizeColumnToContents(column);
     }
+    ShowCounts();
+}
+
+void CFindingsView::AttachControls(QAbstractButton* errors, QAbstractButton* warnings,
+                                   QAbstractButton* notes, QLineEdit* filter) {
+    severityButtons = {errors, warnings, notes};
+    for (size_t severity = 0; severity < severityButtons.size(); ++severity) {
+        QAbstractButton* button = severityButtons[severity];
+        button->setCheckable(true);
+        button->setChecked(true);
+        connect(button, &QAbstractButton::toggled, this, [this, severity](bool on) {
+            SetSeverityShown(static_cast<EFindingSeverity>(severity), on);
+        });
+    }
+    filter->setClearButtonEnabled(true);
+    connect(filter, &QLineEdit::textChanged, this, &CFindingsView::SetFilterText);
+    ShowCounts();
+}
+
+void CFindingsView::SetSeverityShown(EFindingSeverity severity, bool shown) {
+    filterModel->shown[static_cast<int>(severity)] = shown;
+    filterModel->Refilter();
+}
+
+void CFindingsView::SetFilterText(const QString& text) {
+    filterModel->text = text;
+    filterModel->Refilter();
+}
+
+int CFindingsView::CountOf(EFindingSeverity severity) const {
+    return static_cast<int>(std::count_if(
+        GetFindings().begin(), GetFindings().end(),
+        [severity](const SBuildFinding& finding) { return finding.severity == severity; }));
+}
+
+void CFindingsView::ShowCounts() {
+    if (severityButtons[0] == nullptr) {
+        return;
+    }
+    static const char* const names[] = {"Errors", "Warnings", "Notes"};
+    for (size_t severity = 0; severity < severityButtons.size(); ++severity) {
+        severityButtons[severity]->setText(
+            QStringLiteral("%1 %2")
+                .arg(QString::fromLatin1(names[severity]))
+                .arg(CountOf(static_cast<EFindingSeverity>(severity))));
+    }
 }
 
 const std::vector<SBuildFinding>& CFindingsView::GetFindings() const {
     return findingsModel->GetFindings();
+}
+
+const QString& CFindingsView::GetSourceDirectory() const {
+    return findingsModel->GetSourceDirectory();
 }
 
 QSize CFindingsView::sizeHint() const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QColorDialog;
+class QLabel;
 class QMenuBar;
 class QAction;
 class TAnimPreviewForm;
@@ -47,8 +48,10 @@ public:
     void SetupForObject(EditorBrin::CGfxBuilder* library, GfxBrin::AGfxObject* object,
                         EditorBrin::ELibraryKind libraryKind);
     /// Replaces the frame list of an animation by the saved setup ("Paste Framebuffer"); other
-    /// objects are left alone. Works while the window is closed.
-    void PasteSetupInto(GfxBrin::AGfxObject* object);
+    /// objects are left alone. Works while the window is closed. A setup that shows images
+    /// the animation does not have is refused with a message naming its entries. False when
+    /// nothing was pasted.
+    bool PasteSetupInto(GfxBrin::AGfxObject* object);
     /// Sizes bitmap to image and fills it with the image's pixels, alpha dropped; alpha, when
     /// given, gets their opacity (Format_Alpha8, 255 = opaque). An image whose texture is
     /// missing gives a white bitmap; texels outside the texture stay white and opaque.
@@ -137,6 +140,11 @@ private:
     void AddImagePosition(const GfxBrin::CImage* image);
     /// True when currentImage names one of the working image positions.
     bool HasCurrentImage() const;
+    /// The origin a plain click on view pixel point sets: the point itself, for cell objects
+    /// the image pixel under it.
+    Basic::CPoint ClickedOrigin(QPoint point) const;
+    /// Tells the pixel under the pointer and the origin a click there would set.
+    void i_gfxPointerMoved(QPoint point);
     /// Moves the current origin by (dx, dy) and records the move in originDifference.
     void MoveOrigin(int32_t dx, int32_t dy);
     /// The selected line of the frame list, or -1 after the message that one is needed.
@@ -152,6 +160,9 @@ private:
     QMenuBar* MainMenu = nullptr;
     QAction* mi_options_drawgrid = nullptr;
     QColorDialog* ColorDialog = nullptr;
+    QLabel* l_gfx_pointer = nullptr;
+    /// A line below the pages: what a key or a command could not do.
+    QLabel* l_editor_status = nullptr;
     TAnimPreviewForm* previewForm = nullptr;
     TFrameInfoForm* frameInfoForm = nullptr;
     ColorChooser colorChooser;

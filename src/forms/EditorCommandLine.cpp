@@ -32,4 +32,8 @@ std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv, std::o
     return std::nullopt;
 }
 
+const char* EditorVersion() {
+    return ZENTAB_VERSION;
+}
+
 } // namespace Forms

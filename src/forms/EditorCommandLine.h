@@ -9,4 +9,7 @@ namespace Forms {
 /// is needed: the exit code then, nothing for a start of the editor.
 std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv, std::ostream& out);
 
+/// The project's version, as --version tells it.
+const char* EditorVersion();
+
 } // namespace Forms

@@ -9,6 +9,8 @@
 #include "editor/CGfxBuilder.h"
 #include "editor/LibraryKind.h"
 
+#include "LibraryUndo.h"
+
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
@@ -36,16 +38,21 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QAction;
+class QUndoStack;
+class CDiskChangeBar;
+class CLibraryFileWatcher;
 class CSourceWatcher;
 class TEditForm;
 class TNewLibForm;
 class TCompareForm;
+class TFrameInfoForm;
 
 /// The main window: the one open library, its textures and objects, the texture build on a
 /// chosen directory, and the library commands. It is the build's progress display and log.
 class TMainForm : public QMainWindow,
                   public EditorBrin::AProgressSink,
-                  public EditorBrin::ABuildLog {
+                  public EditorBrin::ABuildLog,
+                  public Forms::AUndoHost {
     Q_OBJECT
 
 public:
@@ -83,6 +90,23 @@ public:
     const Basic::CCharString& GetDefaultPackagePassword() const { return defaultPackagePassword; }
     /// The directory chosen in the directory list.
     const QString& GetSelectedDirectory() const { return selectedDirectory; }
+
+    // ---- undo and changes on disk
+    /// The steps of the open library; its clean state is the saved file.
+    QUndoStack* GetUndoStack() const { return undoStack; }
+    /// The texture bytes the steps of builds may keep (512 MiB unless set).
+    void SetUndoBudget(int64_t bytes) { undoBudget = bytes; }
+    CLibraryFileWatcher* GetLibraryWatcher() const { return libraryWatcher; }
+    /// Reads the open library's file again with the library's password and chooses again
+    /// the object, frame and texture that were chosen; false when there is no library.
+    bool ReloadLibrary();
+    /// Removes the object chosen on the shown page (Edit > Remove Object, Delete on its
+    /// list), as a step; false when none is chosen.
+    bool RemoveSelectedObject();
+    EditorBrin::CGfxBuilder* UndoLibrary() override { return builder.get(); }
+    void BeforeUndoStep() override;
+    void AfterUndoStep(bool objectsReplaced) override;
+    // ---- end of undo and changes on disk
 
     // The progress display of builds and saves.
     void SetMaximum(int maximum) override;
@@ -161,7 +185,70 @@ private:
         bool pressedOnSelected;
     };
 
+    // The window itself: its size on any screen, Quit and the Help menu.
+    /// Puts the main window's controls into a scroll area, so that the window can be made
+    /// smaller than they need (a small screen, a large scale factor).
+    void MakeContentScrollable();
+    /// Shrinks the window to the available area of its screen and, when restored says its
+    /// place came from the last run, moves it into that area.
+    void ClampToScreen(bool restored);
+    /// File > Quit and the Help menu.
+    void AddWindowMenus();
+    void mi_help_framesClick();
+    void mi_help_aboutClick();
+
+    // The constructor's parts.
+    /// The value labels of the object panels and the look of the object lists.
+    void SetUpObjectPanels();
+    /// The popup menu of the animation list.
+    void CreateAnimPopupMenu();
+    /// The file dialogs, until a test replaces them.
+    void SetUpFileChoosers();
+    /// The model of the directory list.
+    void SetUpDirectoryModel();
+    /// The start directory, the configuration, and what the last run left.
+    void RestoreLastRun();
+    /// Shows the chosen directory in the directory list and follows the user's choices.
+    void ConnectDirectoryList();
+    /// The File menu, Generate Textures, the password and the build log.
+    void ConnectLibraryCommands();
+    /// The texture view, the edit buttons and the animation popup menu.
+    void ConnectObjectPanels();
+    /// The lists whose items are chosen by selection and by a click of the selected one.
+    void ConnectChoiceLists();
+    /// The findings list and the watch of the source directory.
+    void ConnectFindingsAndWatch();
+    /// The Edit menu, the undo stack, the watch of the library file and its bar.
+    void SetUpUndoAndDiskWatch();
+    /// A new library in the window: no steps, the file watched.
+    void ResetUndo();
+    /// Pushes a step of changed values; nothing when none changed. False when nothing did.
+    bool PushValuesStep(const QString& name, std::vector<Forms::SObjectValues> before,
+                        std::vector<Forms::SObjectValues> after);
+    /// The texture bytes kept by the steps on the stack, with those of extra.
+    int64_t UndoTextureBytes(const Forms::CLibraryState* extra = nullptr) const;
+    /// Before a build: the library as it is, or null when the step would exceed the budget.
+    std::shared_ptr<const Forms::CLibraryState> CaptureBeforeBuild();
+    /// After a build that changed the library: its step, or the stack cleared with a word in
+    /// the status line when it would exceed the budget.
+    void PushBuildStep(std::shared_ptr<const Forms::CLibraryState> before);
+    void LibraryChangedOnDisk(const QString& path);
+    /// The library was written to its file: the stack's state there is clean; newFile: the
+    /// file is another one now, and the watch follows it.
+    void MarkSaved(bool newFile);
+
     void DirectoryListBoxChange();
+    /// The user chose path (list, path field, drop): it becomes the source directory of
+    /// builds and of the watch. Nothing else changes the chosen directory.
+    void ChooseDirectory(const QString& path);
+    /// Makes path current in the directory list, in view, and chooses it.
+    void ChooseDirectoryInList(const QString& path);
+    /// The path field above the directory list, with completion.
+    void SetUpDirectoryField();
+    /// Enter in the path field chooses the directory typed there.
+    void e_directoryEnter();
+    /// Tells when the chosen directory was deleted; it stays chosen.
+    void ChosenDirectoryRemoved();
     void btn_generate_texturesClick();
     void mi_file_new_interfaceClick();
     void mi_file_new_largeClick();
@@ -205,6 +292,8 @@ private:
     SSelection CurrentSelection() const;
     /// Chooses again what selection names and the rebuilt library still holds.
     void RestoreSelection(const SSelection& selection);
+    /// RestoreSelection, and then the texture that was shown, when the library has it.
+    void RestoreSelectionAndTexture(const SSelection& selection);
     void mi_file_watchToggled(bool on);
     /// The sources changed and settled: rebuild, unless something holds the window.
     void SourcesSettled();
@@ -215,13 +304,19 @@ private:
     void CentreProgressInfo();
     /// Shows the log lines appended since the last flush.
     void FlushLog();
+    /// Makes lines the whole build log, shown.
+    void ShowLogLines(const std::vector<Basic::CCharString>& lines);
+    /// Empties the build log, the findings list and the status line (New, Open).
+    void ClearBuildView();
     /// Moves the progress bar by the steps not shown yet.
     void ShowSteps();
     void NewLibrary(EditorBrin::ELibraryKind kind);
     void OpenLibraryOfKind(EditorBrin::ELibraryKind kind);
     /// Replaces the open library by the one at path and shows it; tells the user when the
-    /// file could not be read.
-    void LoadLibrary(const Basic::CCharString& path, bool use32Bit);
+    /// file could not be read. password: the library's own, for a reload, which keeps the
+    /// build view; else the one typed in the password field is used.
+    void LoadLibrary(const Basic::CCharString& path, bool use32Bit,
+                     const Basic::CCharString* password = nullptr);
     /// Asks whether to save a changed library; false when the command must not go on.
     bool AskToSaveChanges();
     /// Sets libraryChanged and shows it in the window title.
@@ -270,8 +365,13 @@ private:
     bool buildRunning = false;
     /// The directory list keeps the start directory in view while the model fills it.
     bool directoryScrollPending = true;
-    /// The directory model is taking rows away; the list's current row moves by itself.
-    bool removingDirectoryRows = false;
+    /// The directory model is taking rows away or sorting them; the list's current row
+    /// moves by itself, and that is no choice.
+    bool directoryModelMoving = false;
+    /// The last input of the directory list was a key: the row it moves to is scrolled to.
+    bool directoryKeyMoving = false;
+    /// The status line has told that the chosen directory was deleted.
+    bool chosenDirectoryGoneReported = false;
     QString baseTitle;
     Basic::CCharString outputPath;
     Basic::CCharString startDirectory;
@@ -311,8 +411,19 @@ private:
     QAction* animpopup_pasteframes = nullptr;
     QAction* animpopup_edit = nullptr;
     TEditForm* editForm = nullptr;
+    /// The help text of the frame list, made when first asked for.
+    TFrameInfoForm* frameInfoForm = nullptr;
     TNewLibForm* newLibForm = nullptr;
     FileChooser fileChooser;
     FileChooser saveChooser;
     FileChooser editsSaveChooser;
+
+    QUndoStack* undoStack = nullptr;
+    int64_t undoBudget = int64_t{512} << 20;
+    /// What was chosen before an undo step, chosen again after it.
+    SSelection undoSelection;
+    CLibraryFileWatcher* libraryWatcher = nullptr;
+    CDiskChangeBar* diskChangeBar = nullptr;
+    QAction* mi_file_reloadchanged = nullptr;
+    QLabel* pointerPixel = nullptr;
 };

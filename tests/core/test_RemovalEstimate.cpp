@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -205,6 +207,67 @@ TEST(RemovalEstimate, ObjectsOfAnotherKindOrAHandleTakenTwiceGetNothing) {
     EXPECT_EQ(estimate.largeImagesEmptied, 1);
     EXPECT_EQ(estimate.Losing(), 3);
 }
+
+// The additions: handles of the sources that the library has no object for, counted once
+// each; a library is asked about only when the build more than doubles it by 200 or more.
+struct SAdditionCase {
+    const char* name;
+    int librarySprites; ///< interface sprites of handles 1..n
+    int newSprites;     ///< sprite files of handles above the library's
+    bool animations;    ///< the new handles come as two-frame animations instead
+    int added;
+    bool addsMany;
+};
+
+void PrintTo(const SAdditionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AdditionEstimateTest : public ::testing::TestWithParam<SAdditionCase> {};
+
+TEST_P(AdditionEstimateTest, CountsTheObjectsTheBuildCreates) {
+    const SAdditionCase& c = GetParam();
+    CGfxBuilder library;
+    std::vector<Basic::CCharString> files;
+    for (int handle = 1; handle <= c.librarySprites; ++handle) {
+        auto sprite = std::make_unique<GfxBrin::CInterfaceSprite>();
+        sprite->SetHandle(handle);
+        library.AddObject(std::move(sprite));
+        files.emplace_back(std::to_string(handle) + ".tga");
+    }
+    for (int i = 1; i <= c.newSprites; ++i) {
+        const std::string handle = std::to_string(c.librarySprites + i);
+        if (c.animations) {
+            files.emplace_back(handle + "a2_0.tga");
+            files.emplace_back(handle + "a2_1.tga");
+        } else {
+            files.emplace_back(handle + ".tga");
+        }
+    }
+    const SRemovalEstimate estimate =
+        EditorBrin::EstimateRemovals(library, files, EditorBrin::ELibraryKind::Interface);
+    EXPECT_EQ(estimate.added, c.added);
+    EXPECT_EQ(estimate.AddsMany(), c.addsMany);
+    EXPECT_EQ(estimate.Losing(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdditionEstimateTest,
+    ::testing::Values(SAdditionCase{"8000 into 3", 3, 8000, false, 8000, true},
+                      SAdditionCase{"frames count once", 3, 300, true, 300, true},
+                      SAdditionCase{"199 into 3", 3, 199, false, 199, false},
+                      SAdditionCase{"200 into 3", 3, 200, false, 200, true},
+                      SAdditionCase{"doubling exactly", 300, 300, false, 300, false},
+                      SAdditionCase{"more than doubling", 300, 301, false, 301, true},
+                      SAdditionCase{"new library", 0, 5000, false, 5000, false},
+                      SAdditionCase{"rebuild adds nothing", 50, 0, false, 0, false}),
+    [](const ::testing::TestParamInfo<SAdditionCase>& param) {
+        std::string name = param.param.name;
+        for (char& ch : name) {
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
 
 // A declined build stops after gathering: the library keeps every object and texture.
 TEST(RemovalEstimate, DeclinedBuildChangesNothing) {

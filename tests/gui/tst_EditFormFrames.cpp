@@ -152,7 +152,8 @@ void TestEditFormFrames::addUpdateRemove() {
     editor.Select(0);
     editor.Press("btn_frames_removeframe");
     QCOMPARE(editor.form.GetFrames(), (std::vector<SFrame>{Plain(2, 40), Plain(1, 7)}));
-    QCOMPARE(editor.List()->currentRow(), -1);
+    // The entry that took the removed one's place is selected.
+    QCOMPARE(editor.List()->currentRow(), 0);
     QCOMPARE(editor.Lines(),
              (QStringList{QStringLiteral("0-  [ 2 : 40 ]"), QStringLiteral("1-  [ 1 : 7 ]")}));
 

@@ -162,7 +162,11 @@ private slots:
         CMainWindowHarness h("interface: KTR false");
         QVERIFY(h.NewLibrary(QStringLiteral("ktr")));
         h.ChooseDirectory(WriteInterfaceSources(h, 0xFFFFFFFF));
+        // No KTR file: the build asks whether to go on without sources, and does so on Yes.
+        h.Messages().QueueAnswer(Forms::EMessageAnswer::Yes);
         h.ClickGenerate();
+        QCOMPARE(h.Messages().Texts().size(), 1);
+        QVERIFY(h.Messages().Texts()[0].startsWith(QStringLiteral("No source images were found")));
         QCOMPARE(LogLines(h).value(0), QStringLiteral("Number of Images read: 0"));
         QCOMPARE(h.Get<QListWidget>("lb_sprites")->count(), 0);
     }

@@ -83,16 +83,17 @@ private slots:
         QTest::addColumn<bool>("use32Bit");
         QTest::addColumn<QStringList>("rows");
         // A 24-bit source has no alpha: invisible in 16-bit A4R4G4B4 textures only. The
-        // 32-bit source is stored top-down; the oversized one is logged and listed.
+        // 32-bit source is stored top-down; the oversized one is logged and listed. Errors
+        // come first, the rest in the build's order.
         QTest::newRow("16-bit") << false
-                                << QStringList{QStringLiteral("warning image-invisible 7 7.tga"),
+                                << QStringList{QStringLiteral("error image-too-big 5 5.tga"),
+                                               QStringLiteral("warning image-invisible 7 7.tga"),
                                                QStringLiteral("warning image-flipped 1 1.tga"),
-                                               QStringLiteral("warning image-flipped 5 5.tga"),
-                                               QStringLiteral("error image-too-big 5 5.tga")};
+                                               QStringLiteral("warning image-flipped 5 5.tga")};
         QTest::newRow("32-bit") << true
-                                << QStringList{QStringLiteral("warning image-flipped 1 1.tga"),
-                                               QStringLiteral("warning image-flipped 5 5.tga"),
-                                               QStringLiteral("error image-too-big 5 5.tga")};
+                                << QStringList{QStringLiteral("error image-too-big 5 5.tga"),
+                                               QStringLiteral("warning image-flipped 1 1.tga"),
+                                               QStringLiteral("warning image-flipped 5 5.tga")};
     }
     void listsFindingsTheLogDoesNotPrint() {
         QFETCH(bool, use32Bit);

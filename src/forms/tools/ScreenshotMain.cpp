@@ -55,6 +55,25 @@ void Settle(int ms) {
     loop.exec();
 }
 
+/// The editor starts in a directory that holds its configuration: new libraries go there,
+/// and interface builds crop their images. The library of an earlier run is replaced.
+bool PrepareStartDirectory(const QString& startPath, const char* shownPath) {
+    const QDir start(startPath);
+    if (!QDir().mkpath(startPath) || !QDir::setCurrent(startPath)) {
+        std::fprintf(stderr, "zentab-screenshot: cannot use %s\n", shownPath);
+        return false;
+    }
+    QFile::remove(start.filePath(QStringLiteral("samples.igcl")));
+    QFile configuration(start.filePath(QStringLiteral("zentab_config.txt")));
+    if (!configuration.open(QIODevice::WriteOnly) ||
+        configuration.write("interface: TGA true\n") < 0) {
+        std::fprintf(stderr, "zentab-screenshot: cannot write the configuration\n");
+        return false;
+    }
+    configuration.close();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -72,21 +91,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // The editor starts in a directory that holds its configuration: new libraries go there,
-    // and interface builds crop their images. The library of an earlier run is replaced.
-    const QDir start(startPath);
-    if (!QDir().mkpath(startPath) || !QDir::setCurrent(startPath)) {
-        std::fprintf(stderr, "zentab-screenshot: cannot use %s\n", argv[2]);
+    if (!PrepareStartDirectory(startPath, argv[2])) {
         return 1;
     }
-    QFile::remove(start.filePath(QStringLiteral("samples.igcl")));
-    QFile configuration(start.filePath(QStringLiteral("zentab_config.txt")));
-    if (!configuration.open(QIODevice::WriteOnly) ||
-        configuration.write("interface: TGA true\n") < 0) {
-        std::fprintf(stderr, "zentab-screenshot: cannot write the configuration\n");
-        return 1;
-    }
-    configuration.close();
 
     TMainForm mainForm;
     TEditForm editForm(&mainForm);

@@ -1,11 +1,13 @@
 #include "GuiTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -142,8 +144,28 @@ bool OutlinedExactly(const QImage& view, int x0, int y0, int w, int h) {
     return top > 0 && bottom > 0 && left > 0 && right > 0;
 }
 
-void UseOffscreenPlatform() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+void UseOffscreenPlatform(int screenWidth, int screenHeight) {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") {
+        return;
+    }
+    // The plugin's own screen is 800 x 800, smaller than the main window; its size comes
+    // from a configuration file.
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("zentab-offscreen-%1x%2.json").arg(screenWidth).arg(screenHeight));
+    // Test programs run side by side write this file too: a new one is renamed over it
+    // whole, so that no plugin reads it half written.
+    QSaveFile file(path);
+    const QByteArray json =
+        QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, "
+                       "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                       "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+            .arg(screenWidth)
+            .arg(screenHeight)
+            .toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+    } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 }

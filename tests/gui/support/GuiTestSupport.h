@@ -110,8 +110,9 @@ template <typename T> T* Find(QObject* parent, const char* name) {
     return child;
 }
 
-/// GUI tests run offscreen unless the caller chose another platform.
-void UseOffscreenPlatform();
+/// GUI tests run offscreen unless the caller chose another platform, on one screen of
+/// screenSize logical pixels (a desktop's, so that windows keep their own sizes).
+void UseOffscreenPlatform(int screenWidth = 1920, int screenHeight = 1200);
 
 /// Keeps what the windows remember (QSettings) in a directory of this test program's own
 /// while it lives, never in the user's settings.
