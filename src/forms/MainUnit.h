@@ -129,6 +129,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -357,6 +358,8 @@ private:
     QAction* animpopup_pasteframes = nullptr;
     QAction* animpopup_edit = nullptr;
     TEditForm* editForm = nullptr;
+    /// The window has been on screen: its frame is known from then on.
+    bool shownOnce = false;
     /// The help text of the frame list, made when first asked for.
     TFrameInfoForm* frameInfoForm = nullptr;
     TNewLibForm* newLibForm = nullptr;
