@@ -3,8 +3,10 @@
 // directory and after it is deleted; builds that would add many objects ask first; a build
 // the user declines leaves the log and the findings as they were.
 #include "CFindingsView.h"
+#include "CSourceWatcher.h"
 #include "support/CMainWindowHarness.h"
 
+#include <QAction>
 #include <QCompleter>
 #include <QDir>
 #include <QFileSystemModel>
@@ -164,6 +166,33 @@ private slots:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                           tree->visualRect(neighbour).center());
         ExpectChosen(h, parent + QStringLiteral("/d002"));
+    }
+
+    // The watch names the directory it watches and follows the user's choices only: a
+    // deleted directory keeps it, not the neighbour the list moves to.
+    void watchFollowsTheUsersChoiceOnly() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("ui")));
+        const QString parent = MakeSubDirectories(h, QStringLiteral("watched"), 3);
+        QVERIFY(Loaded(h, parent, 3));
+        EnterPath(h, parent + QStringLiteral("/d000"));
+        h.Get<QAction>("mi_file_watch")->trigger();
+        auto* watcher = h.Get<CSourceWatcher>("SourceWatcher");
+        QCOMPARE(watcher->GetDirectory(), parent + QStringLiteral("/d000"));
+        QVERIFY(h.Form().statusBar()->currentMessage().startsWith(
+            QStringLiteral("Watching %1:").arg(parent + QStringLiteral("/d000"))));
+
+        EnterPath(h, parent + QStringLiteral("/d001"));
+        QCOMPARE(watcher->GetDirectory(), parent + QStringLiteral("/d001"));
+        QVERIFY(h.Form().statusBar()->currentMessage().startsWith(
+            QStringLiteral("Watching %1:").arg(parent + QStringLiteral("/d001"))));
+
+        QVERIFY(QDir(parent + QStringLiteral("/d001")).removeRecursively());
+        QVERIFY(Loaded(h, parent, 2));
+        QTest::qWait(200);
+        QCOMPARE(watcher->GetDirectory(), parent + QStringLiteral("/d001"));
+        ExpectChosen(h, parent + QStringLiteral("/d001"));
+        h.Get<QAction>("mi_file_watch")->trigger(); // off again, for the next test
     }
 
     // The path field: Enter chooses what it names (relative to the chosen directory too);
