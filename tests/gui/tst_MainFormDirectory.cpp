@@ -327,6 +327,29 @@ private slots:
         }
     }
 
+    // The watch's build asks the same question; No leaves the library as it was.
+    void additionsGuardAppliesToTheWatch() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("ui")));
+        WriteSprites(h, QStringLiteral("watched"), 1, 3);
+        h.ChooseDirectory(h.Start().File(QStringLiteral("watched")));
+        h.ClickGenerate();
+        h.Get<QAction>("mi_file_watch")->trigger();
+        auto* watcher = h.Get<CSourceWatcher>("SourceWatcher");
+
+        h.Messages().QueueAnswer(EMessageAnswer::No);
+        WriteSprites(h, QStringLiteral("watched"), 4, 250);
+        QVERIFY(QTest::qWaitFor([&] { return watcher->SettleTimer().isActive(); }, 10000));
+        watcher->SettleTimer().stop();
+        QVERIFY(
+            QMetaObject::invokeMethod(&watcher->SettleTimer(), "timeout", Qt::DirectConnection));
+        QCOMPARE(h.Messages().Messages().size(), size_t(1));
+        QVERIFY(h.Messages().Texts()[0].contains(
+            QStringLiteral("would add 250 objects to a library of 3.")));
+        QCOMPARE(h.Form().GetLibrary()->GetObjects().size(), size_t(3));
+        h.Get<QAction>("mi_file_watch")->trigger(); // off again, for the next test
+    }
+
     // A declined build shows nothing of itself: the log and the findings of the last build
     // stay; the status line says nothing changed.
     void declinedBuildKeepsLogAndFindings() {
