@@ -16,5 +16,17 @@ cmake --build --preset dev -j "$(nproc)" --target zentab-screenshot zentab_make_
 ./build/dev/samples/zentab_make_samples samples
 
 mkdir -p "$(dirname "$out")"
+stamp=$(mktemp)
+trap 'rm -f "$stamp"' EXIT
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
     ./build/dev/src/forms/zentab-screenshot samples/interface build/screenshot "$out"
+
+# Every picture the README shows was taken again just now.
+if [[ $out == docs/screenshot.png ]]; then
+    for picture in $(grep -o 'docs/screenshot[a-z-]*\.png' README.md | sort -u); do
+        if [[ ! $picture -nt $stamp ]]; then
+            echo "screenshot.sh: $picture (shown in README.md) was not retaken" >&2
+            exit 1
+        fi
+    done
+fi

@@ -158,6 +158,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -312,6 +313,9 @@ private:
     void ShowSteps();
     void NewLibrary(EditorBrin::ELibraryKind kind);
     void OpenLibraryOfKind(EditorBrin::ELibraryKind kind);
+    /// New and Open start clean: log, findings and status line emptied, and the password
+    /// field cleared unless it was typed into for this open.
+    void StartOpening();
     /// Replaces the open library by the one at path and shows it; tells the user when the
     /// file could not be read. password: the library's own, for a reload, which keeps the
     /// build view; else the one typed in the password field is used.
@@ -338,6 +342,8 @@ private:
     /// Keeps path as the last library of its kind and at the top of the recent libraries.
     void RememberLibrary(const QString& path);
     void FillRecentLibraries();
+    /// Takes path off the recent libraries (gone, or it did not open).
+    void ForgetLibrary(const QString& path);
     /// Says in the status line what the last save wrote and where.
     void ShowSaved();
     void OpenEditor(GfxBrin::AGfxObject* object);
@@ -411,6 +417,10 @@ private:
     QAction* animpopup_pasteframes = nullptr;
     QAction* animpopup_edit = nullptr;
     TEditForm* editForm = nullptr;
+    /// The password field was typed into since the last open: its text is for the next.
+    bool passwordTypedForNextOpen = false;
+    /// The window has been on screen: its frame is known from then on.
+    bool shownOnce = false;
     /// The help text of the frame list, made when first asked for.
     TFrameInfoForm* frameInfoForm = nullptr;
     TNewLibForm* newLibForm = nullptr;

@@ -52,6 +52,12 @@ inline QString KindName(EditorBrin::ELibraryKind kind) {
                                                         : QStringLiteral("interface");
 }
 
+/// "an interface", "a large-image": the kind's name with its article.
+inline QString KindWithArticle(EditorBrin::ELibraryKind kind) {
+    return kind == EditorBrin::ELibraryKind::LargeImage ? QStringLiteral("a large-image")
+                                                        : QStringLiteral("an interface");
+}
+
 // What the window remembers between runs.
 inline const QString kSourceDirectoryKey = QStringLiteral("sourceDirectory");
 inline const QString kRecentLibrariesKey = QStringLiteral("recentLibraries");

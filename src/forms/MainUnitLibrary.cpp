@@ -64,8 +64,9 @@ bool TMainForm::AskToSaveChanges() {
     if (!builder || !libraryChanged) {
         return true;
     }
+    const QString name = QFileInfo(FromBytes(builder->GetFileName())).fileName();
     const Forms::EMessageAnswer answer = Forms::ShowMessage(
-        nullptr, {QStringLiteral("?"), QStringLiteral("Do you want to save library ?"),
+        nullptr, {QStringLiteral("?"), QStringLiteral("Do you want to save library %1?").arg(name),
                   Forms::EMessageIcon::None, Forms::EMessageButtons::YesNoCancel});
     switch (answer) {
     case Forms::EMessageAnswer::Yes:
@@ -124,6 +125,7 @@ void TMainForm::NewLibrary(ELibraryKind kind) {
 }
 
 void TMainForm::OpenLibrary(const CCharString& fileName, bool use32Bit) {
+    StartOpening();
     LoadLibrary(outputPath + "/" + fileName, use32Bit);
 }
 
@@ -141,10 +143,12 @@ void TMainForm::OpenLibraryOfKind(ELibraryKind kind) {
     // into nothing).
     const std::optional<ELibraryKind> named = LibraryKindOfPath(path);
     libraryKind = named.value_or(kind);
+    StartOpening();
     LoadLibrary(ToBytes(QFileInfo(path).absoluteFilePath()), false);
     if (libraryKind != kind) {
-        statusBar()->showMessage(QStringLiteral("%1 is a %2 library and was opened as one.")
-                                     .arg(QFileInfo(path).fileName(), KindName(libraryKind)));
+        statusBar()->showMessage(
+            QStringLiteral("%1 is %2 library and was opened as one.")
+                .arg(QFileInfo(path).fileName(), KindWithArticle(libraryKind)));
     }
 }
 
@@ -160,16 +164,24 @@ bool TMainForm::OpenLibraryFile(const QString& path) {
         return false;
     }
     libraryKind = *kind;
+    StartOpening();
     LoadLibrary(ToBytes(QFileInfo(path).absoluteFilePath()), false);
     return true;
 }
 
-void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit, const CCharString* password) {
-    // An opened library starts clean: nothing of the last one's builds is shown. A reload
-    // of the same library keeps them.
-    if (password == nullptr) {
-        ClearBuildView();
+void TMainForm::StartOpening() {
+    // An opened library starts clean: nothing of the last one's builds is shown.
+    ClearBuildView();
+    // The password typed for the library open before is not tried on this one: only what
+    // was typed since.
+    if (builder && !passwordTypedForNextOpen) {
+        const QSignalBlocker blocker(ui->e_password);
+        ui->e_password->clear();
     }
+    passwordTypedForNextOpen = false;
+}
+
+void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit, const CCharString* password) {
     selectedSprite = nullptr;
     selectedAnimation = nullptr;
     selectedLargeImage = nullptr;
@@ -193,7 +205,12 @@ void TMainForm::LoadLibrary(const CCharString& path, bool use32Bit, const CCharS
     RefreshTextureList();
     selectedTexture = -1;
     DrawTexture();
-    RememberLibrary(FromBytes(path));
+    // The recent libraries are those that opened.
+    if (result.status == ELoadStatus::WrongPassword || result.status == ELoadStatus::Damaged) {
+        ForgetLibrary(FromBytes(path));
+    } else {
+        RememberLibrary(FromBytes(path));
+    }
 
     if (result.status == ELoadStatus::WrongPassword) {
         ShowError(QStringLiteral("Wrong package password: the library %1 was not read.")
@@ -306,9 +323,9 @@ bool TMainForm::SaveLibraryAs(const QString& chosen) {
     if (!named) {
         path += QLatin1String(EditorBrin::ExtensionOf(libraryKind));
     } else if (*named != libraryKind) {
-        ShowError(QStringLiteral("%1 names a library of the other kind; a %2 library is saved "
+        ShowError(QStringLiteral("%1 names a library of the other kind; %2 library is saved "
                                  "as a %3 file.")
-                      .arg(path, KindName(libraryKind),
+                      .arg(path, KindWithArticle(libraryKind),
                            QLatin1String(EditorBrin::ExtensionOf(libraryKind))));
         return false;
     }
@@ -347,6 +364,8 @@ void TMainForm::btn_setPasswordClick() {
     const std::string before = builder->GetPassword();
     builder->SetPassword(ToBytes(ui->e_password->text()).GetText());
     const std::string after = builder->GetPassword();
+    // Typed for this library, not for the next one opened.
+    passwordTypedForNextOpen = false;
     // The new password reaches the file with the next save.
     if (after != before) {
         undoStack->push(new Forms::CPasswordCommand(*this, before, after));
@@ -356,6 +375,7 @@ void TMainForm::btn_setPasswordClick() {
 }
 
 void TMainForm::e_passwordChange() {
+    passwordTypedForNextOpen = true;
     // The library keeps at most kMaxPasswordBytes of password; a longer text (characters beyond
     // ASCII take several bytes) would be cut there and no longer match what is typed.
     QString text = ui->e_password->text();

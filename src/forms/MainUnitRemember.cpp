@@ -101,6 +101,16 @@ void TMainForm::RememberLibrary(const QString& path) {
     FillRecentLibraries();
 }
 
+void TMainForm::ForgetLibrary(const QString& path) {
+    QSettings settings;
+    QStringList kept = settings.value(kRecentLibrariesKey).toStringList();
+    if (kept.removeAll(path) == 0) {
+        return;
+    }
+    settings.setValue(kRecentLibrariesKey, kept);
+    FillRecentLibraries();
+}
+
 void TMainForm::FillRecentLibraries() {
     QMenu* menu = ui->mi_file_recent;
     // Later, not now: this may run from the very action that opened a recent library.
@@ -115,11 +125,7 @@ void TMainForm::FillRecentLibraries() {
             // A library gone since is not quietly made anew under its old name.
             if (!QFileInfo::exists(path)) {
                 ShowError(QStringLiteral("%1 no longer exists.").arg(path));
-                QSettings settings;
-                QStringList kept = settings.value(kRecentLibrariesKey).toStringList();
-                kept.removeAll(path);
-                settings.setValue(kRecentLibrariesKey, kept);
-                FillRecentLibraries();
+                ForgetLibrary(path);
                 return;
             }
             OpenLibraryFile(path);

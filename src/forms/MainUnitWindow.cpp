@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -63,6 +65,16 @@ void TMainForm::ClampToScreen(bool restored) {
     const int top = std::clamp(frameGeometry().y(), available.top(),
                                std::max(available.top(), available.bottom() + 1 - outer.height()));
     move(left, top);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce) {
+        return;
+    }
+    shownOnce = true;
+    // Once the window manager has framed and placed the window, the frame counts too.
+    QTimer::singleShot(0, this, [this] { ClampToScreen(true); });
 }
 
 void TMainForm::AddWindowMenus() {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class TNewLibForm;
@@ -31,6 +35,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// Shows the caption whole whatever the font: wraps it and makes room when needed.
+    void FitLabelText();
+    void changeEvent(QEvent* event) override;
     void btn_okClick();
     void btn_cancelClick();
     /// Enter in the name field confirms; other keys are left to the field.
@@ -38,4 +45,9 @@ private:
 
     std::unique_ptr<Ui::TNewLibForm> ui;
     QString libraryName;
+    /// The dialog's size, the caption's place and the tops of the controls below it, as laid
+    /// out for a caption of one line.
+    QSize layoutSize;
+    QRect layoutLabel;
+    std::vector<std::pair<QWidget*, int>> layoutBelow;
 };

@@ -390,7 +390,7 @@ private slots:
         }
         QCOMPARE(h.Messages().Messages().size(), size_t(1));
         const Forms::SMessage& question = h.Messages().Messages()[0];
-        QCOMPARE(question.text, QStringLiteral("Do you want to save library ?"));
+        QCOMPARE(question.text, QStringLiteral("Do you want to save library changed.igcl?"));
         QCOMPARE(question.caption, QStringLiteral("?"));
         QCOMPARE(question.icon, Forms::EMessageIcon::None);
         QCOMPARE(question.buttons, Forms::EMessageButtons::YesNoCancel);
@@ -432,8 +432,9 @@ private slots:
         h.Messages().Reset();
         h.Messages().QueueAnswer(EMessageAnswer::Yes);
         QVERIFY(!h.NewLibrary(QStringLiteral("next")));
-        QCOMPARE(h.Messages().Texts(), (QStringList{QStringLiteral("Do you want to save library ?"),
-                                                    QStringLiteral("Error saving file")}));
+        QCOMPARE(h.Messages().Texts(),
+                 (QStringList{QStringLiteral("Do you want to save library blocked.igcl?"),
+                              QStringLiteral("Error saving file")}));
         QCOMPARE(h.Get<QLabel>("l_active_gfxlib")->text(),
                  h.Start().File(QStringLiteral("blocked.igcl")));
     }

@@ -112,7 +112,7 @@ private slots:
         h.Messages().QueueAnswer(Forms::EMessageAnswer::Cancel);
         QVERIFY(!h.NewLibrary(QStringLiteral("next")));
         QCOMPARE(h.Messages().Texts(),
-                 QStringList{QStringLiteral("Do you want to save library ?")});
+                 QStringList{QStringLiteral("Do you want to save library again.igcl?")});
     }
 
     void builtPixelsInEveryLayout_data() {

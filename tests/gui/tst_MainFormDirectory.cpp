@@ -3,8 +3,10 @@
 // directory and after it is deleted; builds that would add many objects ask first; a build
 // the user declines leaves the log and the findings as they were.
 #include "CFindingsView.h"
+#include "CSourceWatcher.h"
 #include "support/CMainWindowHarness.h"
 
+#include <QAction>
 #include <QCompleter>
 #include <QDir>
 #include <QFileSystemModel>
@@ -166,6 +168,33 @@ private slots:
         ExpectChosen(h, parent + QStringLiteral("/d002"));
     }
 
+    // The watch names the directory it watches and follows the user's choices only: a
+    // deleted directory keeps it, not the neighbour the list moves to.
+    void watchFollowsTheUsersChoiceOnly() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("ui")));
+        const QString parent = MakeSubDirectories(h, QStringLiteral("watched"), 3);
+        QVERIFY(Loaded(h, parent, 3));
+        EnterPath(h, parent + QStringLiteral("/d000"));
+        h.Get<QAction>("mi_file_watch")->trigger();
+        auto* watcher = h.Get<CSourceWatcher>("SourceWatcher");
+        QCOMPARE(watcher->GetDirectory(), parent + QStringLiteral("/d000"));
+        QVERIFY(h.Form().statusBar()->currentMessage().startsWith(
+            QStringLiteral("Watching %1:").arg(parent + QStringLiteral("/d000"))));
+
+        EnterPath(h, parent + QStringLiteral("/d001"));
+        QCOMPARE(watcher->GetDirectory(), parent + QStringLiteral("/d001"));
+        QVERIFY(h.Form().statusBar()->currentMessage().startsWith(
+            QStringLiteral("Watching %1:").arg(parent + QStringLiteral("/d001"))));
+
+        QVERIFY(QDir(parent + QStringLiteral("/d001")).removeRecursively());
+        QVERIFY(Loaded(h, parent, 2));
+        QTest::qWait(200);
+        QCOMPARE(watcher->GetDirectory(), parent + QStringLiteral("/d001"));
+        ExpectChosen(h, parent + QStringLiteral("/d001"));
+        h.Get<QAction>("mi_file_watch")->trigger(); // off again, for the next test
+    }
+
     // The path field: Enter chooses what it names (relative to the chosen directory too);
     // anything else is told and changes nothing.
     void pathFieldChooses_data() {
@@ -296,6 +325,29 @@ private slots:
             QCOMPARE(h.Form().statusBar()->currentMessage(),
                      QStringLiteral("Generate Textures was cancelled: nothing changed."));
         }
+    }
+
+    // The watch's build asks the same question; No leaves the library as it was.
+    void additionsGuardAppliesToTheWatch() {
+        CMainWindowHarness h;
+        QVERIFY(h.NewLibrary(QStringLiteral("ui")));
+        WriteSprites(h, QStringLiteral("watched"), 1, 3);
+        h.ChooseDirectory(h.Start().File(QStringLiteral("watched")));
+        h.ClickGenerate();
+        h.Get<QAction>("mi_file_watch")->trigger();
+        auto* watcher = h.Get<CSourceWatcher>("SourceWatcher");
+
+        h.Messages().QueueAnswer(EMessageAnswer::No);
+        WriteSprites(h, QStringLiteral("watched"), 4, 250);
+        QVERIFY(QTest::qWaitFor([&] { return watcher->SettleTimer().isActive(); }, 10000));
+        watcher->SettleTimer().stop();
+        QVERIFY(
+            QMetaObject::invokeMethod(&watcher->SettleTimer(), "timeout", Qt::DirectConnection));
+        QCOMPARE(h.Messages().Messages().size(), size_t(1));
+        QVERIFY(h.Messages().Texts()[0].contains(
+            QStringLiteral("would add 250 objects to a library of 3.")));
+        QCOMPARE(h.Form().GetLibrary()->GetObjects().size(), size_t(3));
+        h.Get<QAction>("mi_file_watch")->trigger(); // off again, for the next test
     }
 
     // A declined build shows nothing of itself: the log and the findings of the last build

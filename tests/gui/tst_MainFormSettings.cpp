@@ -73,7 +73,7 @@ private slots:
         h.Messages().QueueAnswer(EMessageAnswer::No);
         h.OpenLibrary(h.Start().File(QStringLiteral("menu.igcl")));
         QCOMPARE(h.Messages().Texts(),
-                 QStringList{QStringLiteral("Do you want to save library ?")});
+                 QStringList{QStringLiteral("Do you want to save library menu.igcl?")});
         QCOMPARE(form.windowTitle(), QStringLiteral("menu.igcl - ") + kCaption);
     }
 

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -112,11 +111,12 @@ int main(int argc, char* argv[]) {
     Control<QAction>(&mainForm, "mi_file_new_interface")->trigger();
     Settle(200);
 
-    // Choose the source directory, then Generate Textures.
+    // Choose the source directory in the path field, as if typed, then Generate Textures.
+    auto* field = Control<QLineEdit>(&mainForm, "e_directory");
+    field->setText(sources);
+    emit field->returnPressed();
     auto* tree = Control<QTreeView>(&mainForm, "DirectoryListBox");
-    const QModelIndex index = static_cast<QFileSystemModel*>(tree->model())->index(sources);
-    tree->setCurrentIndex(index);
-    tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    tree->scrollTo(tree->currentIndex(), QAbstractItemView::PositionAtCenter);
     Control<QPushButton>(&mainForm, "btn_generate_textures")->click();
     Settle(300);
     tree->scrollTo(tree->currentIndex(), QAbstractItemView::PositionAtCenter);

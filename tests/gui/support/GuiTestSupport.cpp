@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -150,12 +151,10 @@ void UseOffscreenPlatform(int screenWidth, int screenHeight) {
         return;
     }
     // The plugin's own screen is 800 x 800, smaller than the main window; its size comes
-    // from a configuration file.
-    const QString path = QDir::temp().filePath(
-        QStringLiteral("zentab-offscreen-%1x%2.json").arg(screenWidth).arg(screenHeight));
-    // Test programs run side by side write this file too: a new one is renamed over it
-    // whole, so that no plugin reads it half written.
-    QSaveFile file(path);
+    // from a configuration file, one per test program and removed when it ends, so that
+    // programs started side by side never read one another's half-written file.
+    static QTemporaryFile file(
+        QDir::temp().filePath(QStringLiteral("zentab-offscreen-XXXXXX.json")));
     const QByteArray json =
         QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, "
                        "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
@@ -163,8 +162,8 @@ void UseOffscreenPlatform(int screenWidth, int screenHeight) {
             .arg(screenWidth)
             .arg(screenHeight)
             .toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+    if (file.open() && file.write(json) == json.size() && file.flush()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.fileName().toLocal8Bit());
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
