@@ -8,6 +8,7 @@
 #include "basic/Directory.h"
 #include "basic/FileIdentity.h"
 #include "basic/PrintableText.h"
+#include "basic/WriteFileSafely.h"
 #include "editor/SBuildFinding.h"
 
 #include <CLI/CLI.hpp>
@@ -377,7 +378,8 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
     for (const auto& [option, path] : {std::pair{"--log", &options.build->logFile},
                                        std::pair{"--depfile", &options.build->depFile},
                                        std::pair{"--report", &options.build->reportFile}}) {
-        if (!path->empty() && OutputLiesBelow(*path, directory)) {
+        if (!path->empty() && !Basic::IsStraightOutput(path->c_str()) &&
+            OutputLiesBelow(*path, directory)) {
             err << prefix << option << " " << *path << " lies in the source directory " << directory
                 << "; choose a file outside it (nothing was written)\n";
             return 2;
