@@ -96,16 +96,21 @@ void Complain(const SBuildOptions& options, SBuildRun& run, EditorBrin::EBuildOu
     }
 }
 
-/// The lines of a quiet build: every error, logged or not, since its log goes nowhere.
-void PrintErrors(const std::vector<EditorBrin::SBuildFinding>& findings, const std::string& prefix,
-                 std::ostream& err) {
+/// The lines of a quiet build or a check, whose log goes nowhere: every finding that fails
+/// the command by --fail-on (every error at the least, logged or not), so that an exit 1 is
+/// never left without its reason.
+void PrintFailingFindings(const std::vector<EditorBrin::SBuildFinding>& findings,
+                          const std::string& failOn, const std::string& prefix, std::ostream& err) {
     for (const EditorBrin::SBuildFinding& finding : findings) {
-        if (finding.severity != EditorBrin::EFindingSeverity::Error) {
+        const bool error = finding.severity == EditorBrin::EFindingSeverity::Error;
+        const bool warning = finding.severity == EditorBrin::EFindingSeverity::Warning;
+        if (!error && !(warning && FindingsFail(failOn, 0, 1))) {
             continue;
         }
         err << prefix;
         if (!finding.printed) {
-            err << "error " << EditorBrin::FindingCodeName(finding.code) << ": ";
+            err << EditorBrin::FindingSeverityName(finding.severity) << " "
+                << EditorBrin::FindingCodeName(finding.code) << ": ";
         }
         err << Basic::PrintableText(finding.text.Str()) << "\n";
     }
@@ -704,7 +709,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
 
     // Before the closing line, whose counts include them.
     if (options.quiet || options.check) {
-        PrintErrors(run.log.GetFindings(), prefix, err);
+        PrintFailingFindings(run.log.GetFindings(), options.failOn, prefix, err);
     } else {
         PrintUnloggedFindings(run.log.GetFindings(), options.verbose ? SIZE_MAX : kNamedPerCode,
                               prefix, err);
@@ -796,8 +801,8 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
                   "library's objects, or none is found at all (refused otherwise, exit 1)");
     CLI::Option* quiet = cmd->add_flag(
         "-q,--quiet", options->quiet,
-        "Print no build log on standard output and, on standard error, only the errors and "
-        "the closing summary");
+        "Print no build log on standard output and, on standard error, only the findings "
+        "that fail the build by --fail-on (every error) and the closing summary");
     cmd->add_flag("-v,--verbose", options->verbose,
                   "Name every finding the log does not print, and give each stage line the "
                   "milliseconds since the start")
