@@ -2,6 +2,7 @@
 #include "CommandPrefix.h"
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "Counted.h"
 #include "EditsOption.h"
 #include "FailOn.h"
 #include "KindOption.h"
@@ -339,11 +340,10 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
     return Basic::WriteFileSafely(options.depFile.c_str(), text, &reason);
 }
 
-/// The closing counts of a build: "<textures> textures, <objects> objects, ...".
+/// The closing counts of a build: "<n> textures, <n> objects, ...", "1 texture" for one.
 std::string Counts(const EditorBrin::SBuildSummary& summary) {
-    return std::to_string(summary.textures) + " textures, " + std::to_string(summary.objects) +
-           " objects, " + std::to_string(summary.warnings) + " warnings, " +
-           std::to_string(summary.errors) + " errors";
+    return Counted(summary.textures, "texture") + ", " + Counted(summary.objects, "object") + ", " +
+           Counted(summary.warnings, "warning") + ", " + Counted(summary.errors, "error");
 }
 
 /// The summary line naming the configuration file the build read, or that it read none.
@@ -537,7 +537,8 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
     // Before anything is read: a typing error in a path must not cost a whole build.
     for (const auto& [output, role] :
          {std::pair{&options.libraryFile, "the library"}, std::pair{&options.logFile, "the log"},
-          std::pair{&options.reportFile, "the report"}}) {
+          std::pair{&options.reportFile, "the report"},
+          std::pair{&options.depFile, "the depfile"}}) {
         if (const std::optional<std::string> directory = MissingOutputDirectory(*output)) {
             err << prefix << "the directory '" << *directory << "' for " << role << " " << *output
                 << " does not exist (nothing was read)\n";
@@ -820,7 +821,18 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
     const std::shared_ptr<SBuildOptions> options = AddBuildOptions(cmd);
     options->check = check;
     if (check) {
-        cmd->footer("Writes nothing but the --report (no library, log or depfile). Exit codes: 0 "
+        cmd->get_option("library-file")
+            ->description("Library compared with what the build would write (.igcl interface, "
+                          ".lgcl large image); never written");
+        cmd->get_option("--fail-on")
+            ->description("Exit 1 when a finding of this level or above occurred (warning, "
+                          "error or never; default: error)");
+        // Taken and ignored, so that one argument list serves build and check, but not offered.
+        for (const char* ignored : {"--log", "--depfile"}) {
+            cmd->get_option(ignored)->group("");
+        }
+        cmd->footer("Writes nothing but the --report (no library, log or depfile; build's --log "
+                    "and --depfile are taken and ignored). Exit codes: 0 "
                     "the library on disk is exactly what the build would write; 3 the build would "
                     "change it; "
                     "1 the build failed or a finding reached --fail-on; 2 a usage error.");

@@ -1,5 +1,6 @@
 #include "CommandPrefix.h"
 #include "Commands.h"
+#include "Counted.h"
 #include "FailOn.h"
 #include "OutputGuard.h"
 #include "SourceOptions.h"
@@ -131,8 +132,9 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
             code = 1;
         }
     }
-    err << prefix << options.sourceDirectory << ": " << result.files.size() << " sources, "
-        << totals.errors << " errors, " << totals.warnings << " warnings"
+    err << prefix << options.sourceDirectory << ": "
+        << Counted(static_cast<int64_t>(result.files.size()), "source") << ", "
+        << Counted(totals.errors, "error") << ", " << Counted(totals.warnings, "warning")
         << (FindingsFail(options.failOn, totals.errors, totals.warnings)
                 ? "; exit 1 by --fail-on " + options.failOn
                 : std::string())

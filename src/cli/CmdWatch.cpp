@@ -1,6 +1,7 @@
 #include "BuildRun.h"
 #include "CommandPrefix.h"
 #include "Commands.h"
+#include "Counted.h"
 #include "OutputGuard.h"
 #include "TextureExport.h"
 
@@ -249,7 +250,7 @@ private:
                     CountedSources(changes->changed.size(), "changed", changes->changed) + ", " +
                     CountedSources(changes->removed.size(), "removed", changes->removed);
         } else {
-            line += std::to_string(outcome.summary.sourceFiles) + " sources";
+            line += Counted(outcome.summary.sourceFiles, "source");
         }
         line += ": ";
         if (outcome.refused) {
@@ -365,6 +366,13 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
     const std::string& directory = options.build->sourceDirectory;
     if (!Basic::DirectoryExists(directory.c_str())) {
         err << prefix << "source directory '" << directory << "' does not exist\n";
+        return 2;
+    }
+    if (const std::optional<std::string> missing =
+            options.exportDirectory.empty() ? std::nullopt
+                                            : MissingOutputDirectory(options.exportDirectory)) {
+        err << prefix << "the directory '" << *missing << "' for --export "
+            << options.exportDirectory << " does not exist (nothing was read)\n";
         return 2;
     }
     if (!options.exportDirectory.empty() && LiesBelow(options.exportDirectory, directory)) {
