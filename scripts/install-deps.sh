@@ -17,8 +17,10 @@ run=(build-essential cmake ninja-build libcli11-dev libpng-dev nlohmann-json3-de
 editor=(qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config)
 dev=(libgtest-dev libgmock-dev libbenchmark-dev libstb-dev python3 python3-jsonschema)
 # The sanitizer and fuzzer builds (clang), the fault tests (strace), the screenshots (Xvfb),
-# the package and man page tests (dpkg-dev for dpkg-shlibdeps, man-db, desktop-file-utils).
-test=(clang-14 libclang-rt-14-dev strace xvfb xauth dpkg-dev man-db desktop-file-utils git)
+# the package and man page tests (dpkg-dev for dpkg-shlibdeps, man-db, desktop-file-utils,
+# lintian), the shell completion test (bash-completion).
+test=(clang-14 libclang-rt-14-dev strace xvfb xauth dpkg-dev man-db desktop-file-utils git
+    lintian bash-completion)
 # ---- Windows cross build and its tests under Wine ----
 # googletest holds the GoogleTest sources built for mingw; zip packs the release.
 windows=(g++-mingw-w64-x86-64-posix wine wine64 googletest zip)

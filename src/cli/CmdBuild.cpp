@@ -784,7 +784,8 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
     cmd->add_option("--report", options->reportFile,
                     "Also write a JSON report of the build: every source and what became of it, "
                     "the findings, the objects added, updated and removed, the totals and the "
-                    "outcome (docs/build-report.schema.json); written also when the build fails "
+                    "outcome (share/zentab/schemas/build-report.schema.json); written also when "
+                    "the build fails "
                     "or is refused");
     AddConfigOption(cmd, options->configFile);
     cmd->add_option("--threads", options->threads,

@@ -167,7 +167,8 @@ void AddLintCommand(CLI::App& app, SCommandContext& context) {
                     "Exit 1 when a finding of this level or above occurred (warning, error or "
                     "never; default: error)");
     cmd->add_option("--report", options->reportFile,
-                    "Also write the findings as JSON to this file (docs/lint-report.schema.json)");
+                    "Also write the findings as JSON to this file "
+                    "(share/zentab/schemas/lint-report.schema.json)");
     cmd->footer("Prints one line per finding, '<path>: <severity> <code>: <text>', each followed "
                 "by an indented 'hint: ' line on how to fix it, and a summary on standard "
                 "error. Writes nothing but the report. Exit codes: 0 no finding reached "
