@@ -62,7 +62,8 @@ int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
             << ")\n";
         return 1;
     }
-    err << prefix << "wrote " << options.editsFile << "\n";
+    err << prefix << "wrote "
+        << (options.editsFile == "-" ? "the edits to standard output" : options.editsFile) << "\n";
     return 0;
 }
 

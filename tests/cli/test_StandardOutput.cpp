@@ -131,6 +131,22 @@ TEST(StandardOutput, LintWritesItsReportToStandardOutput) {
     EXPECT_FALSE(fs::exists(work.File("-")));
 }
 
+TEST(StandardOutput, EditsExportWritesToStandardOutput) {
+    unsetenv("ZENTAB_PASSWORD");
+    CTempDir work;
+    WriteSources(work);
+    ASSERT_EQ(RunCliBinary({"build", "src", "ui.igcl", "-q"}, work.Path().string()).code, 0);
+    const SCliRun file =
+        RunCliBinary({"edits", "export", "ui.igcl", "e.json"}, work.Path().string());
+    ASSERT_EQ(file.code, 0) << file.err;
+    const SCliRun dash = RunCliBinary({"edits", "export", "ui.igcl", "-"}, work.Path().string());
+    EXPECT_EQ(dash.code, 0) << dash.err;
+    const std::vector<unsigned char> bytes = ReadFileBytes(work.File("e.json"));
+    EXPECT_EQ(dash.out, std::string(bytes.begin(), bytes.end()));
+    EXPECT_NE(dash.err.find("to standard output"), std::string::npos) << dash.err;
+    EXPECT_FALSE(fs::exists(work.File("-")));
+}
+
 // A pipe cannot be renamed over; the report goes down it whole.
 TEST(StandardOutput, APipeGetsTheWholeReport) {
     unsetenv("ZENTAB_PASSWORD");
