@@ -18,10 +18,11 @@ editor=(qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config)
 # libpng writes the PNG fixtures of the tests, independently of the codec under test.
 dev=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev python3 python3-jsonschema)
 # The sanitizer and fuzzer builds (clang), the fault tests (strace), the screenshots (Xvfb),
-# the package and man page tests (dpkg-dev for dpkg-shlibdeps, man-db, desktop-file-utils);
-# chromium loads the page of `zentab diff --images` headless.
+# the package and man page tests (dpkg-dev for dpkg-shlibdeps, man-db, desktop-file-utils,
+# lintian), the shell completion test (bash-completion); chromium loads the page of
+# `zentab diff --images` headless.
 test=(clang-14 libclang-rt-14-dev strace xvfb xauth dpkg-dev man-db desktop-file-utils git
-    chromium)
+    lintian bash-completion chromium)
 # ---- Windows cross build and its tests under Wine ----
 # googletest holds the GoogleTest sources built for mingw; zip packs the release.
 windows=(g++-mingw-w64-x86-64-posix wine wine64 googletest zip)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows release archive build/zentab-<version>-windows-x86_64.zip: zentab.exe
 # (the windows-release preset: cross-built with mingw-w64, statically linked, so it needs no
-# DLL beside it), the README and the licence texts of everything linked into it.
+# DLL beside it), the README, zentab's LICENSE and the licence texts of everything linked
+# into it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -29,6 +30,7 @@ mkdir -p "$stage/licences"
 cp "$exe" "$stage/"
 cp README.md "$stage/README.md"
 cp docs/WINDOWS.md "$stage/WINDOWS.md"
+cp LICENSE "$stage/LICENSE.txt"
 # What is compiled in: CLI11, nlohmann-json and stb (headers), the GCC runtime (libstdc++,
 # libgcc: the GCC Runtime Library Exception) and the mingw-w64 runtime with winpthreads.
 for package in libcli11-dev nlohmann-json3-dev libstb-dev gcc-mingw-w64-base \

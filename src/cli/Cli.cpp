@@ -1,11 +1,14 @@
 #include "Cli.h"
 
+#include "CliHelp.h"
 #include "Commands.h"
+#include "Completion.h"
 #include "NearestNames.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,13 +80,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     app.require_subcommand(1);
     app.set_version_flag("--version", kVersionText, "Print the version of zentab and exit");
     // Set before the sub-commands are added, which take it over.
-    app.footer("Exit codes: 0 done; 1 the work failed (a library that cannot be opened or "
-               "written, a failed write of a result, a build refused by its removal guard, "
-               "or findings at or above build's --fail-on level); 2 a usage error (a bad "
-               "option or command, or a file it names that cannot be used: a missing source "
-               "directory or output directory, an unreadable, non-regular or too long "
-               "password or configuration file, a --log that would replace a file the build "
-               "uses).");
+    app.formatter(MakeHelpFormatter());
     SCommandContext context{out, err, {}};
     AddBuildCommand(app, context);
     AddBuildRun(app, context, true);
@@ -95,8 +92,14 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     AddEditsCommand(app, context);
     AddDiffCommand(app, context);
     AddVersionCommand(app, context);
+    AddCompletionCommand(app, context);
+    AddHelpCommand(app, context);
+    FinishHelp(app);
     if (argc > 1 && !KnownCommand(argv[1], CommandNames(app), err)) {
         return 2;
+    }
+    if (const std::optional<int> code = CheckCommandLine(app, argc, argv, err)) {
+        return *code;
     }
     try {
         app.parse(argc, argv);

@@ -2,6 +2,7 @@
 #include "CommandPrefix.h"
 #include "Commands.h"
 #include "ConsoleProgress.h"
+#include "Counted.h"
 #include "EditsOption.h"
 #include "FailOn.h"
 #include "KindOption.h"
@@ -96,16 +97,21 @@ void Complain(const SBuildOptions& options, SBuildRun& run, EditorBrin::EBuildOu
     }
 }
 
-/// The lines of a quiet build: every error, logged or not, since its log goes nowhere.
-void PrintErrors(const std::vector<EditorBrin::SBuildFinding>& findings, const std::string& prefix,
-                 std::ostream& err) {
+/// The lines of a quiet build or a check, whose log goes nowhere: every finding that fails
+/// the command by --fail-on (every error at the least, logged or not), so that an exit 1 is
+/// never left without its reason.
+void PrintFailingFindings(const std::vector<EditorBrin::SBuildFinding>& findings,
+                          const std::string& failOn, const std::string& prefix, std::ostream& err) {
     for (const EditorBrin::SBuildFinding& finding : findings) {
-        if (finding.severity != EditorBrin::EFindingSeverity::Error) {
+        const bool error = finding.severity == EditorBrin::EFindingSeverity::Error;
+        const bool warning = finding.severity == EditorBrin::EFindingSeverity::Warning;
+        if (!error && !(warning && FindingsFail(failOn, 0, 1))) {
             continue;
         }
         err << prefix;
         if (!finding.printed) {
-            err << "error " << EditorBrin::FindingCodeName(finding.code) << ": ";
+            err << EditorBrin::FindingSeverityName(finding.severity) << " "
+                << EditorBrin::FindingCodeName(finding.code) << ": ";
         }
         err << Basic::PrintableText(finding.text.Str()) << "\n";
     }
@@ -331,20 +337,20 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
     return Basic::WriteFileSafely(options.depFile.c_str(), text, &reason);
 }
 
-/// The closing counts of a build: "<textures> textures, <objects> objects, ...".
+/// The closing counts of a build: "<n> textures, <n> objects, ...", "1 texture" for one.
 std::string Counts(const EditorBrin::SBuildSummary& summary) {
-    std::string counts = std::to_string(summary.textures) + " textures, " +
-                         std::to_string(summary.objects) + " objects, " +
-                         std::to_string(summary.warnings) + " warnings, " +
-                         std::to_string(summary.errors) + " errors";
+    std::string counts = Counted(summary.textures, "texture") + ", " +
+                         Counted(summary.objects, "object") + ", " +
+                         Counted(summary.warnings, "warning") + ", " +
+                         Counted(summary.errors, "error");
     // Only a build that found identical images says so.
     if (!summary.aliasGroups.empty()) {
         size_t users = 0;
         for (const auto& group : summary.aliasGroups) {
             users += group.size();
         }
-        counts += "; " + std::to_string(summary.aliasGroups.size()) + " identical images packed " +
-                  "once for " + std::to_string(users) + " sources, " +
+        counts += "; " + Counted(static_cast<int64_t>(summary.aliasGroups.size()), "identical image") +
+                  " packed once for " + std::to_string(users) + " sources, " +
                   std::to_string(summary.aliasSavedBytes) + " bytes of texture space saved";
     }
     return counts;
@@ -541,7 +547,8 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
     // Before anything is read: a typing error in a path must not cost a whole build.
     for (const auto& [output, role] :
          {std::pair{&options.libraryFile, "the library"}, std::pair{&options.logFile, "the log"},
-          std::pair{&options.reportFile, "the report"}}) {
+          std::pair{&options.reportFile, "the report"},
+          std::pair{&options.depFile, "the depfile"}}) {
         if (const std::optional<std::string> directory = MissingOutputDirectory(*output)) {
             err << prefix << "the directory '" << *directory << "' for " << role << " " << *output
                 << " does not exist (nothing was read)\n";
@@ -709,7 +716,7 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
 
     // Before the closing line, whose counts include them.
     if (options.quiet || options.check) {
-        PrintErrors(run.log.GetFindings(), prefix, err);
+        PrintFailingFindings(run.log.GetFindings(), options.failOn, prefix, err);
     } else {
         PrintUnloggedFindings(run.log.GetFindings(), options.verbose ? SIZE_MAX : kNamedPerCode,
                               prefix, err);
@@ -783,7 +790,8 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
     cmd->add_option("--report", options->reportFile,
                     "Also write a JSON report of the build: every source and what became of it, "
                     "the findings, the objects added, updated and removed, the totals and the "
-                    "outcome (docs/build-report.schema.json); written also when the build fails "
+                    "outcome (share/zentab/schemas/build-report.schema.json); written also when "
+                    "the build fails "
                     "or is refused");
     AddConfigOption(cmd, options->configFile);
     AddOutputChoiceOptions(cmd, options->choices);
@@ -802,8 +810,8 @@ std::shared_ptr<SBuildOptions> AddBuildOptions(CLI::App* cmd) {
                   "library's objects, or none is found at all (refused otherwise, exit 1)");
     CLI::Option* quiet = cmd->add_flag(
         "-q,--quiet", options->quiet,
-        "Print no build log on standard output and, on standard error, only the errors and "
-        "the closing summary");
+        "Print no build log on standard output and, on standard error, only the findings "
+        "that fail the build by --fail-on (every error) and the closing summary");
     cmd->add_flag("-v,--verbose", options->verbose,
                   "Name every finding the log does not print, and give each stage line the "
                   "milliseconds since the start")
@@ -821,7 +829,18 @@ void AddBuildRun(CLI::App& app, SCommandContext& context, bool check) {
     const std::shared_ptr<SBuildOptions> options = AddBuildOptions(cmd);
     options->check = check;
     if (check) {
-        cmd->footer("Writes nothing but the --report (no library, log or depfile). Exit codes: 0 "
+        cmd->get_option("library-file")
+            ->description("Library compared with what the build would write (.igcl interface, "
+                          ".lgcl large image); never written");
+        cmd->get_option("--fail-on")
+            ->description("Exit 1 when a finding of this level or above occurred (warning, "
+                          "error or never; default: error)");
+        // Taken and ignored, so that one argument list serves build and check, but not offered.
+        for (const char* ignored : {"--log", "--depfile"}) {
+            cmd->get_option(ignored)->group("");
+        }
+        cmd->footer("Writes nothing but the --report (no library, log or depfile; build's --log "
+                    "and --depfile are taken and ignored). Exit codes: 0 "
                     "the library on disk is exactly what the build would write; 3 the build would "
                     "change it; "
                     "1 the build failed or a finding reached --fail-on; 2 a usage error.");

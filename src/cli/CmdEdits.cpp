@@ -62,7 +62,8 @@ int ExportEdits(const SEditsOptions& options, SCommandContext& context) {
             << ")\n";
         return 1;
     }
-    err << prefix << "wrote " << options.editsFile << "\n";
+    err << prefix << "wrote "
+        << (options.editsFile == "-" ? "the edits to standard output" : options.editsFile) << "\n";
     return 0;
 }
 
@@ -145,7 +146,7 @@ void AddEditsCommand(CLI::App& app, SCommandContext& context) {
     };
     add("export",
         "Write every origin, flag and frame list of the library's sprites and animations to "
-        "a JSON file, sorted by handle (schema: docs/edits.schema.json)",
+        "a JSON file, sorted by handle (schema: share/zentab/schemas/edits.schema.json)",
         "Edits file to write", ExportEdits);
     add("import",
         "Set the origins, flags and frame lists an edits file gives in the library and save "

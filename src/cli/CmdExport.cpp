@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "KindOption.h"
 #include "LibraryCommand.h"
+#include "OutputGuard.h"
 #include "PngWriter.h"
 #include "TextureExport.h"
 
@@ -71,7 +72,9 @@ bool ExportTextures(const EditorBrin::CGfxBuilder& library, EditorBrin::ELibrary
                     const std::string& outputDirectory, std::ostream& err) {
     const std::filesystem::path directory = Basic::FsPath(outputDirectory);
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    // The directory itself is made, never a missing directory above it: that is a typing
+    // error in the path as much as for any other output.
+    std::filesystem::create_directory(directory, error);
     if (!std::filesystem::is_directory(directory)) {
         err << "zentab: cannot create the directory '" << outputDirectory << "'"
             << (error ? ": " + error.message() : std::string()) << "\n";
@@ -94,6 +97,16 @@ int Export(const SExportOptions& options, SCommandContext& context) {
     const std::optional<EditorBrin::ELibraryKind> kind =
         ResolveLibraryKind("export", options.library, options.kind, context.err);
     if (!kind) {
+        return 2;
+    }
+    std::string named = options.outputDirectory;
+    while (named.size() > 1 && named.back() == '/') {
+        named.pop_back(); // "out/" names the directory out, inside the current one
+    }
+    if (const std::optional<std::string> missing = MissingOutputDirectory(named)) {
+        context.err << "zentab export: the directory '" << *missing << "' for the textures' "
+                    << "directory " << options.outputDirectory
+                    << " does not exist (nothing was read)\n";
         return 2;
     }
     EditorBrin::CGfxBuilder library;
@@ -121,7 +134,10 @@ void AddExportCommand(CLI::App& app, SCommandContext& context) {
         "export", "Write every texture of a library as texture_<i>.png, with its alpha channel "
                   "as texture_<i>_alpha.png in interface libraries");
     cmd->add_option("library", options->library, "Library file (.igcl or .lgcl)")->required();
-    cmd->add_option("out-dir", options->outputDirectory, "Directory for the PNG files")->required();
+    cmd->add_option(
+           "out-dir", options->outputDirectory,
+           "Directory for the PNG files; made when missing, inside a directory that exists")
+        ->required();
     AddKindOption(cmd, options->kind);
     AddPasswordOptions(cmd, options->passwords);
     cmd->callback([&context, options] {

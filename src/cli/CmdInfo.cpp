@@ -159,9 +159,10 @@ void AddInfoCommand(CLI::App& app, SCommandContext& context) {
     cmd->add_option("library", options->library, "Library file (.igcl or .lgcl)")->required();
     AddKindOption(cmd, options->kind);
     AddPasswordOptions(cmd, options->passwords);
-    cmd->add_flag("--json", options->json,
-                  "Print the library as JSON: textures, and every object sorted by handle with "
-                  "its images, frames and pieces (schema: docs/library.schema.json)");
+    cmd->add_flag(
+        "--json", options->json,
+        "Print the library as JSON: textures, and every object sorted by handle with "
+        "its images, frames and pieces (schema: share/zentab/schemas/library.schema.json)");
     cmd->callback([&context, options] {
         context.action = [&context, options] { return Info(*options, context); };
     });

@@ -1,5 +1,6 @@
 #include "CommandPrefix.h"
 #include "Commands.h"
+#include "Counted.h"
 #include "FailOn.h"
 #include "OutputGuard.h"
 #include "SourceOptions.h"
@@ -132,8 +133,9 @@ int RunLint(const SLintOptions& options, std::ostream& out, std::ostream& err) {
             code = 1;
         }
     }
-    err << prefix << options.sourceDirectory << ": " << result.files.size() << " sources, "
-        << totals.errors << " errors, " << totals.warnings << " warnings"
+    err << prefix << options.sourceDirectory << ": "
+        << Counted(static_cast<int64_t>(result.files.size()), "source") << ", "
+        << Counted(totals.errors, "error") << ", " << Counted(totals.warnings, "warning")
         << (FindingsFail(options.failOn, totals.errors, totals.warnings)
                 ? "; exit 1 by --fail-on " + options.failOn
                 : std::string())
@@ -166,7 +168,8 @@ void AddLintCommand(CLI::App& app, SCommandContext& context) {
                     "Exit 1 when a finding of this level or above occurred (warning, error or "
                     "never; default: error)");
     cmd->add_option("--report", options->reportFile,
-                    "Also write the findings as JSON to this file (docs/lint-report.schema.json)");
+                    "Also write the findings as JSON to this file "
+                    "(share/zentab/schemas/lint-report.schema.json)");
     cmd->footer("Prints one line per finding, '<path>: <severity> <code>: <text>', each followed "
                 "by an indented 'hint: ' line on how to fix it, and a summary on standard "
                 "error. Writes nothing but the report. Exit codes: 0 no finding reached "

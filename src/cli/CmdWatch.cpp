@@ -1,6 +1,7 @@
 #include "BuildRun.h"
 #include "CommandPrefix.h"
 #include "Commands.h"
+#include "Counted.h"
 #include "OutputGuard.h"
 #include "TextureExport.h"
 
@@ -11,6 +12,7 @@
 #include "basic/SettleRule.h"
 #include "basic/SourceStamps.h"
 #include "basic/SystemFile.h"
+#include "basic/WriteFileSafely.h"
 #include "editor/SBuildFinding.h"
 
 #include <CLI/CLI.hpp>
@@ -245,7 +247,7 @@ private:
                     CountedSources(changes->changed.size(), "changed", changes->changed) + ", " +
                     CountedSources(changes->removed.size(), "removed", changes->removed);
         } else {
-            line += std::to_string(outcome.summary.sourceFiles) + " sources";
+            line += Counted(outcome.summary.sourceFiles, "source");
         }
         line += ": ";
         if (outcome.refused) {
@@ -345,6 +347,13 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
         err << prefix << "source directory '" << directory << "' does not exist\n";
         return 2;
     }
+    if (const std::optional<std::string> missing =
+            options.exportDirectory.empty() ? std::nullopt
+                                            : MissingOutputDirectory(options.exportDirectory)) {
+        err << prefix << "the directory '" << *missing << "' for --export "
+            << options.exportDirectory << " does not exist (nothing was read)\n";
+        return 2;
+    }
     if (!options.exportDirectory.empty() && LiesBelow(options.exportDirectory, directory)) {
         // Its pictures would be changes to build again, and PNG sources of the next build.
         err << prefix << "--export " << options.exportDirectory << " lies in the source directory "
@@ -356,7 +365,8 @@ int RunWatch(const SWatchOptions& options, std::ostream& out, std::ostream& err)
     for (const auto& [option, path] : {std::pair{"--log", &options.build->logFile},
                                        std::pair{"--depfile", &options.build->depFile},
                                        std::pair{"--report", &options.build->reportFile}}) {
-        if (!path->empty() && OutputLiesBelow(*path, directory)) {
+        if (!path->empty() && !Basic::IsStraightOutput(path->c_str()) &&
+            OutputLiesBelow(*path, directory)) {
             err << prefix << option << " " << *path << " lies in the source directory " << directory
                 << "; choose a file outside it (nothing was written)\n";
             return 2;

@@ -3,6 +3,7 @@
 #include "basic/Directory.h"
 #include "basic/FileIdentity.h"
 #include "basic/SystemFile.h"
+#include "basic/WriteFileSafely.h"
 #include "editor/CConfiguration.h"
 #include "editor/LibraryConstants.h"
 #include "editor/LibraryKind.h"
@@ -125,6 +126,9 @@ std::optional<std::string> COutputGuard::NameRefusal(const std::string& output) 
 }
 
 std::optional<std::string> COutputGuard::Refusal(const std::string& output) const {
+    if (Basic::IsStraightOutput(output.c_str())) {
+        return std::nullopt; // standard output, a pipe or a device: no file is replaced
+    }
     if (std::optional<std::string> dangling = DanglingLinkRefusal(output)) {
         return dangling;
     }

@@ -1,27 +1,19 @@
 #include "editor/BuildLogFile.h"
 
-#include "basic/CSafeFileWriter.h"
+#include "basic/WriteFileSafely.h"
+
+#include <string>
 
 namespace EditorBrin {
 
 bool WriteBuildLogFile(const char* path, const std::vector<Basic::CCharString>& lines,
                        Basic::CCharString* reason) {
-    Basic::CSafeFileWriter writer;
-    if (!writer.Open(path, reason)) {
-        return false;
-    }
-    Basic::CFileStream& stream = writer.GetStream();
+    std::string text;
     for (const Basic::CCharString& line : lines) {
-        if (!stream.Write(line.GetText(), static_cast<size_t>(line.GetLength())) ||
-            !stream.Write("\r\n", 2)) {
-            if (reason) {
-                *reason = Basic::CCharString("cannot write the build log '") + path + "'";
-            }
-            writer.Abandon();
-            return false;
-        }
+        text.append(line.GetText(), static_cast<size_t>(line.GetLength()));
+        text += "\r\n";
     }
-    return writer.Commit(reason);
+    return Basic::WriteFileSafely(path, text, reason);
 }
 
 } // namespace EditorBrin

@@ -72,8 +72,7 @@ TEST_F(BuildCommand, PrintsTheLogAndWritesTheLibrary) {
         << r.out;
     EXPECT_NE(r.err.find("Reading TGA-files..."), std::string::npos);
     EXPECT_NE(r.err.find("Done"), std::string::npos);
-    EXPECT_NE(r.err.find("1 textures, 2 objects, 0 warnings, 0 errors"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("1 texture, 2 objects, 0 warnings, 0 errors"), std::string::npos) << r.err;
 
     EditorBrin::CGfxBuilder library;
     EXPECT_EQ(library.Load(work.File("ui.igcl").c_str(), "").status,

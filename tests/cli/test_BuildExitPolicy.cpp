@@ -69,7 +69,7 @@ TEST(BuildExitPolicy, TheSummaryLineTellsTheLevel) {
     const SCliRun run = RunCliBinary({"build", "src", "ui.igcl"}, work.Path().string());
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("zentab build: wrote ui.igcl: 0 textures, 0 objects, 0 warnings, 1 "
-                           "errors; exit 1 by --fail-on error\n"),
+                           "error; exit 1 by --fail-on error\n"),
               std::string::npos)
         << run.err;
 }

@@ -61,7 +61,7 @@ TEST(BuildSummary, NamesTheFindingsTheLogDoesNotPrint) {
     const std::vector<std::string> err = SplitLines(run.err);
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.back(),
-              "zentab build: wrote ui.igcl: 1 textures, 10 objects, 9 warnings, 0 errors");
+              "zentab build: wrote ui.igcl: 1 texture, 10 objects, 9 warnings, 0 errors");
 
     // The log names none of them: no line of it mentions a source.
     EXPECT_EQ(run.out.find("Image '"), std::string::npos) << run.out;

@@ -43,7 +43,7 @@ TEST_P(MistypedCommand, NamesTheNearestCommands) {
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.err, std::string(GetParam().told) +
                            "\nzentab: the commands are build, check, watch, lint, info, export, "
-                           "convert, edits, diff, version "
+                           "convert, edits, diff, version, completion, help "
                            "(zentab --help tells more)\n");
     EXPECT_FALSE(std::filesystem::exists(work.File("ui.igcl")));
 }
@@ -80,7 +80,7 @@ TEST(CliBasics, QuietPrintsOnlyTheErrorsAndTheSummary) {
     ASSERT_EQ(run.err.rfind(tooBig, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
     EXPECT_NE(run.err.find("\nzentab build: configuration: none\nzentab build: wrote ui.igcl: 1 "
-                           "textures, 2 objects, 1 warnings, 1 errors\n"),
+                           "texture, 2 objects, 1 warning, 1 error\n"),
               std::string::npos)
         << run.err;
     // The log file still holds the whole log.

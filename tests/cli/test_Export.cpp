@@ -1,7 +1,7 @@
 #include "Cli.h"
-#include "support/TempDir.h"
 #include "editor/AProgressSink.h"
 #include "editor/CGfxBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
@@ -86,7 +86,7 @@ TEST(ExportCommand, WritesColourAndAlphaOfEveryTexture) {
     for (const SCase& c : cases) {
         CTempDir dir;
         const std::string library = SaveLibrary(dir, c.name, c.is32Bit, c.texel);
-        const std::string out = dir.File("out/sub");
+        const std::string out = dir.File("out"); // made by export, inside a directory there
         std::string err;
         ASSERT_EQ(RunCli({"export", library, out}, &err), 0) << err;
         for (int t = 0; t < 2; ++t) {

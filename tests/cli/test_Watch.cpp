@@ -175,7 +175,7 @@ TEST_F(WatchTest, QuietPrintsOnlyNewsAndVerbosePassesOnEachSummary) {
     Start({"-v"});
     EXPECT_TRUE(Has(Line(1), "build 1: 3 sources")) << Line(1);
     EXPECT_TRUE(
-        watch_->WaitForError("zentab build: lib.igcl is up to date: 1 textures", kLineTimeoutMs))
+        watch_->WaitForError("zentab build: lib.igcl is up to date: 1 texture,", kLineTimeoutMs))
         << watch_->Err();
     Interrupt();
 }

@@ -40,13 +40,14 @@ def parse_help(text):
         if heading:
             current = sections.setdefault(heading.group(1), [])
             continue
-        entry = re.match(r"^  (\S+)", line)
+        entry = re.match(r"^  (-[^\s,]+(?:, -[^\s,]+)*|\S+)", line)
         if entry and current is not None:
             current.append(entry.group(1))
     options = []
     for entry in sections.get("Options", []):
-        # "--kind", "--ktr,--tga{false}", "-q,--quiet": the names before any default.
-        options += [name for name in re.sub(r"[{:=].*", "", entry).split(",") if name]
+        # "--kind", "--ktr, --tga", "-q, --quiet": the names before any default.
+        options += [name.strip() for name in re.sub(r"[{:=].*", "", entry).split(",")
+                    if name.strip()]
     return options, sections.get("Positionals", []), sections.get("Subcommands", [])
 
 

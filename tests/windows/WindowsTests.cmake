@@ -31,7 +31,10 @@ foreach(linux_only
         # the depfiles are read back by the real Make and Ninja
         cli/test_DepfileNames.cpp
         # every fixture of the output guard holds symbolic links, which Wine cannot make
-        cli/test_OutputGuard.cpp)
+        cli/test_OutputGuard.cpp
+        # pipes, FIFOs and /dev through a POSIX shell; the bash completion; the pre-commit
+        # hook's sh entry
+        cli/test_StandardOutput.cpp cli/test_Completion.cpp cli/test_PreCommitHook.cpp)
     list(REMOVE_ITEM ZENTAB_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linux_only})
 endforeach()
 add_executable(zentab_tests ${ZENTAB_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/windows/CliProcess.cpp
