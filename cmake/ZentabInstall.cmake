@@ -44,7 +44,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ZENTAB_GZIPPED_DIR}/changelog.gz
 # The JSON schemas of the reports, the library's JSON and the edits file, for validators.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/build-report.schema.json
     ${PROJECT_SOURCE_DIR}/docs/lint-report.schema.json ${PROJECT_SOURCE_DIR}/docs/library.schema.json
-    ${PROJECT_SOURCE_DIR}/docs/edits.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/zentab/schemas)
+    ${PROJECT_SOURCE_DIR}/docs/edits.schema.json ${PROJECT_SOURCE_DIR}/docs/diff.schema.json
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zentab/schemas)
 # Shell completion, where each shell looks for it (bash-completion loads it on first use);
 # printed by the tool just built, so not in a cross build.
 if(NOT CMAKE_CROSSCOMPILING)

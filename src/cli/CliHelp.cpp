@@ -141,6 +141,13 @@ const std::map<std::string, SHelpEnd>& HelpEnds() {
           "usage error (a bad option, a malformed edits file).",
           {"zentab edits import out/menu.igcl menu-edits.json",
            "zentab edits export old.igcl e.json && zentab edits import new.igcl e.json"}}},
+        {"diff",
+         {"Exit codes: 0 the libraries are the same; 1 they differ; 2 trouble (a library that "
+          "cannot be opened or read, a wrong password, libraries of two kinds, output that "
+          "could not be written, a bad option).",
+          {"zentab diff old/menu.igcl out/menu.igcl",
+           "zentab diff old/menu.igcl out/menu.igcl --images review && xdg-open review/index.html",
+           "git config diff.zentab.textconv \"zentab diff --textconv\""}}},
         {"version",
          {"Exit codes: 0 the version was printed; 1 standard output could not be written.",
           {"zentab version", "zentab version | cut -d' ' -f2"}}},

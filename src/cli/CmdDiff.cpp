@@ -194,7 +194,7 @@ void AddDiffCommand(CLI::App& app, SCommandContext& context) {
                     "Print a stable text form of one library, for git's diff.<driver>.textconv; "
                     "a library whose password is not given prints \"(password needed)\"");
     cmd->add_flag("--json", options->json,
-                  "Print the changes as JSON (schema: docs/diff.schema.json)");
+                  "Print the changes as JSON (schema: share/zentab/schemas/diff.schema.json)");
     cmd->add_flag("-q,--brief", options->brief, "Print only whether the libraries differ");
     cmd->add_option("--images", options->images,
                     "Write into this directory a PNG of old, new and difference for each object "

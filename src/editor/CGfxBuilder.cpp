@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -499,172 +500,149 @@ private:
 
 } // namespace
 
-bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* upToDate,
-                            bool compareOnly) {
-    const auto fail = [&](const CCharString& why) {
-        if (reason) {
-            *reason = why;
-        }
-        progress.SetPosition(0);
-        return false;
-    };
-    if (!fileName_.HasText()) {
-        return fail("the library has no file name");
-    }
-    const CCharString refusal = SaveRefusal();
-    if (refusal.HasText()) {
-        return fail(refusal);
-    }
-    const STextureRecord textureRecord{is32Bit_};
-    for (size_t j = 0; j < textures_.size(); ++j) {
-        if (!textures_[j] || !textureRecord.Fits(*textures_[j])) {
-            return fail(CCharString("texture ") + Number(static_cast<int64_t>(j)) +
-                        " is not a 256 x 256 texture of " + Number(textureRecord.Depth()) +
-                        " bits per pixel");
-        }
-    }
-    // The textures are scrambled a few at a time, on worker threads, and written in order.
-    std::vector<const CCanvas*> textureList;
-    textureList.reserve(textures_.size());
-    for (const auto& texture : textures_) {
-        textureList.push_back(texture.get());
-    }
-    const CCharString noMemory = "there is not enough memory to store its textures";
-    progress.SetMaximum(4);
-    progress.SetPosition(0);
+namespace {
 
+using ObjectList = std::vector<std::unique_ptr<GfxBrin::AGfxObject>>;
+
+/// Everything a save writes before the texture records, laid out in memory: the header (its
+/// bytes made once the content digest is known), the tables and the object records.
+struct SSaveLayout {
     SLibraryHeader header;
-    header.objectCount = static_cast<int32_t>(objects_.size());
-    header.textureCount = static_cast<int32_t>(textures_.size());
-    header.is32Bit = is32Bit_;
+    SLibraryTables tables;
+    SMemoryRecords records;
+    std::vector<uint8_t> tableBytes;
+    std::vector<uint8_t> headerBytes;
+    std::vector<const CCanvas*> textureList;
+    int64_t fileSize = 0;
+};
+
+const char* const kTooLarge = "the library is too large for its file format (2 GiB)";
+const char* const kNoMemoryForObjects = "there is not enough memory to store its objects";
+
+/// Why the textures cannot be saved as records of textureRecord's depth; empty when they can.
+CCharString TextureRefusal(const std::vector<std::unique_ptr<CCanvas>>& textures,
+                           const STextureRecord& textureRecord) {
+    for (size_t j = 0; j < textures.size(); ++j) {
+        if (!textures[j] || !textureRecord.Fits(*textures[j])) {
+            return CCharString("texture ") + Number(static_cast<int64_t>(j)) +
+                   " is not a 256 x 256 texture of " + Number(textureRecord.Depth()) +
+                   " bits per pixel";
+        }
+    }
+    return CCharString();
+}
+
+/// Writes the object records into layout.records, from recordsStart in the file, and their
+/// table entries. The records come together in memory before anything is written: the filler
+/// of the password block in the header before them is drawn from their digest. They are small
+/// beside the textures.
+bool LayOutObjectRecords(const ObjectList& objects, int64_t recordsStart, SSaveLayout& layout,
+                         CCharString& why) {
+    const int64_t largest = std::numeric_limits<int32_t>::max();
+    std::FILE* memory = Basic::OpenMemoryFile(&layout.records.data, &layout.records.size);
+    if (!memory) {
+        why = kNoMemoryForObjects;
+        return false;
+    }
+    CFileStream stream(memory);
+    for (const auto& object : objects) {
+        const int64_t position = recordsStart + stream.Tell();
+        if (stream.Tell() < 0 || position > largest) {
+            stream.Close();
+            why = kTooLarge;
+            return false;
+        }
+        layout.tables.objects.push_back({object->GetHandle(), object->GetType(), object->GetFlags(),
+                                         static_cast<int32_t>(position)});
+        errno = 0;
+        if (!object->Write(stream)) {
+            stream.Close();
+            why = errno != 0
+                      ? CCharString(kNoMemoryForObjects)
+                      : CCharString("the object with handle ") + HandleText(object->GetHandle()) +
+                            " cannot be stored: a piece or its grid is incomplete";
+            return false;
+        }
+    }
+#ifdef _WIN32
+    if (!Basic::ReadMemoryFile(stream.GetHandle(), &layout.records.data, &layout.records.size)) {
+        stream.Close();
+        why = kNoMemoryForObjects;
+        return false;
+    }
+#endif
+    if (!stream.Close()) {
+        why = kNoMemoryForObjects;
+        return false;
+    }
+    return true;
+}
+
+/// Lays out a save of objects and textures: the header's counts, the object records, the
+/// tables and the file's size. False with why when it cannot be saved.
+bool LayOutSave(const ObjectList& objects, const std::vector<std::unique_ptr<CCanvas>>& textures,
+                bool is32Bit, SSaveLayout& layout, CCharString& why) {
+    const STextureRecord textureRecord{is32Bit};
+    layout.textureList.reserve(textures.size());
+    for (const auto& texture : textures) {
+        layout.textureList.push_back(texture.get());
+    }
+    SLibraryHeader& header = layout.header;
+    header.objectCount = static_cast<int32_t>(objects.size());
+    header.textureCount = static_cast<int32_t>(textures.size());
+    header.is32Bit = is32Bit;
     // The largest handle is compared as unsigned, so -1 is the largest of all.
-    for (const auto& object : objects_) {
+    for (const auto& object : objects) {
         header.largestHandle =
             std::max(header.largestHandle, static_cast<uint32_t>(object->GetHandle()));
     }
     const int64_t recordsStart =
         header.Size() + SLibraryTables::SizeOf(header.objectCount, header.textureCount);
-    const CCharString tooLarge = "the library is too large for its file format (2 GiB)";
-    const int64_t largest = std::numeric_limits<int32_t>::max();
-
-    // The object records come together in memory before anything is written: the filler of
-    // the password block in the header before them is drawn from their digest. They are
-    // small beside the textures.
-    SLibraryTables tables;
-    tables.objects.reserve(objects_.size());
-    tables.textures.reserve(textures_.size());
-    SMemoryRecords records;
-    {
-        std::FILE* memory = Basic::OpenMemoryFile(&records.data, &records.size);
-        if (!memory) {
-            return fail("there is not enough memory to store its objects");
-        }
-        CFileStream stream(memory);
-        for (const auto& object : objects_) {
-            const int64_t position = recordsStart + stream.Tell();
-            if (stream.Tell() < 0 || position > largest) {
-                stream.Close();
-                return fail(tooLarge);
-            }
-            tables.objects.push_back({object->GetHandle(), object->GetType(), object->GetFlags(),
-                                      static_cast<int32_t>(position)});
-            errno = 0;
-            if (!object->Write(stream)) {
-                stream.Close();
-                return fail(errno != 0
-                                ? CCharString("there is not enough memory to store its objects")
-                                : CCharString("the object with handle ") +
-                                      HandleText(object->GetHandle()) +
-                                      " cannot be stored: a piece or its grid is incomplete");
-            }
-        }
-#ifdef _WIN32
-        if (!Basic::ReadMemoryFile(stream.GetHandle(), &records.data, &records.size)) {
-            stream.Close();
-            return fail("there is not enough memory to store its objects");
-        }
-#endif
-        if (!stream.Close()) {
-            return fail("there is not enough memory to store its objects");
-        }
+    layout.tables.objects.reserve(objects.size());
+    layout.tables.textures.reserve(textures.size());
+    if (!LayOutObjectRecords(objects, recordsStart, layout, why)) {
+        return false;
     }
-    const int64_t texturesStart = recordsStart + static_cast<int64_t>(records.size);
-    const int64_t fileSize =
-        texturesStart + textureRecord.Size() * static_cast<int64_t>(textures_.size());
-    if (fileSize > largest) {
-        return fail(tooLarge);
+    const int64_t texturesStart = recordsStart + static_cast<int64_t>(layout.records.size);
+    layout.fileSize = texturesStart + textureRecord.Size() * static_cast<int64_t>(textures.size());
+    if (layout.fileSize > std::numeric_limits<int32_t>::max()) {
+        why = kTooLarge;
+        return false;
     }
-    for (size_t j = 0; j < textures_.size(); ++j) {
-        tables.textures.push_back(
+    for (size_t j = 0; j < textures.size(); ++j) {
+        layout.tables.textures.push_back(
             {static_cast<int32_t>(j),
              static_cast<int32_t>(texturesStart + textureRecord.Size() * static_cast<int64_t>(j))});
     }
-    std::vector<uint8_t> tableBytes(static_cast<size_t>(tables.Size()));
-    tables.Write(tableBytes.data());
-    progress.SetPosition(1);
+    layout.tableBytes.resize(static_cast<size_t>(layout.tables.Size()));
+    layout.tables.Write(layout.tableBytes.data());
+    layout.headerBytes.resize(static_cast<size_t>(header.Size()));
+    return true;
+}
 
-    // Equal contents and password give an equal file: nothing random goes into it. The
-    // digest is one chain over every texture byte; a plain save computes it beside the
-    // writing of the textures and writes the header last.
-    std::vector<uint8_t> headerBytes(static_cast<size_t>(header.Size()));
-    const auto makeHeader = [&] {
-        CContentDigest digest;
-        digest.Add(password_, strnlen(password_, sizeof password_));
-        digest.AddWord(is32Bit_ ? 1 : 0);
-        digest.Add(tableBytes.data(), tableBytes.size());
-        digest.Add(records.data, records.size);
-        for (const auto& texture : textures_) {
-            digest.Add(texture->GetPixels(), static_cast<size_t>(texture->GetSize()));
-        }
-        std::memcpy(header.password.plain, password_, sizeof password_);
-        header.password.FillAfterTerminator(digest.Value());
-        std::memcpy(password_, header.password.plain, sizeof password_); // keeps its filler
-        header.Write(headerBytes.data());
-        std::memset(header.password.plain, 0, sizeof header.password.plain);
-    };
-    const bool headerFirst = upToDate != nullptr || textures_.size() < 2;
-    if (headerFirst) {
-        makeHeader();
-        progress.SetPosition(2);
-    }
+/// Whether file holds exactly the bytes of layout (whose header bytes are made).
+bool FileHoldsLayout(std::FILE* file, const SSaveLayout& layout, bool is32Bit) {
+    CFileComparison disk(file);
+    return disk.GetSize() == layout.fileSize &&
+           disk.Continues(layout.headerBytes.data(), layout.headerBytes.size()) &&
+           disk.Continues(layout.tableBytes.data(), layout.tableBytes.size()) &&
+           disk.Continues(layout.records.data, layout.records.size) &&
+           WriteTextureRecords(layout.textureList, is32Bit, [&](const uint8_t* data, size_t size) {
+               return disk.Continues(data, size);
+           });
+}
 
-    if (upToDate) {
-        Basic::SFileStamp stamp;
-        bool missing = false;
-        CCharString unread;
-        if (std::FILE* file = OpenLibraryFile(fileName_, stamp, missing, unread)) {
-            CFileComparison disk(file);
-            bool same = disk.GetSize() == fileSize &&
-                        disk.Continues(headerBytes.data(), headerBytes.size()) &&
-                        disk.Continues(tableBytes.data(), tableBytes.size()) &&
-                        disk.Continues(records.data, records.size);
-            same = same && WriteTextureRecords(textureList, is32Bit_,
-                                               [&](const uint8_t* data, size_t size) {
-                                                   return disk.Continues(data, size);
-                                               });
-            *upToDate = same;
-            if (same && !compareOnly) {
-                // The file stays, but what killed saves left beside it goes as with a write.
-                Basic::CSafeFileWriter::RemoveStaleTemporaries(fileName_.GetText());
-                fileStamp_ = stamp;
-            }
-        }
-    }
-    if (compareOnly || (upToDate && *upToDate)) {
-        progress.SetPosition(0);
-        return true;
-    }
-    Basic::CSafeFileWriter writer;
-    CCharString openReason;
-    if (!writer.Open(fileName_.GetText(), &openReason)) {
-        return fail(openReason);
-    }
+/// Writes layout and the texture records into writer's temporary file. With headerFirst the
+/// header bytes are made already; otherwise makeHeader runs on a thread of its own beside the
+/// texture writing, and the header is written last over a placeholder of zeros.
+bool WriteLayout(Basic::CSafeFileWriter& writer, SSaveLayout& layout, bool is32Bit,
+                 bool headerFirst, const std::function<void()>& makeHeader, AProgressSink& progress,
+                 CCharString& why) {
     CFileStream& stream = writer.GetStream();
     const auto writeError = [&]() {
         return CCharString("cannot write ") + writer.GetTemporaryPath() +
                (errno != 0 ? CCharString(": ") + std::strerror(errno) : CCharString());
     };
-    // Until the digest is done the header's place holds zeros.
     std::optional<std::thread> digesting;
     if (!headerFirst) {
         try {
@@ -682,41 +660,130 @@ bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* 
         }
         ~SJoin() { (*this)(); }
     } joinDigest{digesting};
-    const std::vector<uint8_t> zeros(headerFirst ? 0 : headerBytes.size(), 0);
+    const std::vector<uint8_t> zeros(headerFirst ? 0 : layout.headerBytes.size(), 0);
     errno = 0;
-    if (!stream.Write(headerFirst ? headerBytes.data() : zeros.data(), headerBytes.size()) ||
-        !stream.Write(tableBytes.data(), tableBytes.size()) ||
-        !stream.Write(records.data, records.size)) {
-        return fail(writeError());
+    if (!stream.Write(headerFirst ? layout.headerBytes.data() : zeros.data(),
+                      layout.headerBytes.size()) ||
+        !stream.Write(layout.tableBytes.data(), layout.tableBytes.size()) ||
+        !stream.Write(layout.records.data, layout.records.size)) {
+        why = writeError();
+        return false;
     }
     errno = 0;
     bool writeFailed = false;
-    if (!WriteTextureRecords(textureList, is32Bit_, [&](const uint8_t* data, size_t size) {
+    if (!WriteTextureRecords(layout.textureList, is32Bit, [&](const uint8_t* data, size_t size) {
             writeFailed = !stream.Write(data, size);
             return !writeFailed;
         })) {
-        return fail(writeFailed ? writeError() : noMemory);
+        why = writeFailed ? writeError()
+                          : CCharString("there is not enough memory to store its textures");
+        return false;
     }
-    if (stream.Tell() != fileSize) {
-        return fail(writeError());
+    if (stream.Tell() != layout.fileSize) {
+        why = writeError();
+        return false;
     }
     if (!headerFirst) {
         joinDigest();
         progress.SetPosition(2);
         errno = 0;
-        if (!stream.Seek(0) || !stream.Write(headerBytes.data(), headerBytes.size())) {
-            return fail(writeError());
+        if (!stream.Seek(0) ||
+            !stream.Write(layout.headerBytes.data(), layout.headerBytes.size())) {
+            why = writeError();
+            return false;
         }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CGfxBuilder::WriteFile(AProgressSink& progress, CCharString* reason, bool* upToDate,
+                            bool compareOnly) {
+    const auto fail = [&](const CCharString& why) {
+        if (reason) {
+            *reason = why;
+        }
+        progress.SetPosition(0);
+        return false;
+    };
+    if (!fileName_.HasText()) {
+        return fail("the library has no file name");
+    }
+    const CCharString refusal = SaveRefusal();
+    if (refusal.HasText()) {
+        return fail(refusal);
+    }
+    const CCharString textureRefusal = TextureRefusal(textures_, STextureRecord{is32Bit_});
+    if (textureRefusal.HasText()) {
+        return fail(textureRefusal);
+    }
+    progress.SetMaximum(4);
+    progress.SetPosition(0);
+    SSaveLayout layout;
+    CCharString why;
+    if (!LayOutSave(objects_, textures_, is32Bit_, layout, why)) {
+        return fail(why);
+    }
+    progress.SetPosition(1);
+
+    // Equal contents and password give an equal file: nothing random goes into it. The
+    // digest is one chain over every texture byte; a plain save computes it beside the
+    // writing of the textures and writes the header last.
+    const auto makeHeader = [&] {
+        CContentDigest digest;
+        digest.Add(password_, strnlen(password_, sizeof password_));
+        digest.AddWord(is32Bit_ ? 1 : 0);
+        digest.Add(layout.tableBytes.data(), layout.tableBytes.size());
+        digest.Add(layout.records.data, layout.records.size);
+        for (const auto& texture : textures_) {
+            digest.Add(texture->GetPixels(), static_cast<size_t>(texture->GetSize()));
+        }
+        SLibraryHeader& header = layout.header;
+        std::memcpy(header.password.plain, password_, sizeof password_);
+        header.password.FillAfterTerminator(digest.Value());
+        std::memcpy(password_, header.password.plain, sizeof password_); // keeps its filler
+        header.Write(layout.headerBytes.data());
+        std::memset(header.password.plain, 0, sizeof header.password.plain);
+    };
+    const bool headerFirst = upToDate != nullptr || textures_.size() < 2;
+    if (headerFirst) {
+        makeHeader();
+        progress.SetPosition(2);
+    }
+
+    if (upToDate) {
+        Basic::SFileStamp stamp;
+        bool missing = false;
+        CCharString unread;
+        if (std::FILE* file = OpenLibraryFile(fileName_, stamp, missing, unread)) {
+            *upToDate = FileHoldsLayout(file, layout, is32Bit_);
+            if (*upToDate && !compareOnly) {
+                // The file stays, but what killed saves left beside it goes as with a write.
+                Basic::CSafeFileWriter::RemoveStaleTemporaries(fileName_.GetText());
+                fileStamp_ = stamp;
+            }
+        }
+    }
+    if (compareOnly || (upToDate && *upToDate)) {
+        progress.SetPosition(0);
+        return true;
+    }
+    Basic::CSafeFileWriter writer;
+    if (!writer.Open(fileName_.GetText(), &why)) {
+        return fail(why);
+    }
+    if (!WriteLayout(writer, layout, is32Bit_, headerFirst, makeHeader, progress, why)) {
+        return fail(why);
     }
     progress.SetPosition(3);
 
-    CCharString commitReason;
-    const bool committed = writer.Commit(&commitReason);
+    const bool committed = writer.Commit(&why);
     if (writer.GetCommittedStamp().exists) {
         fileStamp_ = writer.GetCommittedStamp(); // in place, even when the sync failed after
     }
     if (!committed) {
-        return fail(commitReason);
+        return fail(why);
     }
     progress.SetPosition(4);
     progress.SetPosition(0);

@@ -4,7 +4,9 @@
 #include "editor/LibraryFormat.h"
 #include "graphics/CCanvas.h"
 #include "support/TempDir.h"
+#ifndef _WIN32
 #include "support/ThreadStartLimit.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,7 @@ TEST(LibraryTextures, NamesTheFirstRecordThatCannotBeRead) {
     }
 }
 
+#ifndef _WIN32 // the thread start limit stands in for pthread_create, which Windows has not
 // Where no worker thread can start, the calling thread does all the work.
 TEST(LibraryTextures, WorksWithoutWorkerThreads) {
     const auto textures = NoiseTextures(12, true);
@@ -210,3 +213,4 @@ TEST(LibraryTextures, WorksWithoutWorkerThreads) {
     }
     EXPECT_EQ(written, SerialRecords(textures, true));
 }
+#endif

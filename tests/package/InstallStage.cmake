@@ -19,7 +19,8 @@ expect_files("${PREFIX}" bin/zentab ${LIBDIR}/libzentab_core.a
     share/man/man1/zentab.1.gz share/doc/zentab/README.md share/doc/zentab/copyright
     share/doc/zentab/changelog.gz share/zentab/schemas/build-report.schema.json
     share/zentab/schemas/lint-report.schema.json share/zentab/schemas/library.schema.json
-    share/zentab/schemas/edits.schema.json share/bash-completion/completions/zentab
+    share/zentab/schemas/edits.schema.json share/zentab/schemas/diff.schema.json
+    share/bash-completion/completions/zentab
     share/zsh/vendor-completions/_zentab share/fish/vendor_completions.d/zentab.fish
     ${package}/zentabConfig.cmake ${package}/zentabConfigVersion.cmake
     ${package}/zentabToolTargets.cmake ${package}/zentabCoreTargets.cmake
