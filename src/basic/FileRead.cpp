@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace Basic {
 
@@ -27,50 +26,17 @@ bool ReadFileAt(std::FILE* file, int64_t offset, void* buffer, size_t count) {
     return true;
 }
 
-CWholeFileReader::~CWholeFileReader() {
-    CloseOpened();
-}
+namespace ReadSystem {
 
-CWholeFileReader::CWholeFileReader(CWholeFileReader&& other) noexcept
-    : buffer_(std::move(other.buffer_)), size_(other.size_), error_(other.error_),
-      opened_(std::exchange(other.opened_, -1)), openedSize_(other.openedSize_),
-      openedPath_(std::move(other.openedPath_)) {}
-
-CWholeFileReader& CWholeFileReader::operator=(CWholeFileReader&& other) noexcept {
-    if (this != &other) {
-        CloseOpened();
-        buffer_ = std::move(other.buffer_);
-        size_ = other.size_;
-        error_ = other.error_;
-        opened_ = std::exchange(other.opened_, -1);
-        openedSize_ = other.openedSize_;
-        openedPath_ = std::move(other.openedPath_);
-    }
-    return *this;
-}
-
-void CWholeFileReader::CloseOpened() {
-    if (opened_ >= 0) {
-        close(static_cast<int>(opened_));
-        opened_ = -1;
-    }
-    openedSize_ = -1;
-    openedPath_.clear();
-}
-
-EWholeRead CWholeFileReader::Open(const char* path) {
-    CloseOpened();
-    error_ = 0;
-    openedSize_ = -1;
-    // Not waiting: a FIFO would block an ordinary open until a writer came.
+EWholeRead OpenForReading(const char* path, intptr_t& file, int64_t& size, int& error) {
     const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
-        error_ = errno;
+        error = errno;
         return EWholeRead::Failed;
     }
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
-        error_ = errno;
+        error = errno;
         close(descriptor);
         return EWholeRead::Failed;
     }
@@ -78,52 +44,30 @@ EWholeRead CWholeFileReader::Open(const char* path) {
         close(descriptor);
         return EWholeRead::NotRegular;
     }
-    opened_ = descriptor;
-    openedSize_ = static_cast<int64_t>(status.st_size);
-    openedPath_ = path;
+    file = descriptor;
+    size = static_cast<int64_t>(status.st_size);
     return EWholeRead::Read;
 }
 
-EWholeRead CWholeFileReader::Read(const char* path) {
-    size_ = 0;
-    if (opened_ < 0 || openedPath_ != path) {
-        const EWholeRead opened = Open(path);
-        if (opened != EWholeRead::Read) {
-            return opened;
-        }
-    }
-    const EWholeRead result = ReadOpened();
-    CloseOpened();
-    return result;
-}
-
-EWholeRead CWholeFileReader::ReadOpened() {
-    const auto descriptor = static_cast<int>(opened_);
-    // One byte of room beyond the size, so that the read which finds the end has room.
-    const auto expected = static_cast<size_t>(openedSize_);
-    if (buffer_.size() < expected + 1) {
-        buffer_.resize(expected + 1);
-    }
-    size_t size = 0;
+bool ReadSome(intptr_t file, int64_t offset, uint8_t* out, size_t count, size_t& got, int& error) {
     for (;;) {
-        if (size == buffer_.size()) {
-            buffer_.resize(buffer_.size() * 2); // the file grew while it was read
-        }
-        const ssize_t got = read(descriptor, buffer_.data() + size, buffer_.size() - size);
-        if (got < 0 && errno == EINTR) {
+        const ssize_t read = pread(static_cast<int>(file), out, count, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0) {
-            error_ = errno;
-            return EWholeRead::Failed;
+        if (read < 0) {
+            error = errno;
+            return false;
         }
-        if (got == 0) {
-            break;
-        }
-        size += static_cast<size_t>(got);
+        got = static_cast<size_t>(read);
+        return true;
     }
-    size_ = size;
-    return EWholeRead::Read;
 }
+
+void CloseFile(intptr_t file) {
+    close(static_cast<int>(file));
+}
+
+} // namespace ReadSystem
 
 } // namespace Basic

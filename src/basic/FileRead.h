@@ -23,6 +23,17 @@ enum class EWholeRead {
     NotRegular, ///< the path names no regular file (a directory, a FIFO, a device)
 };
 
+/// The system's part of CWholeFileReader (FileRead.cpp, basic/windows/FileRead.cpp): a file
+/// is a descriptor or a Windows handle held in an intptr_t, -1 for none.
+namespace ReadSystem {
+/// Opens path for reading without waiting (a FIFO would block an ordinary open) and takes
+/// its size; NotRegular for a directory, a FIFO or a device (then nothing stays open).
+EWholeRead OpenForReading(const char* path, intptr_t& file, int64_t& size, int& error);
+/// Reads up to count bytes at offset; got is 0 at the end of the file.
+bool ReadSome(intptr_t file, int64_t offset, uint8_t* out, size_t count, size_t& got, int& error);
+void CloseFile(intptr_t file);
+} // namespace ReadSystem
+
 /// Reads whole files, one after another, into a buffer kept from file to file: an open, one
 /// status query, reads until the end of the file (one for its size and one that finds the
 /// end, so a file that grew meanwhile is read whole, and one that shrank ends early), and a

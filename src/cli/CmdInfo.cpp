@@ -3,6 +3,7 @@
 #include "LibraryCommand.h"
 
 #include "editor/LibraryJson.h"
+#include "gfx/AGfxObject.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CLargeImage.h"
 
@@ -23,27 +24,6 @@ struct SInfoOptions {
     SPasswordOptions passwords;
     bool json = false; ///< --json: the library as JSON instead of text
 };
-
-const char* TypeName(int type) {
-    switch (type) {
-    case GfxBrin::GFX_SPRITE:
-        return "CSprite";
-    case GfxBrin::GFX_ANIMATION:
-        return "CAnimation";
-    case GfxBrin::GFX_LARGEIMAGE:
-        return "CLargeImage";
-    case GfxBrin::GFX_CELLSPRITE:
-        return "CCellSprite";
-    case GfxBrin::GFX_CELLANIMATION:
-        return "CCellAnimation";
-    case GfxBrin::GFX_INTERFACESPRITE:
-        return "CInterfaceSprite";
-    case GfxBrin::GFX_INTERFACEANIMATION:
-        return "CInterfaceAnimation";
-    default:
-        return "unknown";
-    }
-}
 
 std::string Hex(uint32_t value) {
     char text[16];
@@ -93,7 +73,7 @@ void PrintFrame(std::ostream& out, size_t index, const GfxBrin::SFrame& frame) {
 
 void PrintObject(std::ostream& out, const GfxBrin::AGfxObject& object) {
     out << "object " << static_cast<uint32_t>(object.GetHandle()) << ": "
-        << TypeName(object.GetType()) << ", flags " << Hex(object.GetFlags());
+        << GfxBrin::TypeName(object.GetType()) << ", flags " << Hex(object.GetFlags());
     if (const auto* animation = dynamic_cast<const GfxBrin::CAnimation*>(&object)) {
         out << ", " << Plural(animation->GetImageCount(), "image") << ", "
             << Plural(static_cast<int64_t>(animation->GetFrames().size()), "frame");

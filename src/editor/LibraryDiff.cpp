@@ -5,6 +5,7 @@
 #include "editor/LibraryFormat.h"
 #include "editor/LibraryJson.h"
 #include "editor/TextureFormat.h"
+#include "gfx/AGfxObject.h"
 #include "gfx/CAnimation.h"
 #include "gfx/CImage.h"
 #include "gfx/CLargeImage.h"
@@ -20,27 +21,6 @@ namespace {
 
 using Graphics::EPixelFormat;
 using Graphics::SRgba;
-
-const char* TypeName(int type) {
-    switch (type) {
-    case GfxBrin::GFX_SPRITE:
-        return "CSprite";
-    case GfxBrin::GFX_ANIMATION:
-        return "CAnimation";
-    case GfxBrin::GFX_LARGEIMAGE:
-        return "CLargeImage";
-    case GfxBrin::GFX_CELLSPRITE:
-        return "CCellSprite";
-    case GfxBrin::GFX_CELLANIMATION:
-        return "CCellAnimation";
-    case GfxBrin::GFX_INTERFACESPRITE:
-        return "CInterfaceSprite";
-    case GfxBrin::GFX_INTERFACEANIMATION:
-        return "CInterfaceAnimation";
-    default:
-        return "unknown";
-    }
-}
 
 std::string Hex(uint32_t value) {
     char text[16];
@@ -221,11 +201,11 @@ public:
         while (a != old.end() || b != now.end()) {
             if (b == now.end() || (a != old.end() && a->key < b->key)) {
                 Add(EDiffPart::Object, handle(*a), -1, "removed",
-                    std::string("removed ") + TypeName(a->object->GetType()));
+                    std::string("removed ") + GfxBrin::TypeName(a->object->GetType()));
                 ++a;
             } else if (a == old.end() || b->key < a->key) {
                 Add(EDiffPart::Object, handle(*b), -1, "added",
-                    std::string("added ") + TypeName(b->object->GetType()));
+                    std::string("added ") + GfxBrin::TypeName(b->object->GetType()));
                 ++b;
             } else {
                 CompareObject(*a->object, *b->object);
@@ -272,7 +252,8 @@ private:
         const uint32_t handle = static_cast<uint32_t>(b.GetHandle());
         if (a.GetType() != b.GetType()) {
             Add(EDiffPart::Object, handle, -1, "type",
-                std::string("type ") + TypeName(a.GetType()) + " -> " + TypeName(b.GetType()));
+                std::string("type ") + GfxBrin::TypeName(a.GetType()) + " -> " +
+                    GfxBrin::TypeName(b.GetType()));
         }
         if (a.GetFlags() != b.GetFlags()) {
             Add(EDiffPart::Object, handle, -1, "flags",
@@ -512,7 +493,7 @@ std::vector<std::string> LibraryTextForm(const CGfxBuilder& library, ELibraryKin
     std::vector<SRgba> row;
     for (const GfxBrin::AGfxObject* object : ObjectsByHandle(library)) {
         std::string line = "object " + std::to_string(static_cast<uint32_t>(object->GetHandle())) +
-                           ": " + TypeName(object->GetType()) + ", flags " +
+                           ": " + GfxBrin::TypeName(object->GetType()) + ", flags " +
                            Hex(object->GetFlags());
         if (IsLarge(*object)) {
             line += ", columns " +

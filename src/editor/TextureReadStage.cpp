@@ -46,6 +46,22 @@ using Basic::ThreadCount;
 /// Source files up to this size are read without taking room in the read budget.
 constexpr int64_t kSmallReadFile = int64_t{1} << 20;
 
+/// A source without alpha in a 16-bit interface library, where none of its pixels shows.
+SBuildFinding InvisibleFinding(const CCharString& path, const SSourceName& name, int32_t depth) {
+    return SourceFinding(
+        EFindingCode::ImageInvisible, path, name,
+        CCharString("Image '") + path + "' is a " +
+            (depth > 0 ? CCharString(depth) + "-bit source" : CCharString("source")) +
+            " without alpha: every pixel is invisible in a 16-bit interface "
+            "library");
+}
+
+SBuildFinding TooBigFinding(const CCharString& path, const SSourceName& name) {
+    return SourceFinding(EFindingCode::ImageTooBig, path, name,
+                         CCharString("ERROR:  Image '") + path +
+                             "' is bigger than a 256x256 texture");
+}
+
 int64_t ByteSize(const CCanvas& canvas) {
     return int64_t{canvas.GetWidth()} * canvas.GetHeight() * (canvas.GetBitsPerPixel() / 8);
 }
@@ -135,18 +151,6 @@ Basic::SResult CTextureBuilder::ReadSource(const CCharString& path, const SSourc
                                     " sources cannot be read for a large-image library");
     }
     const Graphics::EPixelFormat format = ReadFormatOf(settings_.libraryKind, use32Bit);
-    auto invisible = [&](int32_t depth) {
-        return SourceFinding(
-            EFindingCode::ImageInvisible, path, name,
-            CCharString("Image '") + path + "' is a " +
-                (depth > 0 ? CCharString(depth) + "-bit source" : CCharString("source")) +
-                " without alpha: every pixel is invisible in a 16-bit interface library");
-    };
-    auto tooBig = [&] {
-        return SourceFinding(EFindingCode::ImageTooBig, path, name,
-                             CCharString("ERROR:  Image '") + path +
-                                 "' is bigger than a 256x256 texture");
-    };
     // Only inflating PNG data tells whether it reads, yet its header tells the size: a picture
     // too big whatever its pixels hold is dropped unread, with what a decoded one would count.
     if (source.kind == EImageKind::Png && source.probe) {
@@ -154,11 +158,11 @@ Basic::SResult CTextureBuilder::ReadSource(const CCharString& path, const SSourc
         CCharString ignored;
         if (source.probe(path.GetText(), header, ignored) && TooBigByHeader(header, settings_)) {
             if (!use32Bit && !header.info.hasAlpha) {
-                result.findings.push_back(invisible(header.info.depth));
+                result.findings.push_back(InvisibleFinding(path, name, header.info.depth));
             }
             result.readBytes =
                 int64_t{header.width} * header.height * (Graphics::CanvasDepth(format) / 8);
-            result.findings.push_back(tooBig());
+            result.findings.push_back(TooBigFinding(path, name));
             return Basic::SResult::Ok();
         }
     }
@@ -188,7 +192,7 @@ Basic::SResult CTextureBuilder::ReadSource(const CCharString& path, const SSourc
     }
     // Findings the log does not print: its text stays what every build wrote before.
     if (source.convertsToTarget && interfaceLibrary && !use32Bit && !info.hasAlpha) {
-        result.findings.push_back(invisible(info.depth));
+        result.findings.push_back(InvisibleFinding(path, name, info.depth));
     }
     if (info.flipped) {
         result.findings.push_back(SourceFinding(EFindingCode::ImageFlipped, path, name,
@@ -230,7 +234,7 @@ Basic::SResult CTextureBuilder::ReadSource(const CCharString& path, const SSourc
         }
         result.accepted.push_back(std::move(record));
     } else if (interfaceLibrary) {
-        result.findings.push_back(tooBig());
+        result.findings.push_back(TooBigFinding(path, name));
         result.analysedBytes = 0;
     } else if (Basic::SResult cut = CutLargeImage(*record, result.accepted); !cut) {
         return cut;

@@ -6,6 +6,27 @@
 
 namespace GfxBrin {
 
+const char* TypeName(int type) {
+    switch (type) {
+    case GFX_SPRITE:
+        return "CSprite";
+    case GFX_ANIMATION:
+        return "CAnimation";
+    case GFX_LARGEIMAGE:
+        return "CLargeImage";
+    case GFX_CELLSPRITE:
+        return "CCellSprite";
+    case GFX_CELLANIMATION:
+        return "CCellAnimation";
+    case GFX_INTERFACESPRITE:
+        return "CInterfaceSprite";
+    case GFX_INTERFACEANIMATION:
+        return "CInterfaceAnimation";
+    default:
+        return "unknown";
+    }
+}
+
 bool IsSpriteType(int type) {
     return type == GFX_SPRITE || type == GFX_CELLSPRITE || type == GFX_INTERFACESPRITE;
 }

@@ -22,6 +22,8 @@ enum EGfxType : uint8_t {
     GFX_INTERFACEANIMATION = 6,
 };
 
+/// The class name of a type code ("CInterfaceSprite"), "unknown" for a code of no class.
+const char* TypeName(int type);
 /// Codes 0, 3 and 5: one image.
 bool IsSpriteType(int type);
 /// Codes 1, 4 and 6: an image list and a frame list.
