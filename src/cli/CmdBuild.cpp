@@ -339,17 +339,17 @@ bool WriteDepfile(const SBuildOptions& options, const EditorBrin::SBuildSummary&
 
 /// The closing counts of a build: "<n> textures, <n> objects, ...", "1 texture" for one.
 std::string Counts(const EditorBrin::SBuildSummary& summary) {
-    std::string counts = Counted(summary.textures, "texture") + ", " +
-                         Counted(summary.objects, "object") + ", " +
-                         Counted(summary.warnings, "warning") + ", " +
-                         Counted(summary.errors, "error");
+    std::string counts =
+        Counted(summary.textures, "texture") + ", " + Counted(summary.objects, "object") + ", " +
+        Counted(summary.warnings, "warning") + ", " + Counted(summary.errors, "error");
     // Only a build that found identical images says so.
     if (!summary.aliasGroups.empty()) {
         size_t users = 0;
         for (const auto& group : summary.aliasGroups) {
             users += group.size();
         }
-        counts += "; " + Counted(static_cast<int64_t>(summary.aliasGroups.size()), "identical image") +
+        counts += "; " +
+                  Counted(static_cast<int64_t>(summary.aliasGroups.size()), "identical image") +
                   " packed once for " + std::to_string(users) + " sources, " +
                   std::to_string(summary.aliasSavedBytes) + " bytes of texture space saved";
     }
@@ -620,6 +620,20 @@ int ResolveBuild(const SBuildOptions& options, SResolvedBuild& resolved, SBuildO
 }
 
 /// Everything of a build or check but the report, which RunBuild writes at the end from run.
+/// What the report knows of a run before the library is opened.
+void StartReport(const SBuildOptions& options, const SResolvedBuild& resolved, SBuildRun& run) {
+    EditorBrin::SBuildReport& report = run.report;
+    report.command = CommandName(options);
+    report.libraryPath = options.libraryFile;
+    report.libraryKind = resolved.sources.kind;
+    report.sourceDirectory = options.sourceDirectory;
+    if (resolved.sources.configurationRead) {
+        report.configurationPath = options.configFile;
+    }
+    report.failOn = options.failOn;
+    run.reportAllowed = !options.reportFile.empty();
+}
+
 int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, std::ostream& err,
                SBuildOutcome* outcome) {
     SResolvedBuild resolved;
@@ -635,16 +649,8 @@ int BuildSteps(const SBuildOptions& options, SBuildRun& run, std::ostream& out, 
     const std::optional<EditorBrin::SEdits>& edits = resolved.edits;
 
     // ---- from here on every end of the run is told in the report ----
+    StartReport(options, resolved, run);
     EditorBrin::SBuildReport& report = run.report;
-    report.command = command;
-    report.libraryPath = options.libraryFile;
-    report.libraryKind = kind;
-    report.sourceDirectory = options.sourceDirectory;
-    if (resolved.sources.configurationRead) {
-        report.configurationPath = options.configFile;
-    }
-    report.failOn = options.failOn;
-    run.reportAllowed = !options.reportFile.empty();
 
     // ---- one build of a library at a time: the lock is held from the load to the save ----
     EditorBrin::CGfxBuilder library;

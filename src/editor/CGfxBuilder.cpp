@@ -290,6 +290,30 @@ void CGfxBuilder::SetPassword(const char* text) {
 // ---------------------------------------------------------------------------------------
 // Load
 
+namespace {
+
+/// Why the counts of header cannot be those of a file of fileSize bytes; empty when they can.
+CCharString CountsRefusal(const SLibraryHeader& header, int64_t fileSize) {
+    const int32_t objectCount = header.objectCount;
+    const int32_t textureCount = header.textureCount;
+    if (objectCount < 0 || textureCount < 0) {
+        return CCharString("its object count ") + Number(objectCount) + " or texture count " +
+               Number(textureCount) + " is negative";
+    }
+    const int64_t tablesEnd = header.Size() + SLibraryTables::SizeOf(objectCount, textureCount);
+    if (tablesEnd > fileSize) {
+        return CCharString("its tables for ") + Number(objectCount) + " objects and " +
+               Number(textureCount) + " textures run past the end of the file";
+    }
+    if (STextureRecord{header.is32Bit}.Size() * textureCount > fileSize - tablesEnd) {
+        return CCharString("its ") + Number(textureCount) +
+               " textures need more bytes than the file holds";
+    }
+    return CCharString();
+}
+
+} // namespace
+
 SLoadResult CGfxBuilder::Load(const char* path, const char* password,
                               const char* defaultPackagePassword, ELoadMode mode) {
     fileName_ = path ? path : "";
@@ -343,27 +367,17 @@ SLoadResult CGfxBuilder::Load(const char* path, const char* password,
     if (!header.ReadCounts(stream, why)) {
         return damaged(why);
     }
-    const int32_t objectCount = header.objectCount;
-    const int32_t textureCount = header.textureCount;
-    if (objectCount < 0 || textureCount < 0) {
-        return damaged(CCharString("its object count ") + Number(objectCount) +
-                       " or texture count " + Number(textureCount) + " is negative");
-    }
-
     // The tables, allocated only once the file is known to hold them and the textures.
-    const int64_t tablesEnd = header.Size() + SLibraryTables::SizeOf(objectCount, textureCount);
-    if (tablesEnd > fileSize) {
-        return damaged(CCharString("its tables for ") + Number(objectCount) + " objects and " +
-                       Number(textureCount) + " textures run past the end of the file");
+    why = CountsRefusal(header, fileSize);
+    if (why.HasText()) {
+        return damaged(why);
     }
+    const int64_t tablesEnd =
+        header.Size() + SLibraryTables::SizeOf(header.objectCount, header.textureCount);
     const STextureRecord textureRecord{header.is32Bit};
-    if (textureRecord.Size() * textureCount > fileSize - tablesEnd) {
-        return damaged(CCharString("its ") + Number(textureCount) +
-                       " textures need more bytes than the file holds");
-    }
     SLibraryTables tables;
-    tables.objects.resize(static_cast<size_t>(objectCount));
-    tables.textures.resize(static_cast<size_t>(textureCount));
+    tables.objects.resize(static_cast<size_t>(header.objectCount));
+    tables.textures.resize(static_cast<size_t>(header.textureCount));
     if (!tables.Read(stream, why)) {
         return damaged(why);
     }
