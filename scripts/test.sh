@@ -22,7 +22,9 @@ for tool in x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
         exit 1
     fi
 done
-cmake --preset dev -DZENTAB_WERROR=ON
+# Without debug information: it costs a quarter of the compile time, which a two-core machine
+# feels, and no test reads it (the sanitizer build keeps its own).
+cmake --preset dev -DZENTAB_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
 
