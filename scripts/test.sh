@@ -11,8 +11,7 @@ export QT_QPA_PLATFORM=offscreen
 # The Windows cross build runs as one test of the dev tests (windows_build): all cores.
 export ZENTAB_WINDOWS_JOBS="$jobs"
 
-# The presets are in CMakePresets.json (build/dev, build/asan); the dev build of CI has
-# warnings as errors, which the asan preset has always.
+# The presets are in CMakePresets.json (build/ci, build/asan); both have warnings as errors.
 # The dev tests include the Windows build (zentab.exe and the core and command-line tests,
 # cross-built with mingw-w64 and run under Wine, tests/windows): the tools must be there.
 for tool in x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
@@ -22,11 +21,12 @@ for tool in x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
         exit 1
     fi
 done
-# Without debug information: it costs a quarter of the compile time, which a two-core machine
-# feels, and no test reads it (the sanitizer build keeps its own).
-cmake --preset dev -DZENTAB_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
-cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
+# The ci preset is the dev build at -O1 without debug information, in build/ci: it compiles in
+# little more than half the time, which a two-core machine feels, and no test reads either
+# (the sanitizer build keeps its debug information; build/dev stays as a developer set it).
+cmake --preset ci
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

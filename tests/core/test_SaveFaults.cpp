@@ -618,17 +618,36 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
 
     int tried = 0;
     for (const SFaultPoint& point : points) {
-        // Written again each time: the filler of a library's password block differs.
-        const std::vector<unsigned char> old = subject.writeOld(path);
-        args = StraceArgs(log);
-        args.insert(args.end(),
-                    {"-e", "inject=" + point.name + ":error=" + FaultErrors().at(point.name) +
-                               ":when=" + std::to_string(point.ordinal)});
-        args.insert(args.end(), helper.begin(), helper.end());
-        const int code = RunToEnd(args, output, subject.cli);
-        const std::string where = point.shown + ") (call " + std::to_string(point.ordinal) +
-                                  " of its kind) failed; helper said: " + output;
-        const std::vector<std::string> injected = InjectedCalls(log);
+        // The n-th call of its kind is the save's own unless another thread's call (the
+        // sanitizer's, when a worker starts) came between: then the run is made again.
+        std::vector<unsigned char> old;
+        int code = 0;
+        std::string where;
+        std::vector<std::string> injected;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0) { // what the run that hit another call left goes first
+                for (const auto& entry : fs::directory_iterator(directory)) {
+                    if (entry.path() != fs::path(path)) {
+                        fs::remove_all(entry.path());
+                    }
+                }
+            }
+            // Written again each time: the filler of a library's password block differs.
+            old = subject.writeOld(path);
+            args = StraceArgs(log);
+            args.insert(args.end(),
+                        {"-e", "inject=" + point.name + ":error=" + FaultErrors().at(point.name) +
+                                   ":when=" + std::to_string(point.ordinal)});
+            args.insert(args.end(), helper.begin(), helper.end());
+            code = RunToEnd(args, output, subject.cli);
+            where = point.shown + ") (call " + std::to_string(point.ordinal) +
+                    " of its kind) failed; helper said: " + output;
+            injected = InjectedCalls(log);
+            if (injected.size() == 1 &&
+                WithGenericTemporaryNames(injected[0], path).rfind(point.call, 0) == 0) {
+                break;
+            }
+        }
         ASSERT_EQ(injected.size(), 1u) << where;
         ASSERT_EQ(WithGenericTemporaryNames(injected[0], path).rfind(point.call, 0), 0u)
             << where << "\nthe trace hit another call: " << injected[0];
