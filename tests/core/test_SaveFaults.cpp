@@ -239,6 +239,36 @@ bool IsSync(const std::string& name) {
 /// directory, in order, for a save that replaces target. Calls on other descriptors (a
 /// sanitizer's own pipes) are left alone. The file renamed over target is the one written;
 /// a descriptor opened with O_DIRECTORY is the directory.
+/// The calls of a trace in the order they were made, one line each: a call that another
+/// thread interrupted ("<unfinished ...>", later "<... name resumed>") is joined and takes
+/// the place where it began, as strace's "when=" counts them.
+std::vector<std::string> TracedCalls(const std::string& log) {
+    static const std::regex resumed(R"(^\s*(\d+)\s+<\.\.\. \w+ resumed>(.*)$)");
+    const std::string unfinished = " <unfinished ...>";
+    std::ifstream in(log);
+    std::vector<std::string> calls;
+    std::map<std::string, size_t> open; // thread -> its unfinished call
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_match(text, m, resumed)) {
+            const auto found = open.find(m[1]);
+            if (found != open.end()) {
+                calls[found->second] += m[2];
+                open.erase(found);
+            }
+            continue;
+        }
+        if (text.size() > unfinished.size() &&
+            text.compare(text.size() - unfinished.size(), unfinished.size(), unfinished) == 0) {
+            const std::string thread = text.substr(0, text.find_first_not_of(" 0123456789"));
+            text.erase(text.size() - unfinished.size());
+            open[std::to_string(std::stol(thread))] = calls.size();
+        }
+        calls.push_back(text);
+    }
+    return calls;
+}
+
 std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& directory,
                                     const std::string& target, bool probes = true) {
     static const std::regex line(R"(^\s*\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
@@ -251,13 +281,12 @@ std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& d
         SFaultPoint point;
         SOpenFile file;
     };
-    std::ifstream in(log);
     std::map<std::string, int> counts;
     std::map<std::string, SOpenFile> openFiles; // descriptor -> file
     std::vector<SCall> calls;
     std::string written;
     bool inSave = !probes; // without probes every call on the directory's files counts
-    for (std::string text; std::getline(in, text);) {
+    for (const std::string& text : TracedCalls(log)) {
         std::smatch m;
         if (!std::regex_match(text, m, line)) {
             continue;
@@ -275,7 +304,9 @@ std::vector<SFaultPoint> SavePoints(const std::string& log, const std::string& d
             }
             continue;
         }
-        const int ordinal = ++counts[name];
+        // strace counts the calls of each kind per thread (a threaded save has workers).
+        const std::string thread = text.substr(0, text.find_first_not_of(" 0123456789"));
+        const int ordinal = ++counts[std::to_string(std::stol(thread)) + " " + name];
         const std::string first = args.substr(0, args.find_first_of(",)"));
         std::smatch p;
         SOpenFile file;
@@ -356,8 +387,7 @@ std::string SyncAndLockBeforeRename(const std::string& log, const std::string& t
         std::string name, args, result;
     };
     std::vector<SCall> calls;
-    std::ifstream in(log);
-    for (std::string text; std::getline(in, text);) {
+    for (const std::string& text : TracedCalls(log)) {
         std::smatch m;
         if (std::regex_match(text, m, line)) {
             calls.push_back({m[1], m[2], m[3]});
@@ -427,9 +457,8 @@ std::string SyncAndLockBeforeRename(const std::string& log, const std::string& t
 
 /// The traced lines that strace marked as failed on purpose.
 std::vector<std::string> InjectedCalls(const std::string& log) {
-    std::ifstream in(log);
     std::vector<std::string> calls;
-    for (std::string text; std::getline(in, text);) {
+    for (const std::string& text : TracedCalls(log)) {
         if (text.find("(INJECTED)") != std::string::npos) {
             calls.push_back(std::regex_replace(text, std::regex(R"(^\s*\d+\s+)"), ""));
         }
@@ -618,36 +647,17 @@ TEST_P(SafeWriteFaults, EveryFileSystemCallMayFail) {
 
     int tried = 0;
     for (const SFaultPoint& point : points) {
-        // The n-th call of its kind is the save's own unless another thread's call (the
-        // sanitizer's, when a worker starts) came between: then the run is made again.
-        std::vector<unsigned char> old;
-        int code = 0;
-        std::string where;
-        std::vector<std::string> injected;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (attempt > 0) { // what the run that hit another call left goes first
-                for (const auto& entry : fs::directory_iterator(directory)) {
-                    if (entry.path() != fs::path(path)) {
-                        fs::remove_all(entry.path());
-                    }
-                }
-            }
-            // Written again each time: the filler of a library's password block differs.
-            old = subject.writeOld(path);
-            args = StraceArgs(log);
-            args.insert(args.end(),
-                        {"-e", "inject=" + point.name + ":error=" + FaultErrors().at(point.name) +
-                                   ":when=" + std::to_string(point.ordinal)});
-            args.insert(args.end(), helper.begin(), helper.end());
-            code = RunToEnd(args, output, subject.cli);
-            where = point.shown + ") (call " + std::to_string(point.ordinal) +
-                    " of its kind) failed; helper said: " + output;
-            injected = InjectedCalls(log);
-            if (injected.size() == 1 &&
-                WithGenericTemporaryNames(injected[0], path).rfind(point.call, 0) == 0) {
-                break;
-            }
-        }
+        // Written again each time: the filler of a library's password block differs.
+        const std::vector<unsigned char> old = subject.writeOld(path);
+        args = StraceArgs(log);
+        args.insert(args.end(),
+                    {"-e", "inject=" + point.name + ":error=" + FaultErrors().at(point.name) +
+                               ":when=" + std::to_string(point.ordinal)});
+        args.insert(args.end(), helper.begin(), helper.end());
+        const int code = RunToEnd(args, output, subject.cli);
+        const std::string where = point.shown + ") (call " + std::to_string(point.ordinal) +
+                                  " of its kind) failed; helper said: " + output;
+        const std::vector<std::string> injected = InjectedCalls(log);
         ASSERT_EQ(injected.size(), 1u) << where;
         ASSERT_EQ(WithGenericTemporaryNames(injected[0], path).rfind(point.call, 0), 0u)
             << where << "\nthe trace hit another call: " << injected[0];
