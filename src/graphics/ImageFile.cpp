@@ -35,17 +35,24 @@ bool ReadWhole(Basic::CWholeFileReader& reader, const char* path, Basic::CCharSt
 
 } // namespace
 
-bool ImageFileBytes(const char* path, Basic::CCharString* reason, const uint8_t*& data,
-                    size_t& size) {
+const CHeldImageFile* HeldImageFile(const char* path) {
     for (const CHeldImageFile* held = threadFiles.held; held != nullptr; held = held->outer_) {
         if (held->path_ == path) {
-            if (!held->read_ && reason) {
-                *reason = held->reason_;
-            }
-            data = held->reader_.Data();
-            size = held->reader_.Size();
-            return held->read_;
+            return held;
         }
+    }
+    return nullptr;
+}
+
+bool ImageFileBytes(const char* path, Basic::CCharString* reason, const uint8_t*& data,
+                    size_t& size) {
+    if (const CHeldImageFile* held = HeldImageFile(path)) {
+        if (!held->read_ && reason) {
+            *reason = held->reason_;
+        }
+        data = held->reader_.Data();
+        size = held->reader_.Size();
+        return held->read_;
     }
     Basic::CWholeFileReader& reader = threadFiles.reader;
     if (reader.Capacity() > kKeptBuffer && reader.OpenedSize() < 0) {
@@ -64,12 +71,7 @@ bool ImageFileBytes(const char* path, Basic::CCharString* reason, const uint8_t*
 }
 
 bool IsHeldImageFile(const char* path) {
-    for (const CHeldImageFile* held = threadFiles.held; held != nullptr; held = held->outer_) {
-        if (held->path_ == path) {
-            return true;
-        }
-    }
-    return false;
+    return HeldImageFile(path) != nullptr;
 }
 
 int64_t OpenImageFile(const char* path) {

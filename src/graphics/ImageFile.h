@@ -17,6 +17,9 @@ namespace Graphics {
 bool ImageFileBytes(const char* path, Basic::CCharString* reason, const uint8_t*& data,
                     size_t& size);
 
+class CHeldImageFile;
+/// The innermost CHeldImageFile of path alive on this thread, or null.
+const CHeldImageFile* HeldImageFile(const char* path);
 /// True while a CHeldImageFile of path is alive on this thread.
 bool IsHeldImageFile(const char* path);
 
@@ -40,7 +43,7 @@ public:
 
 private:
     friend bool ImageFileBytes(const char*, Basic::CCharString*, const uint8_t*&, size_t&);
-    friend bool IsHeldImageFile(const char*);
+    friend const CHeldImageFile* HeldImageFile(const char*);
     Basic::CCharString path_;
     bool read_ = false;
     Basic::CCharString reason_;

@@ -21,16 +21,7 @@ namespace fs = std::filesystem;
 
 std::string Shell(const std::string& command, int& status) {
     std::string text;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return text;
-    }
-    char buffer[4096];
-    for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        text.append(buffer, got);
-    }
-    status = pclose(pipe);
+    status = RunShell(command, text);
     return text;
 }
 

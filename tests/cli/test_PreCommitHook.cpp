@@ -36,16 +36,8 @@ int RunHook(const CTempDir& work, const std::string& args, std::string& output) 
     const std::string bin = fs::path(ZENTAB_CLI_PATH).parent_path().string();
     const std::string command = "cd '" + work.Path().string() + "' && PATH='" + bin +
                                 "':\"$PATH\" " + HookValue("entry") + " " + args + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return -1;
-    }
-    char buffer[4096];
-    for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = RunShell(command, output);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(PreCommitHook, LintsEveryDirectoryOfItsArguments) {

@@ -21,14 +21,7 @@ namespace {
 /// An interface library of a sprite 10 (8 x 8 at 100, 100 of texture 0) and an animation 20
 /// of two images.
 void FillLibrary(CMainWindowHarness& h) {
-    EditorBrin::CGfxBuilder& library = *h.Form().GetLibrary();
-    std::vector<std::unique_ptr<Graphics::CCanvas>> textures;
-    textures.push_back(EditorFixture::MakeTexture(16));
-    library.SetTextures(std::move(textures));
-    EditorFixture::AddSprite(library, 10, EditorFixture::MakeImage(0, 100, 100, 8, 8, 1, 1));
-    EditorFixture::AddAnimationOf(library, 20, 2);
-    h.Form().RefreshTextureList();
-    h.Form().RefreshObjectLists();
+    GuiTest::FillSpriteAndAnimation(h, 100, 100, 2);
 }
 
 QStringList Rows(const QListWidget* list) {

@@ -16,14 +16,7 @@ namespace {
 
 /// An interface library of a sprite 10 and an animation 20 of three images, with its texture.
 void FillLibrary(CMainWindowHarness& h) {
-    EditorBrin::CGfxBuilder& library = *h.Form().GetLibrary();
-    std::vector<std::unique_ptr<Graphics::CCanvas>> textures;
-    textures.push_back(EditorFixture::MakeTexture(16));
-    library.SetTextures(std::move(textures));
-    EditorFixture::AddSprite(library, 10, EditorFixture::MakeImage(0, 0, 0, 8, 8, 1, 1));
-    EditorFixture::AddAnimationOf(library, 20, 3);
-    h.Form().RefreshTextureList();
-    h.Form().RefreshObjectLists();
+    GuiTest::FillSpriteAndAnimation(h, 0, 0, 3);
 }
 
 void ExportEdits(CMainWindowHarness& h, const QString& path) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sstream>
@@ -61,6 +62,19 @@ template <typename Done> bool PollUntil(int timeoutMs, const Done& done) {
 }
 
 } // namespace
+
+int RunShell(const std::string& command, std::string& output) {
+    output.clear();
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, got);
+    }
+    return pclose(pipe);
+}
 
 SCliRun RunCliBinary(const std::vector<std::string>& args, const std::string& directory,
                      const std::string& stdoutPath, int timeoutSeconds) {

@@ -20,6 +20,10 @@ struct SCliRun {
 SCliRun RunCliBinary(const std::vector<std::string>& args, const std::string& directory,
                      const std::string& stdoutPath = "", int timeoutSeconds = 20);
 
+/// Runs command with /bin/sh and collects its standard output (a command that ends in "2>&1"
+/// gives its standard error too); the status as pclose gives it, -1 when no shell started.
+int RunShell(const std::string& command, std::string& output);
+
 /// A run of the binary that goes on while the test acts on it (zentab watch): its output is
 /// read while it runs, it is signalled, and it is killed when the object goes away while it
 /// still runs.

@@ -1,6 +1,7 @@
 #include "CMainWindowHarness.h"
 
 #include "CTextureView.h"
+#include "EditorFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -105,6 +106,18 @@ const QImage& CMainWindowHarness::View() {
 
 void CMainWindowHarness::ClickView(Qt::MouseButton button, int x, int y) {
     QTest::mouseClick(Get<CTextureView>("TextureImage"), button, Qt::NoModifier, QPoint(x, y));
+}
+
+void FillSpriteAndAnimation(CMainWindowHarness& h, int spriteX, int spriteY, int animationImages) {
+    EditorBrin::CGfxBuilder& library = *h.Form().GetLibrary();
+    std::vector<std::unique_ptr<Graphics::CCanvas>> textures;
+    textures.push_back(EditorFixture::MakeTexture(16));
+    library.SetTextures(std::move(textures));
+    EditorFixture::AddSprite(library, 10,
+                             EditorFixture::MakeImage(0, spriteX, spriteY, 8, 8, 1, 1));
+    EditorFixture::AddAnimationOf(library, 20, animationImages);
+    h.Form().RefreshTextureList();
+    h.Form().RefreshObjectLists();
 }
 
 } // namespace GuiTest

@@ -63,4 +63,8 @@ private:
     QString openStartPath;
 };
 
+/// Puts an interface library of a sprite 10 (8 x 8 at spriteX, spriteY of texture 0) and an
+/// animation 20 of animationImages images, with their 16-bit texture, into the open library.
+void FillSpriteAndAnimation(CMainWindowHarness& h, int spriteX, int spriteY, int animationImages);
+
 } // namespace GuiTest
