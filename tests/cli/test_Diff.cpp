@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 using ZentabTest::CTempDir;
 using ZentabTest::MakeTga;
 using ZentabTest::RunCliBinary;
-using ZentabTest::RunShell;
 using ZentabTest::SchemaProblems;
 using ZentabTest::SCliRun;
 
@@ -64,7 +63,18 @@ std::vector<unsigned char> Square(uint32_t colour, int x = -1, int y = -1) {
 
 /// Runs command in a shell in directory; the exit status, with stdout and stderr in output.
 int Shell(const std::string& directory, const std::string& command, std::string& output) {
-    return RunShell("cd '" + directory + "' && " + command + " 2>&1", output);
+    // Not the shared RunShell: this file is in the Windows test binary too.
+    const std::string line = "cd '" + directory + "' && " + command + " 2>&1";
+    std::FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    output.clear();
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, n);
+    }
+    return pclose(pipe);
 }
 
 bool HasTool(const std::string& tool) {
