@@ -213,7 +213,11 @@ void TMainForm::ChosenDirectoryRemoved() {
             ui->DirectoryListBox->selectionModel()->clear();
         }
     });
-    if (chosenDirectoryGoneReported) {
+    // A watched directory's loss is told by the watch, which waits for it to come back.
+    const bool watched =
+        sourceWatcher->IsWatching() &&
+        QDir::cleanPath(sourceWatcher->GetDirectory()) == QDir::cleanPath(selectedDirectory);
+    if (chosenDirectoryGoneReported || watched) {
         return;
     }
     chosenDirectoryGoneReported = true;

@@ -331,7 +331,10 @@ private slots:
         CWatchedLibrary w;
         QVERIFY(QDir(w.Source()).removeRecursively());
         QVERIFY(QTest::qWaitFor([&] { return !w.Watcher().IsPresent(); }));
-        QVERIFY(w.h.Form().statusBar()->currentMessage().contains(QLatin1String("is gone")));
+        // The window hears of it through a queued signal, which may come a moment later.
+        QVERIFY(QTest::qWaitFor([&] {
+            return w.h.Form().statusBar()->currentMessage().contains(QLatin1String("is gone"));
+        }));
         QVERIFY(!w.Watcher().SettleTimer().isActive());
         // The directory list moved off the vanished row by itself: no choice of the user's.
         QCOMPARE(w.h.Form().GetSelectedDirectory(), w.Source());
